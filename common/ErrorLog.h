@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// modErrorHandler: the scrambled error log that every tool with a log appends to.
+namespace common {
+
+// Fixed per program, set once at start: the label of line 1 and the folder of "ErrLog.vtxlog".
+// An empty folder means the process's current directory.
+void setLogTool(const QString& toolLabel);
+void setLogFolder(const QString& folder);
+QString logFilePath();
+
+// The build's six-letter key, the same in every tool and in whatever reads the logs.
+QString logKey();
+
+// Line 7's date and time forms.
+inline constexpr const char* kLogDateFormat = "M/d/yyyy";
+inline constexpr const char* kLogTimeFormat = "h:mm:ss AP";
+
+// Appends one eight-line record. Never fails towards its caller and never logs about itself.
+void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString& errDescription,
+                   const QString& subFunc, const QString& className);
+
+// Each code-page character plus the key's code sum plus its 1-based position, brought into
+// 1..255 by repeated subtraction of 255. One byte per character.
+QByteArray ScrambleLogLine(const QString& line, const QString& key);
+// The inverse, for whatever reads a log.
+QString UnscrambleLogLine(const QByteArray& scrambled, const QString& key);
+
+}  // namespace common

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace common {
+
+class Trap;
+
+// Proof that a test really passed. Steps that destroy data demand one, and only Trap::confirm
+// makes it, so a test whose failure counts as passed can never lead into them.
+class DestroyPermit {
+private:
+    DestroyPermit() = default;
+    friend class Trap;
+};
+
+// The trap convention of a procedure: every failing step writes one error log record under the
+// procedure's name and class label, and the next step runs.
+class Trap {
+public:
+    Trap(QString procName, QString classLabel);
+
+    // Runs one step. True when it succeeded; on failure one record is written.
+    template <class F>
+    bool step(F&& f)
+    {
+        try {
+            std::forward<F>(f)();
+            return true;
+        } catch (const platform::PlatformError& e) {
+            record(e.number(), e.source(), e.description());
+        } catch (const std::exception& e) {
+            record(platform::errnum::Fail, QString(), QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+
+    // A test whose failure counts as passed (one record, then the guarded step runs). Never
+    // before a step that destroys data: such steps take a DestroyPermit, which this cannot give.
+    template <class F>
+    bool testOrPass(F&& test)
+    {
+        bool result = true;
+        step([&] { result = std::forward<F>(test)(); });
+        return result;
+    }
+
+    // A test that counts only when it really passed: a failure writes one record and answers false.
+    template <class F>
+    bool test(F&& test)
+    {
+        bool result = false;
+        if (!step([&] { result = std::forward<F>(test)(); }))
+            return false;
+        return result;
+    }
+
+    // As test(), and hands out the permit for the destroying step it guards.
+    template <class F>
+    std::optional<DestroyPermit> confirm(F&& test)
+    {
+        if (this->test(std::forward<F>(test)))
+            return DestroyPermit();
+        return std::nullopt;
+    }
+
+    // Runs before each record is written (a Part may ask to enable a button again first).
+    void setBeforeRecord(std::function<void()> hook) { m_beforeRecord = std::move(hook); }
+
+    int failures() const { return m_failures; }
+    bool failed() const { return m_failures > 0; }
+    const QString& procName() const { return m_procName; }
+
+private:
+    void record(std::int32_t number, const QString& source, const QString& description);
+
+    QString m_procName;
+    QString m_classLabel;
+    std::function<void()> m_beforeRecord;
+    int m_failures = 0;
+};
+
+}  // namespace common

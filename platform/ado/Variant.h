@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <variant>
+
+namespace platform::ado {
+
+// The value of a field: Empty, Null, text, 16- and 32-bit integers, double, Boolean or date.
+// A value read from one recordset and written to another keeps its type and its Null.
+class Variant {
+public:
+    enum class Type { Empty, Null, String, Int16, Int32, Double, Boolean, Date };
+
+    Variant() = default;  // Empty
+    Variant(const QString& text) : m_value(text) {}
+    Variant(const char16_t* text) : m_value(QString::fromUtf16(text)) {}
+    Variant(std::int16_t number) : m_value(number) {}
+    Variant(std::int32_t number) : m_value(number) {}
+    Variant(double number) : m_value(number) {}
+    Variant(bool value) : m_value(value) {}
+    Variant(const QDateTime& date) : m_value(date) {}
+    static Variant null();
+
+    Type type() const;
+    bool isEmpty() const { return type() == Type::Empty; }
+    bool isNull() const { return type() == Type::Null; }
+    bool isNumber() const;
+
+    // Conversions as the run time makes them; each throws PlatformError when it cannot
+    // (Null: "Invalid use of Null"; a text that is no number: "Type mismatch"; out of range: "Overflow").
+    QString toString() const;
+    std::int16_t toInt16() const;
+    std::int32_t toInt32() const;
+    double toDouble() const;
+    bool toBool() const;  // numbers: not zero; texts: a number, or "true"/"false" in any case
+    QDateTime toDate() const;
+
+    friend bool operator==(const Variant& a, const Variant& b) { return a.m_value == b.m_value; }
+
+private:
+    struct NullTag {
+        friend bool operator==(NullTag, NullTag) { return true; }
+    };
+    using Storage = std::variant<std::monostate, NullTag, QString, std::int16_t, std::int32_t, double, bool, QDateTime>;
+    explicit Variant(Storage s) : m_value(std::move(s)) {}
+    Storage m_value;
+};
+
+// How dates are stored in the database file: local time as text, readable in the sqlcipher tool.
+inline constexpr const char* kStoredDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+}  // namespace platform::ado

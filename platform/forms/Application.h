@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace platform {
+
+// The program's argument text: its arguments (program name left out) joined with single blanks.
+QString argumentText(const QStringList& arguments);
+// The first of those arguments, "" when there is none.
+QString firstArgument(const QStringList& arguments);
+
+// From now on SIGTERM, SIGINT and SIGHUP ask the window to close, as its close box does.
+void closeOnSignals(QWidget* window);
+
+}  // namespace platform
