@@ -21,16 +21,32 @@ private:
     QLabel* m_label;
 };
 
+namespace {
+
+// Shows the pane's text exactly as written: a progress format has no escape for "%", so
+// "25 % " given as a format would show doubled or substituted percent signs.
+class PaneBar final : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    QString text() const override { return m_text; }
+    void setPaneText(const QString& text)
+    {
+        m_text = text;
+        update();
+    }
+
+private:
+    QString m_text;
+};
+
+}  // namespace
+
 // The bar and its text are one pane: the text is drawn on the bar.
 class StatusBar::BarPane final : public ProgressPane {
 public:
-    explicit BarPane(QProgressBar* bar) : m_bar(bar) { m_bar->setTextVisible(true); }
-    void setText(const QString& text) override
-    {
-        m_text = text;
-        m_bar->setFormat(QString(text).replace(u'%', QStringLiteral("%%")));
-    }
-    QString text() const override { return m_text; }
+    explicit BarPane(PaneBar* bar) : m_bar(bar) { m_bar->setTextVisible(true); }
+    void setText(const QString& text) override { m_bar->setPaneText(text); }
+    QString text() const override { return m_bar->text(); }
     void setVisible(bool visible) override { m_bar->setVisible(visible); }
     bool isVisible() const override { return !m_bar->isHidden(); }
     void setRange(int low, int high) override { m_bar->setRange(low, high); }
@@ -39,8 +55,7 @@ public:
     void setWidth(int pixels) override { m_bar->setFixedWidth(pixels); }
 
 private:
-    QProgressBar* m_bar;
-    QString m_text;
+    PaneBar* m_bar;
 };
 
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
@@ -66,7 +81,7 @@ StatusBarPane* StatusBar::addPane(int id)
 
 ProgressPane* StatusBar::addProgressPane(int id)
 {
-    auto* bar = new QProgressBar(this);
+    auto* bar = new PaneBar(this);
     bar->setObjectName(QStringLiteral("pane%1").arg(id));
     addPermanentWidget(bar);
     auto* pane = new BarPane(bar);

@@ -1,0 +1,51 @@
+#include "platform/forms/CommonDialog.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommonDialog, ControlFiltersBecomeQtFilters)
+{
+    const struct {
+        const char* control;
+        const char* qt;
+    } cases[] = {
+        {"Drevik Dadir Rovu DB [BackUp] File (*.vdb;*.vtxdbb)|*.vdb;*.vtxdbb",
+         "Drevik Dadir Rovu DB [BackUp] File (*.vdb;*.vtxdbb) (*.vdb *.vtxdbb)"},
+        {"Databases|*.vdb|All files|*.*", "Databases (*.vdb);;All files (*.*)"},
+        {"", ""},
+        {"Dangling description", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::qtFilterFromControlFilter(QString::fromUtf8(c.control)), QString::fromUtf8(c.qt)) << c.control;
+}
+
+TEST(CommonDialog, TheSeamAnswersOnceAndRecordsTheRequest)
+{
+    QWidget owner;
+    platform::CommonDialog dialog;
+    dialog.owner = &owner;
+    dialog.initDir = QStringLiteral("/rovu/Converter/BackUp/");
+    dialog.filter = QStringLiteral("DB|*.vdb");
+    dialog.dialogTitle = QStringLiteral("انتخاب");
+
+    platform::CommonDialog::setNextAnswer(QStringLiteral("/rovu/Converter/BackUp/old.vdb"));
+    dialog.showOpen();
+    EXPECT_EQ(dialog.fileName, QStringLiteral("/rovu/Converter/BackUp/old.vdb"));
+    const auto& request = platform::CommonDialog::lastRequest();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->initDir, dialog.initDir);
+    EXPECT_EQ(request->filter, dialog.filter);
+    EXPECT_EQ(request->title, dialog.dialogTitle);
+    EXPECT_EQ(request->owner, &owner);
+
+    // A cancelled dialog leaves an empty name.
+    platform::CommonDialog::setNextAnswer(QString());
+    dialog.showOpen();
+    EXPECT_TRUE(dialog.fileName.isEmpty());
+    EXPECT_EQ(platform::CommonDialog::lastRequest()->fileName, QStringLiteral("/rovu/Converter/BackUp/old.vdb"));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "platform/forms/Skin.h"
+
+#include "platform/PlatformError.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SkinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_skin = m_dir.filePath(QStringLiteral("VtxO07.aws"));
+        QFile f(m_skin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[NormalBlack]\nWindow=#2b2b2b\nWindowText=#f0f0f0\nHighlight=not-a-colour\n"
+                "[NormalBlue]\nWindow=#1c3f94\n");
+    }
+
+    int numberOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const platform::PlatformError& e) {
+            return e.number();
+        }
+        return 0;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_skin;
+};
+
+TEST_F(SkinTest, TheColourFileNamesTheGroupAndUnreadableColoursKeepTheBase)
+{
+    QPalette base;
+    base.setColor(QPalette::Highlight, QColor(QStringLiteral("#123456")));
+    const QPalette black = platform::loadSkinPalette(m_skin, QStringLiteral("NormalBlack.ini"), base);
+    EXPECT_EQ(black.color(QPalette::Window), QColor(QStringLiteral("#2b2b2b")));
+    EXPECT_EQ(black.color(QPalette::WindowText), QColor(QStringLiteral("#f0f0f0")));
+    EXPECT_EQ(black.color(QPalette::Highlight), QColor(QStringLiteral("#123456")));
+
+    const QPalette blue = platform::loadSkinPalette(m_skin, QStringLiteral("NormalBlue.ini"), base);
+    EXPECT_EQ(blue.color(QPalette::Window), QColor(QStringLiteral("#1c3f94")));
+}
+
+TEST_F(SkinTest, AMissingFileOrGroupThrows)
+{
+    EXPECT_EQ(numberOf([&] { platform::loadSkinPalette(m_dir.filePath(QStringLiteral("VtxO10.aws")),
+                                                       QStringLiteral("NormalBlack.ini"), QPalette()); }),
+              platform::errnum::FileNotFound);
+    EXPECT_EQ(numberOf([&] { platform::loadSkinPalette(m_skin, QStringLiteral("NormalAqua.ini"), QPalette()); }),
+              platform::errnum::BadFileFormat);
+}
+
+TEST_F(SkinTest, TheFrameworkAppliesOnlyALoadedSkin)
+{
+    QWidget window;
+    platform::SkinFramework skin;
+    EXPECT_THROW(skin.applyWindow(&window), platform::PlatformError);
+    EXPECT_THROW(skin.loadSkin(m_skin, QStringLiteral("NormalSilver.ini")), platform::PlatformError);
+    EXPECT_FALSE(skin.loaded());
+
+    skin.loadSkin(m_skin, QStringLiteral("NormalBlack.ini"));
+    skin.applyWindow(&window);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(QStringLiteral("#2b2b2b")));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "platform/win/SingleInstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+namespace {
+
+// Lock files go to a folder of the test's own.
+class InstanceLockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        m_saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_saved); }
+
+    QTemporaryDir m_runtime;
+    QByteArray m_saved;
+};
+
+TEST_F(InstanceLockTest, ASecondLockOnTheSameNameIsRefusedUntilTheFirstEnds)
+{
+    {
+        platform::InstanceLock first(QStringLiteral("VTXLastNews"));
+        ASSERT_TRUE(first.acquired());
+        EXPECT_TRUE(first.path().startsWith(m_runtime.path() + u'/'));
+        EXPECT_TRUE(QFileInfo::exists(first.path()));
+
+        // flock belongs to the open file description, so a second open in this process is refused.
+        platform::InstanceLock second(QStringLiteral("VTXLastNews"));
+        EXPECT_FALSE(second.acquired());
+
+        platform::InstanceLock other(QStringLiteral("Drevik Dadir Rovu Print Job Manager"));
+        EXPECT_TRUE(other.acquired());
+    }
+    platform::InstanceLock again(QStringLiteral("VTXLastNews"));
+    EXPECT_TRUE(again.acquired());
+}
+
+TEST_F(InstanceLockTest, AnUnsafeNameStaysInsideTheFolder)
+{
+    platform::InstanceLock lock(QStringLiteral("../escape/name"));
+    ASSERT_TRUE(lock.acquired());
+    EXPECT_EQ(QFileInfo(lock.path()).absolutePath(), m_runtime.path());
+}
+
+TEST_F(InstanceLockTest, TheLockIsNotInheritedByStartedPrograms)
+{
+    platform::InstanceLock lock(QStringLiteral("SysInfo"));
+    ASSERT_TRUE(lock.acquired());
+    // The lock file's descriptor carries close-on-exec.
+    const QByteArray path = QFile::encodeName(lock.path());
+    const QString fdDir = QStringLiteral("/proc/self/fd");
+    bool found = false;
+    for (const QFileInfo& fd : QDir(fdDir).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::encodeName(fd.symLinkTarget()) != path)
+            continue;
+        found = true;
+        const int flags = ::fcntl(fd.fileName().toInt(), F_GETFD);
+        EXPECT_TRUE(flags & FD_CLOEXEC);
+    }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
