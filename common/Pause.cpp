@@ -20,11 +20,12 @@ void WaitSeconds(double seconds, const platform::Clock& clock)
     if (!(seconds > 0))
         return;
     const std::int64_t start = clock.monotonicMs();
-    // Whole milliseconds, rounded up, so the pause never ends before the time asked for.
+    // Whole milliseconds, rounded up. The clock counts whole milliseconds too, so its reading
+    // must pass the length, not just reach it, before the time has surely passed.
     const std::int64_t lengthMs = static_cast<std::int64_t>(std::ceil(std::min(seconds, 1e12) * 1000.0));
     for (;;) {
         platform::pumpMessages();
-        const std::int64_t remaining = start + lengthMs - clock.monotonicMs();
+        const std::int64_t remaining = start + lengthMs + 1 - clock.monotonicMs();
         if (remaining <= 0)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kMaxNapMs, remaining)));
