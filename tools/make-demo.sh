@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Lays out a demo server folder for the database converter:
+#   <demo>/Rovu/VtxDB.vdb                            current database, version 2.9.7
+#   <demo>/Rovu/Converter/DrevikDadirRovuDBConverter the converter, when it is built
+#   <demo>/Rovu/Converter/BackUp/VtxDB-old.vtxdbb    an older version's database, 2.9.5
+#   <demo>/Rovu/Converter/BackUp/VtxDB-newer.vdb     a newer version's backup, 3.0.0 (refused)
+#   <demo>/Rovu/Converter/Styles/VtxO10.aws, .ars    the skin stand-ins, a dark theme
+# Running it again makes the databases afresh, so a demo can be repeated.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 <build dir> <demo dir>" >&2
+    exit 2
+}
+[ "$#" -eq 2 ] || usage
+build="$1"
+demo="$2"
+[ -n "$build" ] || usage
+if [ -z "$demo" ]; then
+    echo "make-demo: the demo folder must not be empty" >&2
+    exit 2
+fi
+resolved="$(realpath -m -- "$demo")"
+if [ "$resolved" = "/" ]; then
+    echo "make-demo: refusing to lay out a demo in /" >&2
+    exit 2
+fi
+
+tool="$build/tools/make_sample_db"
+if [ ! -x "$tool" ]; then
+    echo "make-demo: $tool is missing; build the target make_sample_db first" >&2
+    exit 1
+fi
+
+rovu="$resolved/Rovu"
+converter="$rovu/Converter"
+backup="$converter/BackUp"
+styles="$converter/Styles"
+marker="$resolved/.rovu-demo"
+
+# A cafe database that this script did not make is never replaced.
+if [ -e "$rovu/VtxDB.vdb" ] && [ ! -e "$marker" ]; then
+    echo "make-demo: $rovu/VtxDB.vdb exists and is not a demo database; not touched" >&2
+    exit 1
+fi
+
+mkdir -p -- "$backup" "$styles"
+: >"$marker"
+
+"$tool" current "$rovu/VtxDB.vdb" --version 2.9.7 --rows 3 --force
+"$tool" old "$backup/VtxDB-old.vtxdbb" --version 2.9.5 --rows 5 --guests 12 \
+    --big-table tblStationsActivity --big-rows 40 --force
+"$tool" old "$backup/VtxDB-newer.vdb" --version 3.0.0 --full-columns --rows 2 --force
+
+exe="$build/converter/DrevikDadirRovuDBConverter"
+if [ -x "$exe" ]; then
+    cp -f -- "$exe" "$converter/DrevikDadirRovuDBConverter"
+    echo "make-demo: copied the converter into $converter"
+else
+    echo "make-demo: the converter is not built yet ($exe); the demo folder holds no converter"
+fi
+
+# The skin stand-ins: one colour group each, named after the colour file the window asks for.
+write_skin() {
+    local file="$1" group="$2"
+    cat >"$file" <<INI
+[$group]
+Window=#2b2d31
+WindowText=#e6e6e6
+Base=#1e1f22
+Text=#f0f0f0
+Button=#3a3d44
+ButtonText=#f0f0f0
+Highlight=#3d7bc4
+HighlightedText=#ffffff
+INI
+}
+write_skin "$styles/VtxO10.aws" NormalBlack
+write_skin "$styles/VtxO10.ars" Office2010Black
+
+echo "make-demo: demo folder ready in $rovu"
