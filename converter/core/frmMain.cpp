@@ -1,0 +1,268 @@
+#include "converter/core/frmMain.h"
+
+#include "converter/core/frmMainLayout.h"
+#include "converter/core/frmMainTexts.h"
+#include "converter/core/modProcess.h"
+
+#include "common/AppPath.h"
+#include "common/ErrorLog.h"
+#include "common/FormIcon.h"
+#include "common/Pause.h"
+#include "common/Trap.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "platform/forms/StatusBar.h"
+#include "platform/win/Paths.h"
+#include "platform/win/SingleInstance.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace converter {
+
+namespace {
+
+const QString kClassLabel = texts::ClassLabel.toString();
+
+QFont tahoma(int pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// 9 pt and 9.75 pt at 96 dpi.
+constexpr int kSmallFont = 12;
+constexpr int kLargeFont = 13;
+
+// The modules of the database components that the skin must leave alone.
+constexpr QStringView kUnskinnedModules[] = {
+    u"msado15.dll",  u"msado20.tlb",  u"msado21.tlb",  u"msado25.tlb",  u"msado26.tlb",      u"msado27.tlb",
+    u"msado28.tlb",  u"msadomd.dll",  u"msador15.dll", u"msadox.dll",   u"msadrh15.dll",     u"msader15.dll",
+    u"msjro.dll",    u"msdard.dll",   u"msjet40.dll",  u"msjetoledb40.dll", u"msjiter40.dll", u"msjint40.dll",
+};
+
+void fillDefaults(frmMainServices& s)
+{
+    if (!s.serverIsRunning)
+        s.serverIsRunning = [] { return CheckServerIsRun(); };
+    if (!s.waitSeconds) {
+        const platform::Clock* clock = s.clock;
+        s.waitSeconds = [clock](double seconds) { common::WaitSeconds(seconds, *clock); };
+    }
+    if (!s.endProgram)
+        s.endProgram = [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        };
+}
+
+}  // namespace
+
+frmMain::frmMain(frmMainServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+{
+    fillDefaults(m_services);
+    if (!m_services.anotherCopyRunning)
+        m_services.anotherCopyRunning = [this] {
+            m_instanceLock = std::make_unique<platform::InstanceLock>(QStringLiteral("DrevikDadirRovuDBConverter"));
+            return !m_instanceLock->acquired();
+        };
+    common::setLogTool(texts::ToolLabel.toString());
+    createControls();
+    Form_Load();
+}
+
+frmMain::~frmMain()
+{
+    releaseDatabaseObjects();
+}
+
+void frmMain::createControls()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(texts::Caption.toString());
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(tahoma(kSmallFont));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    gbox1 = new QGroupBox(this);
+    gbox1->setObjectName(QStringLiteral("gbox1"));
+    gbox1->setGeometry(layout::gbox1);
+    gbox1->setFont(tahoma(kSmallFont));
+
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(texts::CopyRight[i].toString(), gbox1);
+        label->setObjectName(QStringLiteral("lblCopyRight%1").arg(i));
+        label->setGeometry(layout::lblCopyRight[i]);
+        label->setFont(tahoma(kLargeFont));
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, QColor(192, 0, 0));
+        label->setPalette(p);
+        lblCopyRight[i] = label;
+    }
+
+    lblUserInfo = new QLabel(texts::UserInfo.toString(), gbox1);
+    lblUserInfo->setObjectName(QStringLiteral("lblUserInfo"));
+    lblUserInfo->setGeometry(layout::lblUserInfo);
+    lblUserInfo->setFont(tahoma(kLargeFont));
+
+    // The frame lies under the button and the path box; a click on its border lands in the box.
+    txtBUPathGhaleb = new QLineEdit(gbox1);
+    txtBUPathGhaleb->setObjectName(QStringLiteral("txtBUPathGhaleb"));
+    txtBUPathGhaleb->setGeometry(layout::txtBUPathGhaleb);
+    txtBUPathGhaleb->setReadOnly(true);
+    txtBUPathGhaleb->setFocusPolicy(Qt::ClickFocus);
+    txtBUPathGhaleb->installEventFilter(this);
+
+    btnSelectPath = new QPushButton(texts::SelectPath.toString(), gbox1);
+    btnSelectPath->setObjectName(QStringLiteral("btnSelectPath"));
+    btnSelectPath->setGeometry(layout::btnSelectPath);
+    btnSelectPath->setFont(tahoma(kLargeFont));
+
+    // Filled only from the dialog: the table flags describe the file the dialog returned.
+    txtBuPath = new QLineEdit(gbox1);
+    txtBuPath->setObjectName(QStringLiteral("txtBuPath"));
+    txtBuPath->setGeometry(layout::txtBuPath);
+    txtBuPath->setFrame(false);
+    txtBuPath->setReadOnly(true);
+    txtBuPath->setLayoutDirection(Qt::LeftToRight);
+
+    for (const layout::Box& row : layout::Boxes) {
+        auto* box = new QCheckBox(row.caption.toString(), gbox1);
+        box->setObjectName(QLatin1String(row.name));
+        box->setGeometry(row.place);
+        box->setFont(tahoma(kLargeFont));
+        this->*row.box = box;
+    }
+
+    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), texts::Ok.toString(), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setGeometry(layout::btnOk);
+    btnOk->setIconSize(QSize(32, 32));
+    btnOk->setFont(tahoma(kLargeFont));
+
+    btnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), texts::Cancel.toString(), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(layout::btnCancel);
+    btnCancel->setIconSize(QSize(32, 32));
+    btnCancel->setFont(tahoma(kLargeFont));
+
+    lblDBVersion = new QLabel(this);
+    lblDBVersion->setObjectName(QStringLiteral("lblDBVersion"));
+    lblDBVersion->setGeometry(layout::lblDBVersion);
+    lblDBVersion->setFont(tahoma(kLargeFont, true));
+    QPalette grey = lblDBVersion->palette();
+    grey.setColor(QPalette::WindowText, QColor(64, 64, 64));
+    lblDBVersion->setPalette(grey);
+    lblDBVersion->hide();
+
+    tmrStatus = new QTimer(this);
+    tmrStatus->setObjectName(QStringLiteral("tmrStatus"));
+    tmrStatus->setInterval(m_services.statusClearMs);
+
+    QWidget::setTabOrder(txtBuPath, btnSelectPath);
+    QWidget* previous = btnSelectPath;
+    for (const layout::Box& row : layout::Boxes) {
+        QWidget::setTabOrder(previous, this->*row.box);
+        previous = this->*row.box;
+    }
+    QWidget::setTabOrder(previous, btnOk);
+    QWidget::setTabOrder(btnOk, btnCancel);
+
+    connect(btnCancel, &QPushButton::clicked, this, &frmMain::btnCancel_Click);
+    connect(btnOk, &QPushButton::clicked, this, &frmMain::btnOk_Click);
+    connect(btnSelectPath, &QPushButton::clicked, this, &frmMain::btnSelectPath_Click);
+    connect(tmrStatus, &QTimer::timeout, this, &frmMain::tmrStatus_Timer);
+}
+
+void frmMain::Form_Load()
+{
+    common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
+    if (m_services.anotherCopyRunning()) {
+        m_unloaded = true;
+        m_services.endProgram();
+        return;
+    }
+    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
+    common::setLogFolder(appFolder);
+    trap.step([&] { CurrentDbFolder = common::GetParentPath(appFolder, QString(platform::PathSeparator), 1); });
+    CDLG.owner = this;
+    CDLG.flags = 1;
+    common::getMeICON(this, QStringLiteral("101"), QStringLiteral("CUSTOM"));
+    for (const QStringView module : kUnskinnedModules)
+        SkinFramework1.excludeModule(module.toString());
+    const QString styles = appFolder + QStringLiteral("Styles") + platform::PathSeparator;
+    trap.step([&] { SkinFramework1.loadSkin(styles + QStringLiteral("VtxO10.aws"), QStringLiteral("NormalBlack.ini")); });
+    trap.step([&] {
+        CommandBarsStyle.loadSkin(styles + QStringLiteral("VtxO10.ars"), QStringLiteral("Office2010Black.ini"));
+    });
+    CommandBarsTheme = 6;
+    trap.step([&] { SkinFramework1.applyWindow(this); });
+    SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
+    CreateStatusBar();
+    setProgressValue(0);
+    setFixedSize(layout::WindowClient.width(), layout::WindowClient.height() + (StatusBar ? StatusBar->height() : 0));
+}
+
+void frmMain::releaseDatabaseObjects()
+{
+    // Releasing an open object closes it.
+    OldRecordset.reset();
+    NewRecordset.reset();
+    OldConnection.reset();
+    NewConnection.reset();
+}
+
+void frmMain::Form_Unload()
+{
+    releaseDatabaseObjects();
+    m_unloaded = true;
+    m_services.endProgram();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    // Inside a table the close waits until the table is finished or rolled back.
+    if (m_inTable) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Form_Unload();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtBUPathGhaleb && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, this, &frmMain::txtBUPathGhaleb_GotFocus);
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::btnCancel_Click()
+{
+    close();
+}
+
+void frmMain::txtBUPathGhaleb_GotFocus()
+{
+    common::Trap trap(QStringLiteral("txtBUPathGhaleb_GotFocus"), kClassLabel);
+    trap.step([&] { txtBuPath->setFocus(Qt::OtherFocusReason); });
+}
+
+}  // namespace converter

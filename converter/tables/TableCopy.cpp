@@ -1,0 +1,268 @@
+#include "converter/tables/TableCopy.h"
+
+#include "converter/core/RovuDatabase.h"
+
+#include "common/Trap.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+
+namespace converter {
+
+using namespace platform::ado;
+
+namespace {
+
+const QString kClassLabel = QStringLiteral("Form | frmMain");
+const QString kNationalCode = QStringLiteral("gNationalCode");
+
+void closeIfOpen(common::Trap& trap, Recordset& rs)
+{
+    if (trap.testOrPass([&] { return rs.State() == adStateOpen; }))
+        trap.step([&] { rs.Close(); });
+}
+
+// The one step that destroys data: only a test that really passed can lead into it.
+void emptyCurrentTable(const common::DestroyPermit&, Recordset& rs, Connection& connection, const QString& table)
+{
+    rs.Open(QStringLiteral("DELETE * FROM ") + table, connection, adOpenKeyset, adLockBatchOptimistic,
+            adCmdUnspecified);
+}
+
+// The probes answer false on any failure. A column they missed while the old table shows it
+// means the file could not be read whole for a moment: copying on would default real values.
+void verifyProbes(const TableSpec& spec, const std::vector<bool>& flags, const Recordset& old)
+{
+    const QStringList present = old.fields().names();
+    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+        const QString name = spec.columns[i].name.toString();
+        if (present.contains(name, Qt::CaseInsensitive) != flags[i])
+            throw platform::PlatformError(
+                platform::errnum::Fail, spec.procName.toString(),
+                QStringLiteral("The old table %1 could not be read as a whole (column %2); it was left as it was.")
+                    .arg(spec.table.toString(), name));
+    }
+}
+
+class TableCopier {
+public:
+    TableCopier(const TableSpec& spec, std::vector<bool>& flags, CopyContext& ctx)
+        : m_spec(spec), m_flags(flags), m_ctx(ctx), m_trap(spec.procName.toString(), kClassLabel),
+          m_table(spec.table.toString())
+    {
+    }
+
+    bool run();
+
+private:
+    bool hasColumn(const QString& name) const;
+    void closeBoth();
+    bool stop();  // rolls back the replacement and closes; answers false
+    bool writeRow();
+    void writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin);
+    void writeUserCode();
+    Variant defaultValue(const ColumnSpec& column, bool rowIsAdmin) const;
+
+    const TableSpec& m_spec;
+    std::vector<bool>& m_flags;
+    CopyContext& m_ctx;
+    common::Trap m_trap;
+    QString m_table;
+    Recordset* m_old = nullptr;
+    Recordset* m_new = nullptr;
+    bool m_inTransaction = false;
+    bool m_closing = false;  // the window's close stopped the table
+};
+
+bool TableCopier::hasColumn(const QString& name) const
+{
+    for (std::size_t i = 0; i < m_spec.columns.size(); ++i)
+        if (m_spec.columns[i].name == name)
+            return m_flags[i];
+    return false;
+}
+
+void TableCopier::closeBoth()
+{
+    closeIfOpen(m_trap, *m_old);
+    closeIfOpen(m_trap, *m_new);
+}
+
+bool TableCopier::stop()
+{
+    if (m_inTransaction) {
+        m_trap.step([&] { m_ctx.newConnection->RollbackTrans(); });
+        m_inTransaction = false;
+    }
+    closeBoth();
+    return false;
+}
+
+bool TableCopier::run()
+{
+    if (!*m_ctx.oldRecordset)
+        *m_ctx.oldRecordset = std::make_unique<Recordset>();
+    if (!*m_ctx.newRecordset)
+        *m_ctx.newRecordset = std::make_unique<Recordset>();
+    m_old = m_ctx.oldRecordset->get();
+    m_new = m_ctx.newRecordset->get();
+
+    closeIfOpen(m_trap, *m_old);
+    closeIfOpen(m_trap, *m_new);
+
+    m_flags.resize(m_spec.columns.size());
+    for (std::size_t i = 0; i < m_spec.columns.size(); ++i)
+        m_flags[i] = FieldExists(m_ctx.oldPath(), m_table, m_spec.columns[i].name.toString());
+
+    const QString selectText = QStringLiteral("SELECT * FROM ") + m_table;
+    if (!m_trap.step([&] {
+            if (!m_ctx.oldConnection)
+                throw platform::PlatformError(platform::errnum::ObjectClosed, QStringLiteral("ADODB.Recordset"),
+                                              QStringLiteral("The old database is not open."));
+            m_old->Open(selectText, *m_ctx.oldConnection, adOpenKeyset, adLockReadOnly, adCmdUnspecified);
+        }))
+        return stop();
+
+    std::int32_t count = 0;
+    if (!m_trap.step([&] { count = m_old->RecordCount(); }))
+        return stop();
+    if (count <= 0) {
+        closeBoth();
+        return !m_trap.failed();
+    }
+    if (!m_trap.step([&] { verifyProbes(m_spec, m_flags, *m_old); }))
+        return stop();
+
+    if (!m_trap.step([&] {
+            if (!m_ctx.newConnection)
+                throw platform::PlatformError(platform::errnum::ObjectClosed, QStringLiteral("ADODB.Connection"),
+                                              QStringLiteral("The current database is not open."));
+            m_ctx.newConnection->BeginTrans();
+        }))
+        return stop();
+    m_inTransaction = true;
+
+    const auto permit = m_trap.confirm([&] { return count > 0; });
+    if (!permit || !m_trap.step([&] { emptyCurrentTable(*permit, *m_new, *m_ctx.newConnection, m_table); }))
+        return stop();
+    closeIfOpen(m_trap, *m_new);
+    if (!m_trap.step(
+            [&] { m_new->Open(selectText, *m_ctx.newConnection, adOpenKeyset, adLockBatchOptimistic, adCmdUnspecified); }))
+        return stop();
+
+    double& rowIndex = *m_ctx.rowIndex;
+    for (rowIndex = 1; rowIndex <= count; rowIndex += 1) {
+        if (!writeRow())
+            return stop();
+    }
+
+    if (!m_trap.step([&] { m_ctx.newConnection->CommitTrans(); }))
+        return stop();
+    m_inTransaction = false;
+    m_trap.step([&] { m_old->Close(); });
+    m_trap.step([&] { m_new->Close(); });
+    return !m_trap.failed();
+}
+
+// One old row into one new row. False when the table must stop.
+bool TableCopier::writeRow()
+{
+    // A row that cannot be started is skipped whole, so no column lands in an earlier row.
+    if (m_trap.step([&] { m_new->AddNew(); })) {
+        bool rowIsAdmin = false;
+        if (!m_spec.adminColumn.isEmpty() && hasColumn(m_spec.adminColumn.toString())) {
+            m_trap.step([&] {
+                const Variant v = m_old->fields()(m_spec.adminColumn.toString()).Value();
+                rowIsAdmin = !v.isNull() && v.toBool();
+            });
+        }
+        for (std::size_t i = 0; i < m_spec.columns.size(); ++i) {
+            writeColumn(m_spec.columns[i], i, rowIsAdmin);
+            if (m_closing)
+                return false;
+        }
+        m_trap.step([&] { m_new->UpdateBatch(adAffectCurrent); });
+    }
+    // Without the next old row the table cannot be completed: stop rather than write a row twice.
+    return m_trap.step([&] { m_old->MoveNext(); });
+}
+
+void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin)
+{
+    const QString name = column.name.toString();
+    if (m_flags[index]) {
+        m_trap.step([&] { m_new->fields()(name).setValue(m_old->fields()(name).Value()); });
+        return;
+    }
+    if (column.kind == Default::None)
+        return;
+    if (column.kind == Default::UserCode) {
+        writeUserCode();
+        return;
+    }
+    m_trap.step([&] { m_new->fields()(name).setValue(defaultValue(column, rowIsAdmin)); });
+}
+
+void TableCopier::writeUserCode()
+{
+    const QString userCode = QStringLiteral("gUserCode");
+    if (hasColumn(kNationalCode)) {
+        m_trap.step([&] { m_new->fields()(userCode).setValue(m_old->fields()(kNationalCode).Value()); });
+        return;
+    }
+    // One clock reading per code; a code already made in this run waits for the next second.
+    QString code = MakeUserCode(m_ctx.clock->now());
+    while (m_ctx.madeUserCodes && m_ctx.madeUserCodes->contains(code)) {
+        if (!m_ctx.pause(1)) {
+            m_closing = true;
+            return;
+        }
+        code = MakeUserCode(m_ctx.clock->now());
+    }
+    if (m_ctx.madeUserCodes)
+        m_ctx.madeUserCodes->insert(code);
+    m_trap.step([&] { m_new->fields()(userCode).setValue(code); });
+    if (!m_ctx.pause(1))
+        m_closing = true;
+}
+
+Variant TableCopier::defaultValue(const ColumnSpec& column, bool rowIsAdmin) const
+{
+    const QDateTime now = m_ctx.clock->now();
+    switch (column.kind) {
+    case Default::EmptyText: return QStringLiteral("");
+    case Default::Number: return column.number;
+    case Default::True: return true;
+    case Default::False: return false;
+    case Default::Text: return column.text.toString();
+    case Default::WriteTime: return now;
+    case Default::Today: return QDateTime(now.date(), QTime(0, 0));
+    case Default::TodayPlus30: return QDateTime(now.date().addDays(30), QTime(0, 0));
+    case Default::TodayShamsi: return m_ctx.stamps->TodayShamsi;
+    case Default::MonthLaterShamsi: return m_ctx.stamps->MonthLaterShamsi;
+    case Default::TimeNowText: return m_ctx.stamps->TimeNowText;
+    case Default::RowIsAdmin: return rowIsAdmin;
+    case Default::GuestPassword: return m_ctx.guestPassword;
+    case Default::UserCode:
+    case Default::None: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString MakeUserCode(const QDateTime& now)
+{
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day()) +
+           QString::number(t.hour()) + QString::number(t.minute()) + QString::number(t.second());
+}
+
+bool CopyTable(const TableSpec& spec, bool tableFlag, std::vector<bool>& columnFlags, CopyContext& ctx)
+{
+    if (!tableFlag)
+        return true;
+    return TableCopier(spec, columnFlags, ctx).run();
+}
+
+}  // namespace converter

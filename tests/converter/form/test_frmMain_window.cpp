@@ -1,0 +1,227 @@
+// The window as it opens: its controls, its start state, the status bar and the skin files.
+#include "ConverterFixture.h"
+
+#include "converter/core/frmMainLayout.h"
+#include "converter/core/frmMainTexts.h"
+
+#include "platform/forms/StatusBar.h"
+#include "support/LogReader.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace converter;
+using namespace testsupport;
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    ConverterFolder folder;
+    ConverterHarness harness{folder};
+};
+
+QString paneText(frmMain& w, int id)
+{
+    return w.StatusBar->findPane(id)->text();
+}
+
+}  // namespace
+
+TEST_F(WindowTest, OpensWithTheDesignedControlsInTheirPlaces)
+{
+    auto w = harness.makeWindow();
+    EXPECT_EQ(w->windowTitle(), texts::Caption.toString());
+    EXPECT_EQ(w->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(w->gbox1->geometry(), layout::gbox1);
+    EXPECT_TRUE(w->gbox1->title().isEmpty());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(w->lblCopyRight[i]->text(), texts::CopyRight[i].toString());
+        EXPECT_EQ(w->lblCopyRight[i]->geometry(), layout::lblCopyRight[i]);
+        EXPECT_EQ(w->lblCopyRight[i]->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+    }
+    EXPECT_EQ(w->lblUserInfo->text(), texts::UserInfo.toString());
+    EXPECT_EQ(w->txtBuPath->geometry(), layout::txtBuPath);
+    EXPECT_EQ(w->btnSelectPath->text(), QStringLiteral("..."));
+    EXPECT_EQ(w->btnOk->text(), texts::Ok.toString());
+    EXPECT_EQ(w->btnOk->geometry(), layout::btnOk);
+    EXPECT_EQ(w->btnCancel->text(), texts::Cancel.toString());
+    EXPECT_EQ(w->btnCancel->geometry(), layout::btnCancel);
+    for (const layout::Box& row : layout::Boxes) {
+        QCheckBox* box = (*w).*row.box;
+        EXPECT_EQ(box->text(), row.caption.toString());
+        EXPECT_EQ(box->geometry(), row.place);
+        EXPECT_EQ(box->parentWidget(), w->gbox1);
+        EXPECT_EQ(box->layoutDirection(), Qt::RightToLeft);
+    }
+    EXPECT_EQ(w->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(w->font().pixelSize(), 12);
+    EXPECT_EQ(w->chkGuestUsers->font().pixelSize(), 13);
+    EXPECT_TRUE(w->lblDBVersion->font().bold());
+    EXPECT_EQ(w->width(), 440);
+    EXPECT_FALSE(w->lblDBVersion->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->txtBuPath->text().isEmpty());
+}
+
+TEST_F(WindowTest, TabOrderRunsFromThePathBoxToTheButtons)
+{
+    auto w = harness.makeWindow();
+    QList<QWidget*> expected{w->txtBuPath, w->btnSelectPath};
+    for (const layout::Box& row : layout::Boxes)
+        expected.append((*w).*row.box);
+    expected << w->btnOk << w->btnCancel;
+    for (qsizetype i = 0; i + 1 < expected.size(); ++i)
+        EXPECT_EQ(expected[i]->nextInFocusChain(), expected[i + 1]) << i;
+}
+
+TEST_F(WindowTest, StatusBarStartsAtRest)
+{
+    auto w = harness.makeWindow();
+    EXPECT_TRUE(paneText(*w, 1001).isEmpty());
+    EXPECT_FALSE(w->ProgressPane->isVisible());
+    EXPECT_EQ(paneText(*w, 1002), QStringLiteral("0 % "));
+    EXPECT_NO_THROW(w->StatusBar->findPane(1005));
+    EXPECT_EQ(w->StatusBar->font().family(), QStringLiteral("Tahoma"));
+}
+
+TEST_F(WindowTest, ProgressValuesShowAndHideThePane)
+{
+    auto w = harness.makeWindow();
+    w->setProgressValue(25);
+    EXPECT_TRUE(w->ProgressPane->isVisible());
+    EXPECT_EQ(w->ProgressPane->pos(), 25);
+    EXPECT_EQ(paneText(*w, 1002), QStringLiteral("25 % "));
+    EXPECT_EQ(paneText(*w, 1001), texts::PleaseWait.toString());
+
+    w->setProgressValue(99);
+    EXPECT_TRUE(w->ProgressPane->isVisible());
+    EXPECT_EQ(paneText(*w, 1002), QStringLiteral("99 % "));
+
+    w->setProgressValue(100);
+    EXPECT_FALSE(w->ProgressPane->isVisible());
+    EXPECT_EQ(paneText(*w, 1002), QStringLiteral("0 % "));
+    EXPECT_EQ(paneText(*w, 1001), texts::PleaseWait.toString());
+
+    w->setProgressValue(30);
+    w->setProgressValue(0);
+    EXPECT_FALSE(w->ProgressPane->isVisible());
+    EXPECT_TRUE(paneText(*w, 1001).isEmpty());
+}
+
+TEST_F(WindowTest, StatusTextClearsItselfOnlyWhenAsked)
+{
+    auto w = harness.makeWindow();
+    w->setStatusText(QStringLiteral("refused"), true);
+    EXPECT_TRUE(w->tmrStatus->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(paneText(*w, 1001), QString(), 2000);
+    EXPECT_FALSE(w->tmrStatus->isActive());
+
+    // A text without clearing within the interval stays, and the pending clearing is cancelled.
+    w->setStatusText(QStringLiteral("first"), true);
+    w->setStatusText(QStringLiteral("stays"), false);
+    EXPECT_FALSE(w->tmrStatus->isActive());
+    QTest::qWait(150);
+    EXPECT_EQ(paneText(*w, 1001), QStringLiteral("stays"));
+
+    // An empty text with clearing clears and leaves the timer off.
+    w->setStatusText(QString(), true);
+    EXPECT_TRUE(paneText(*w, 1001).isEmpty());
+    EXPECT_FALSE(w->tmrStatus->isActive());
+}
+
+TEST_F(WindowTest, MissingStyleFilesLeaveThePlainLookWithARecordPerStep)
+{
+    auto w = harness.makeWindow();
+    EXPECT_FALSE(w->SkinFramework1.loaded());
+    const auto records = readErrorLog(folder.logFile());
+    ASSERT_EQ(records.size(), 3);
+    for (const LogRecord& r : records) {
+        EXPECT_EQ(r.project, QStringLiteral("Drevik Dadir Rovu DB Converter"));
+        EXPECT_EQ(r.className, QStringLiteral("Form | frmMain"));
+        EXPECT_EQ(r.subFunc, QStringLiteral("Form_Load"));
+    }
+    // The window still works.
+    EXPECT_TRUE(w->btnOk->isEnabled());
+    EXPECT_EQ(w->SkinFramework1.excludedModules().size(), 18);
+}
+
+TEST_F(WindowTest, StyleFilesGiveTheWindowTheirColours)
+{
+    QDir().mkpath(folder.appFolder() + QStringLiteral("Styles"));
+    QFile aws(folder.appFolder() + QStringLiteral("Styles/VtxO10.aws"));
+    ASSERT_TRUE(aws.open(QIODevice::WriteOnly));
+    aws.write("[NormalBlack]\nWindow=#202020\nWindowText=#eeeeee\n");
+    aws.close();
+    QFile ars(folder.appFolder() + QStringLiteral("Styles/VtxO10.ars"));
+    ASSERT_TRUE(ars.open(QIODevice::WriteOnly));
+    ars.write("[Office2010Black]\nWindow=#303030\n");
+    ars.close();
+
+    auto w = harness.makeWindow();
+    EXPECT_TRUE(w->SkinFramework1.loaded());
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(0x20, 0x20, 0x20));
+    EXPECT_EQ(w->StatusBar->palette().color(QPalette::Window), QColor(0x30, 0x30, 0x30));
+    EXPECT_EQ(w->SkinFramework1.applyOptions() & 1, 1);
+    EXPECT_TRUE(readErrorLog(folder.logFile()).isEmpty());
+}
+
+TEST_F(WindowTest, TheFrameAroundThePathBoxHandsTheFocusOn)
+{
+    auto w = harness.makeWindow();
+    w->show();
+    w->activateWindow();
+    w->txtBUPathGhaleb->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(w->txtBuPath->hasFocus(), 2000);
+}
+
+TEST_F(WindowTest, CancelAndTheCloseBoxBothEndTheProgram)
+{
+    {
+        auto w = harness.makeWindow();
+        w->show();
+        QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+        EXPECT_TRUE(harness.ended);
+        EXPECT_FALSE(w->OldConnection);
+    }
+    harness.ended = false;
+    auto w = harness.makeWindow();
+    w->show();
+    w->close();
+    EXPECT_TRUE(harness.ended);
+}
+
+TEST_F(WindowTest, AnotherCopyRunningEndsTheProgramBeforeAnythingElse)
+{
+    auto services = harness.services();
+    services.anotherCopyRunning = [] { return true; };
+    frmMain w(services);
+    EXPECT_TRUE(harness.ended);
+    EXPECT_TRUE(w.appFolder.isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.logFile()));
+}
+
+TEST_F(WindowTest, FolderAboveTheConverterHoldsTheCurrentDatabase)
+{
+    auto w = harness.makeWindow();
+    EXPECT_EQ(w->appFolder, folder.appFolder());
+    EXPECT_EQ(w->CurrentDbFolder, folder.serverFolder());
+}
+
+TEST_F(WindowTest, WindowIconComesFromTheProgramsResource)
+{
+    auto w = harness.makeWindow();
+    ASSERT_FALSE(w->windowIcon().isNull());
+    const QImage image = w->windowIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(image.width(), 32);
+    const auto records = readErrorLog(folder.logFile());
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(),
+                             [](const LogRecord& r) { return r.subFunc == QStringLiteral("getMeICON"); }));
+}

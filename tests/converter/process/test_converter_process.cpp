@@ -1,0 +1,73 @@
+// The built converter as a process: one copy at a time, and a close from outside.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class ConverterProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString app = dir.path() + QStringLiteral("/Rovu/Converter/");
+        QDir().mkpath(app);
+        exe = app + QStringLiteral("DrevikDadirRovuDBConverter");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CONVERTER_EXE), exe));
+        log = app + QStringLiteral("ErrLog.vtxlog");
+        QDir().mkpath(dir.path() + QStringLiteral("/run"));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+    }
+
+    void start(QProcess& p)
+    {
+        p.setProcessEnvironment(env);
+        p.start(exe, {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+
+    QTemporaryDir dir;
+    QString exe;
+    QString log;
+    QProcessEnvironment env;
+};
+
+}  // namespace
+
+TEST_F(ConverterProcess, ASecondCopyEndsSilentlyAndTheFirstClosesOnSigterm)
+{
+    QProcess first;
+    start(first);
+    // Without style files the window's start-up writes its records: then it is up.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(log).size() > 0, 15000);
+    QTest::qWait(200);
+    const qint64 logSize = QFileInfo(log).size();
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(QFileInfo(log).size(), logSize);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+
+    // With the first gone, a new copy starts and stays.
+    QProcess third;
+    start(third);
+    EXPECT_FALSE(third.waitForFinished(1500));
+    third.terminate();
+    EXPECT_TRUE(third.waitForFinished(15000));
+}

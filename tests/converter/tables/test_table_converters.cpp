@@ -1,0 +1,257 @@
+// Every table converter through a real run: the defaults of missing columns, values copied as
+// stored, the operators' admin rule, the user credit table in every run, guest user codes.
+#include "ConverterFixture.h"
+
+#include "converter/core/frmMainTexts.h"
+
+#include "platform/forms/StatusBar.h"
+#include "support/LogReader.h"
+#include "tools/SampleDatabase.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace converter;
+using namespace testsupport;
+using platform::ado::Variant;
+
+namespace {
+
+class ConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sampledb::SampleOptions current;
+        current.version = QStringLiteral("2.9.7");
+        sampledb::createSampleDatabase(folder.currentDb(), current);
+        window = harness.makeWindow();
+    }
+
+    // Selects an old database made of the statements and runs a conversion of what it holds.
+    void convertFrom(const QStringList& statements, const QString& name = QStringLiteral("old.vdb"))
+    {
+        const QString path = folder.backup(name);
+        makeDatabase(path, statements);
+        harness.select(*window, path);
+        window->btnOk_Click();
+    }
+
+    QList<Row> current(const char* table) const { return readRows(folder.currentDb(), QLatin1String(table)); }
+    QString status() const { return window->StatusBar->findPane(1001)->text(); }
+    QList<LogRecord> records() const { return readErrorLog(folder.logFile()); }
+
+    ConverterFolder folder;
+    ConverterHarness harness{folder};
+    std::unique_ptr<frmMain> window;
+};
+
+// An old table with rows but none of the converter's columns.
+QStringList bareTable(const char* table, int rows = 2)
+{
+    QStringList s{QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, OldNote TEXT)").arg(QLatin1String(table))};
+    for (int i = 0; i < rows; ++i)
+        s << QStringLiteral("INSERT INTO %1 (OldNote) VALUES ('n%2')").arg(QLatin1String(table)).arg(i);
+    return s;
+}
+
+struct Expected {
+    const char* table;
+    const char* column;
+    Variant value;
+};
+
+}  // namespace
+
+TEST_F(ConverterTest, MissingColumnsTakeTheirDefaults)
+{
+    QStringList old;
+    for (const char* t : {"tblServiceS", "tblServicesSel", "tblStations", "tblStationsActivity", "tblUsers",
+                          "tblUsersActivity", "tblWaitList", "tblUserCredit"})
+        old += bareTable(t);
+    convertFrom(old);
+    ASSERT_EQ(status(), texts::Success.toString());
+
+    const QDateTime runStart(QDate(2015, 12, 26), QTime(9, 5, 3));
+    const Expected expected[] = {
+        {"tblServiceS", "ServiceName", QStringLiteral("")},
+        {"tblServiceS", "rDate", QStringLiteral("1394/10/05")},
+        {"tblServicesSel", "sCount", std::int32_t(1)},
+        {"tblServicesSel", "sDiscount", false},
+        {"tblServicesSel", "PayGC", true},
+        {"tblServicesSel", "sDate", QStringLiteral("")},
+        {"tblStations", "usbEnabled", std::int32_t(1)},
+        {"tblStations", "usbReadOnly", std::int32_t(0)},
+        {"tblStations", "isOutOfNetwork", false},
+        {"tblStations", "BandWidthRate", QStringLiteral("")},
+        {"tblStations", "rDate", QStringLiteral("1394/10/05")},
+        {"tblStationsActivity", "ResivedPrice", std::int32_t(0)},
+        {"tblStationsActivity", "PayGC", true},
+        {"tblStationsActivity", "NoCalcInReports", false},
+        {"tblStationsActivity", "tOpereator", QStringLiteral("")},
+        {"tblUsers", "isAdmin", false},
+        {"tblUsers", "isCustom", false},
+        {"tblUsers", "AllowViewSettings", true},
+        {"tblUsers", "AllowMakeBackUp", true},
+        {"tblUsers", "AllowRemoveDbData", false},
+        {"tblUsers", "AllowViewClientProccess", false},
+        {"tblUsers", "passWord", QStringLiteral("")},
+        {"tblUsersActivity", "aTime", QStringLiteral("")},
+        {"tblWaitList", "wDate", QStringLiteral("")},
+        {"tblUserCredit", "UserTypeText", QStringLiteral("عضو")},
+        {"tblUserCredit", "UserType", std::int32_t(1)},
+        {"tblUserCredit", "userLastCredit", std::int32_t(0)},
+        {"tblUserCredit", "tDate", QStringLiteral("")},
+        {"tblUserCredit", "rDate", runStart.addSecs(3)},  // written after the run's pauses
+        {"tblServicesSel", "nDateTime", runStart},
+    };
+    for (const Expected& e : expected) {
+        const auto rows = current(e.table);
+        ASSERT_EQ(rows.size(), 2) << e.table;
+        for (const Row& row : rows)
+            EXPECT_EQ(row.value(QLatin1String(e.column)), e.value) << e.table << "." << e.column;
+    }
+    // Columns without a default keep the current table's own.
+    for (const Row& row : current("tblUserCredit")) {
+        EXPECT_TRUE(row.value(QStringLiteral("CreditChangeType")).isNull());
+        EXPECT_TRUE(row.value(QStringLiteral("CreditChangeTypeText")).isNull());
+    }
+    for (const LogRecord& r : records())
+        if (r.subFunc != QStringLiteral("Form_Load"))
+            ADD_FAILURE() << r.subFunc.toStdString() << ": " << r.errDescription.toStdString();
+}
+
+TEST_F(ConverterTest, ValuesAreCopiedAsStoredNullIncluded)
+{
+    convertFrom({QStringLiteral("CREATE TABLE tblStations (ID INTEGER PRIMARY KEY, StationName TEXT, usbEnabled INTEGER, "
+                                "isOutOfNetwork BOOLEAN, rDate TEXT, OldNote TEXT)"),
+                 QStringLiteral("INSERT INTO tblStations (StationName, usbEnabled, isOutOfNetwork, rDate, OldNote) "
+                                "VALUES ('PC-01', 0, 1, '1390/01/01', 'x')"),
+                 QStringLiteral("INSERT INTO tblStations (StationName, usbEnabled, isOutOfNetwork, rDate) "
+                                "VALUES (NULL, NULL, NULL, NULL)")});
+    const auto rows = current("tblStations");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(QStringLiteral("StationName")).toString(), QStringLiteral("PC-01"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("usbEnabled")), Variant(std::int32_t(0)));
+    EXPECT_EQ(rows[0].value(QStringLiteral("isOutOfNetwork")), Variant(true));
+    EXPECT_EQ(rows[0].value(QStringLiteral("rDate")).toString(), QStringLiteral("1390/01/01"));
+    for (const char* column : {"StationName", "usbEnabled", "isOutOfNetwork", "rDate"})
+        EXPECT_TRUE(rows[1].value(QLatin1String(column)).isNull()) << column;
+    // Defaults still fill what the old table lacks.
+    EXPECT_EQ(rows[1].value(QStringLiteral("usbReadOnly")), Variant(std::int32_t(0)));
+}
+
+TEST_F(ConverterTest, ClockDefaultsAreTakenPerRowWhileTheRunStampsStay)
+{
+    // A run that crosses midnight: the clock moves on for every reading.
+    harness.clock.setNow(QDateTime(QDate(2015, 12, 26), QTime(23, 59, 58)));
+    QStringList old = bareTable("tblStationsActivity", 4);
+    old += bareTable("tblStations", 1);
+    const QString path = folder.backup(QStringLiteral("old.vdb"));
+    makeDatabase(path, old);
+    auto services = harness.services();
+    struct TickingClock final : platform::Clock {
+        FakeClock* inner;
+        QDateTime now() const override
+        {
+            inner->advanceMs(1000);
+            return inner->now();
+        }
+        std::int64_t monotonicMs() const override { return inner->monotonicMs(); }
+    } ticking;
+    ticking.inner = &harness.clock;
+    services.clock = &ticking;
+    frmMain w(services);
+    harness.select(w, path);
+    w.btnOk_Click();
+
+    const auto activity = readRows(folder.currentDb(), QStringLiteral("tblStationsActivity"));
+    ASSERT_EQ(activity.size(), 4);
+    QSet<QDateTime> stamps;
+    for (const Row& row : activity)
+        stamps.insert(row.value(QStringLiteral("nDateTime")).toDate());
+    EXPECT_EQ(stamps.size(), 4);
+    EXPECT_EQ(activity.back().value(QStringLiteral("nDateTime")).toDate().date(), QDate(2015, 12, 27));
+    // The Shamsi stamp is the run's start, also after midnight.
+    EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblStations"))[0].value(QStringLiteral("rDate")).toString(),
+              QStringLiteral("1394/10/05"));
+}
+
+TEST_F(ConverterTest, MissingPermissionsFollowEachOperatorsOwnAdminFlag)
+{
+    struct Case {
+        const char* type;
+        const char* value;
+        bool rowIsAdmin;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"BOOLEAN", "1", true, false},   {"BOOLEAN", "0", false, false},  {"INTEGER", "-1", true, false},
+        {"INTEGER", "0", false, false},  {"INTEGER", "1", true, false},   {"TEXT", "'TRUE'", true, false},
+        {"TEXT", "'false'", false, false}, {"TEXT", "'2'", true, false},  {"TEXT", "'0'", false, false},
+        {"BOOLEAN", "NULL", false, false}, {"TEXT", "'maybe'", false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // An administrator first, so a row that must not be one shows that rows do not leak.
+        convertFrom({QStringLiteral("CREATE TABLE tblUsers (ID INTEGER PRIMARY KEY, UserName TEXT, isAdmin %1)")
+                         .arg(QLatin1String(c.type)),
+                     QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('boss', 1)"),
+                     QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', %1)").arg(QLatin1String(c.value))},
+                    QStringLiteral("ops%1.vdb").arg(n++));
+        const auto rows = current("tblUsers");
+        ASSERT_EQ(rows.size(), 2) << c.value;
+        EXPECT_EQ(rows[0].value(QStringLiteral("AllowRemoveDbData")), Variant(true)) << c.value;
+        EXPECT_EQ(rows[1].value(QStringLiteral("AllowRemoveDbData")), Variant(c.rowIsAdmin)) << c.type << " " << c.value;
+        EXPECT_EQ(rows[1].value(QStringLiteral("AllowChangeSettings")), Variant(c.rowIsAdmin)) << c.value;
+        // The six that every operator may do.
+        EXPECT_EQ(rows[1].value(QStringLiteral("AllowCloseStations")), Variant(true)) << c.value;
+        EXPECT_EQ(rows[1].value(QStringLiteral("isCustom")), Variant(false)) << c.value;
+        const auto log = records();
+        const auto logged = std::count_if(log.begin(), log.end(), [](const LogRecord& r) {
+            return r.subFunc == QStringLiteral("RecoverOperatorsTable");
+        });
+        EXPECT_EQ(logged > 0, c.logged) << c.value;
+        QFile::remove(folder.logFile());
+    }
+}
+
+TEST_F(ConverterTest, TheUserCreditTableIsReplacedWhateverBoxIsTicked)
+{
+    convertFrom({QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT)"),
+                 QStringLiteral("CREATE TABLE tblUserCredit (ID INTEGER PRIMARY KEY, UserCode TEXT, CreditChangeType INTEGER)"),
+                 QStringLiteral("INSERT INTO tblUserCredit (UserCode, CreditChangeType) VALUES ('u1', 2)")});
+    const auto rows = current("tblUserCredit");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("UserCode")).toString(), QStringLiteral("u1"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("CreditChangeType")), Variant(std::int32_t(2)));
+}
+
+TEST_F(ConverterTest, AnOldDatabaseWithoutUserCreditLeavesItAlone)
+{
+    const auto before = current("tblUserCredit");
+    ASSERT_FALSE(before.isEmpty());
+    convertFrom(bareTable("tblWaitList"));
+    EXPECT_EQ(current("tblUserCredit"), before);
+}
+
+TEST_F(ConverterTest, AProbeThatFailedForAMomentDoesNotDefaultRealValues)
+{
+    QStringList old = bareTable("tblWaitList");
+    old << QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT, sPrice INTEGER)")
+        << QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('real', 700)");
+    const QString path = folder.backup(QStringLiteral("old.vdb"));
+    makeDatabase(path, old);
+    harness.select(*window, path);
+    const auto before = current("tblServiceS");
+    // The probes of the services table cannot read the file; the run's own connection can.
+    harness.onPause = [&](double) {
+        if (harness.pauses.size() == 1)
+            window->txtBuPath->setText(folder.backup(QStringLiteral("gone.vdb")));
+    };
+    window->chkGuestUsers->setChecked(false);
+    window->btnOk_Click();
+    EXPECT_EQ(current("tblServiceS"), before);
+    EXPECT_EQ(status(), texts::Failure.toString());
+}

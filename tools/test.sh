@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds from scratch and runs every test.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/tools/setup.sh"
+build="$top/build-test"
+rm -rf "$build"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
