@@ -1,51 +1,41 @@
 #pragma once
 
+#include "platform/ado/ConnectionAttributes.h"
 #include "platform/ado/Constants.h"
 
-#include <QMap>
 #include <QString>
 
 #include <memory>
 
 namespace platform::ado {
 
-class Recordset;
 struct ConnectionImpl;
 
-// The attributes of a connection text, keys compared without regard to case. Values may be
-// quoted with " or ' (a doubled quote inside stands for one), so a value can hold ";".
-class ConnectionAttributes {
-public:
-    static ConnectionAttributes parse(const QString& connectionString);  // throws on an unclosed quote
-    QString value(const QString& key) const;                            // "" when absent
-    bool contains(const QString& key) const;
-
-private:
-    QMap<QString, QString> m_values;  // lower-cased keys
-};
-
-// A value written into a connection text so that it stays one value: quoted when it holds
-// ";", a quote or blanks at its ends.
-QString quoteConnectionValue(const QString& value);
-
 // An ADO connection with the Jet provider, over an SQLCipher file. The database password
-// ("Jet OLEDB:DataBase Password") is the SQLCipher key, so the wrong one cannot open the file.
+// ("Jet OLEDB:DataBase Password") is the SQLCipher key, so the wrong one cannot open the file;
+// an empty password means a file without encryption. The key derived for a file is kept for the
+// process, so opening the same file again costs little. A locked file fails after about a second
+// instead of hanging. Every statement outside BeginTrans commits on its own.
 class Connection {
 public:
     Connection();
-    ~Connection();
+    ~Connection();  // closes the connection when it is open
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     QString ConnectionString;
 
-    // An empty connectionString uses ConnectionString. Throws PlatformError.
+    // Opens the file named by Data Source, which must exist; it is never created. The password
+    // travels in the connection text: userId and password are accepted and ignored, as
+    // Persist Security Info is. An empty connectionString uses ConnectionString, a given one
+    // becomes it. Throws PlatformError: provider not found, errnum::Fail "Could not find file
+    // '<path>'.", errnum::BadPassword for a wrong key or a file that is no database, ObjectOpen.
     void Open(const QString& connectionString = {}, const QString& userId = {}, const QString& password = {},
               int options = adConnectUnspecified);
     int State() const;  // adStateOpen or adStateClosed
-    void Close();       // also closes the recordsets open on it
+    void Close();       // also closes the recordsets open on it; throws ObjectClosed when closed
 
-    void Execute(const QString& commandText);  // a statement that returns no rows
+    void Execute(const QString& commandText);  // a statement that returns no rows ("DELETE * FROM t" too)
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -53,6 +43,7 @@ public:
     const std::shared_ptr<ConnectionImpl>& impl() const { return m_impl; }
 
 private:
+    void executeOpen(const QString& sql);
     std::shared_ptr<ConnectionImpl> m_impl;
 };
 

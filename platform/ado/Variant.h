@@ -17,6 +17,8 @@ public:
     Variant() = default;  // Empty
     Variant(const QString& text) : m_value(text) {}
     Variant(const char16_t* text) : m_value(QString::fromUtf16(text)) {}
+    // Without this a narrow literal would silently become a Boolean.
+    Variant(const char* utf8) : m_value(QString::fromUtf8(utf8)) {}
     Variant(std::int16_t number) : m_value(number) {}
     Variant(std::int32_t number) : m_value(number) {}
     Variant(double number) : m_value(number) {}
@@ -24,19 +26,20 @@ public:
     Variant(const QDateTime& date) : m_value(date) {}
     static Variant null();
 
-    Type type() const;
+    Type type() const { return static_cast<Type>(m_value.index()); }
     bool isEmpty() const { return type() == Type::Empty; }
     bool isNull() const { return type() == Type::Null; }
-    bool isNumber() const;
+    bool isNumber() const;  // Int16, Int32 or Double
 
     // Conversions as the run time makes them; each throws PlatformError when it cannot
-    // (Null: "Invalid use of Null"; a text that is no number: "Type mismatch"; out of range: "Overflow").
-    QString toString() const;
+    // (Null: 94 "Invalid use of Null"; a text that is no number: 13 "Type mismatch";
+    // out of range: errnum::Overflow). Integers round half to even; Boolean True is -1.
+    QString toString() const;  // True/False; dates in kStoredDateFormat; doubles with 15 digits
     std::int16_t toInt16() const;
     std::int32_t toInt32() const;
-    double toDouble() const;
-    bool toBool() const;  // numbers: not zero; texts: a number, or "true"/"false" in any case
-    QDateTime toDate() const;
+    double toDouble() const;  // a date gives its day serial (days since 1899-12-30, time as fraction)
+    bool toBool() const;      // numbers: not zero; texts: a number, or "true"/"false" in any case
+    QDateTime toDate() const; // texts such as 2024-01-31 or 2024-01-31 13:05:00; numbers as day serials
 
     friend bool operator==(const Variant& a, const Variant& b) { return a.m_value == b.m_value; }
 
@@ -44,12 +47,15 @@ private:
     struct NullTag {
         friend bool operator==(NullTag, NullTag) { return true; }
     };
+    // The order of the alternatives follows Type.
     using Storage = std::variant<std::monostate, NullTag, QString, std::int16_t, std::int32_t, double, bool, QDateTime>;
     explicit Variant(Storage s) : m_value(std::move(s)) {}
     Storage m_value;
 };
 
-// How dates are stored in the database file: local time as text, readable in the sqlcipher tool.
+// How dates are stored in the database file: local time as TEXT in this format (for example
+// "2024-01-31 13:05:00"), so that the sqlcipher command-line tool shows them as they are and
+// they sort as text in time order. Seconds are the finest unit stored.
 inline constexpr const char* kStoredDateFormat = "yyyy-MM-dd HH:mm:ss";
 
 }  // namespace platform::ado

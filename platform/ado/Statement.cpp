@@ -1,0 +1,42 @@
+#include "platform/ado/Statement.h"
+
+#include "platform/ado/AdoErrors.h"
+
+#include <cctype>
+
+namespace platform::ado {
+
+Statement prepareStatement(sqlite3* db, const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &raw, &tail);
+    Statement statement(raw);
+    if (rc != SQLITE_OK)
+        throw sqliteError(db, rc);
+    if (!statement)
+        raise(adoerr::SyntaxError, engineSource(),
+              QStringLiteral("Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', "
+                             "or 'UPDATE'."));
+    for (const char* end = utf8.constData() + utf8.size(); tail && tail < end; ++tail) {
+        if (*tail != ';' && !std::isspace(static_cast<unsigned char>(*tail)))
+            raise(adoerr::SyntaxError, engineSource(), QStringLiteral("Characters found after end of SQL statement."));
+    }
+    return statement;
+}
+
+void runStatement(sqlite3* db, sqlite3_stmt* statement)
+{
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) {
+        PlatformError error = sqliteError(db, rc);
+        sqlite3_reset(statement);
+        throw error;
+    }
+    sqlite3_reset(statement);
+}
+
+}  // namespace platform::ado
