@@ -1,12 +1,14 @@
 #include "converter/core/frmMain.h"
 
 #include "platform/forms/Application.h"
+#include "platform/forms/Fonts.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::substituteMissingFonts();
     converter::frmMain window;
     platform::closeOnSignals(&window);
     window.show();
