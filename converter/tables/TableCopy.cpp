@@ -227,16 +227,17 @@ void TableCopier::writeUserCode()
 
 Variant TableCopier::defaultValue(const ColumnSpec& column, bool rowIsAdmin) const
 {
-    const QDateTime now = m_ctx.clock->now();
+    // The clock is read only for the defaults that take it, once per written column.
+    auto now = [&] { return m_ctx.clock->now(); };
     switch (column.kind) {
     case Default::EmptyText: return QStringLiteral("");
     case Default::Number: return column.number;
     case Default::True: return true;
     case Default::False: return false;
     case Default::Text: return column.text.toString();
-    case Default::WriteTime: return now;
-    case Default::Today: return QDateTime(now.date(), QTime(0, 0));
-    case Default::TodayPlus30: return QDateTime(now.date().addDays(30), QTime(0, 0));
+    case Default::WriteTime: return now();
+    case Default::Today: return QDateTime(now().date(), QTime(0, 0));
+    case Default::TodayPlus30: return QDateTime(now().date().addDays(30), QTime(0, 0));
     case Default::TodayShamsi: return m_ctx.stamps->TodayShamsi;
     case Default::MonthLaterShamsi: return m_ctx.stamps->MonthLaterShamsi;
     case Default::TimeNowText: return m_ctx.stamps->TimeNowText;

@@ -122,7 +122,9 @@ void RecordsetImpl::open(std::shared_ptr<ConnectionImpl> conn, Statement stateme
     connection->recordsets.push_back(this);
     try {
         findWriteTarget(lockType);
-        recordCount = knowsRecordCount(cursorType) ? countRows(connection->db, st) : -1;
+        // Counted when first asked: a probe that only looks at the fields never scans the table.
+        countPending = knowsRecordCount(cursorType);
+        recordCount = -1;
         step();
     } catch (...) {
         close();
@@ -174,6 +176,7 @@ void RecordsetImpl::close()
     pendingSet.clear();
     eof = true;
     recordCount = -1;
+    countPending = false;
     if (connection) {
         auto& open = connection->recordsets;
         open.erase(std::remove(open.begin(), open.end(), this), open.end());
@@ -328,6 +331,10 @@ void Recordset::Close()
 std::int32_t Recordset::RecordCount() const
 {
     m_impl->requireOpen();
+    if (m_impl->countPending) {
+        m_impl->recordCount = countRows(m_impl->connection->db, m_impl->rows.get());
+        m_impl->countPending = false;
+    }
     return m_impl->recordCount;
 }
 

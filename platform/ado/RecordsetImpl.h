@@ -27,6 +27,7 @@ struct RecordsetImpl {
     Statement rows;
     bool eof = true;
     std::int32_t recordCount = -1;
+    bool countPending = false;  // a keyset or static cursor not counted yet
     std::vector<ColumnInfo> columns;
     QHash<QString, int> exactNames;   // as the statement spells them
     QHash<QString, int> foldedNames;  // case-folded, for the lookup without regard to case
