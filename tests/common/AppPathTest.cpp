@@ -6,25 +6,20 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/LogFolderTest.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-class AppPathTest : public ::testing::Test {
+class AppPathTest : public testsupport::LogFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        common::setLogFolder(m_dir.path() + u'/');
-    }
     void TearDown() override
     {
         // Valid input never fails a step.
         EXPECT_FALSE(QFileInfo::exists(common::logFilePath()));
-        common::setLogFolder(QString());
+        LogFolderTest::TearDown();
     }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(AppPathTest, TheProgramFolderEndsInTheSeparator)

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "support/LogFolderTest.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,18 +25,8 @@ QColor iconColour(const QWidget& window)
     return image.isNull() ? QColor() : image.pixelColor(image.width() * 3 / 4, image.height() / 2);
 }
 
-class FormIconTest : public ::testing::Test {
+class FormIconTest : public testsupport::LogFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        common::setLogFolder(m_dir.path() + u'/');
-    }
-    void TearDown() override { common::setLogFolder(QString()); }
-
-    QList<testsupport::LogRecord> records() const { return testsupport::readErrorLog(common::logFilePath()); }
-
-    QTemporaryDir m_dir;
     QWidget m_window;
 };
 

@@ -5,26 +5,18 @@
 
 #include <QTemporaryDir>
 
+#include "support/LogFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 namespace {
 
-class TrapTest : public ::testing::Test {
+class TrapTest : public testsupport::LogFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        common::setLogFolder(m_dir.path() + u'/');
-    }
-    void TearDown() override { common::setLogFolder(QString()); }
-
-    QList<testsupport::LogRecord> records() const { return testsupport::readErrorLog(common::logFilePath()); }
-
     [[noreturn]] static void fail() { throw platform::PlatformError(53, QStringLiteral("DAO"), QStringLiteral("File not found")); }
 
-    QTemporaryDir m_dir;
     common::Trap m_trap{QStringLiteral("btnOk_Click"), QStringLiteral("Form | frmMain")};
 };
 

@@ -1,10 +1,12 @@
 #include "ConverterFixture.h"
 
 #include "converter/core/RovuDatabase.h"
+#include "tools/SampleDatabase.h"
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/forms/CommonDialog.h"
+#include "platform/forms/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,6 +111,19 @@ void ConverterHarness::select(converter::frmMain& window, const QString& path)
 void ConverterHarness::convert(converter::frmMain& window)
 {
     window.btnOk_Click();
+}
+
+void ConverterRunTest::SetUp()
+{
+    sampledb::SampleOptions options;
+    options.version = QStringLiteral("2.9.7");
+    sampledb::createSampleDatabase(folder.currentDb(), options);
+    window = harness.makeWindow();
+}
+
+QString ConverterRunTest::status() const
+{
+    return window->StatusBar->findPane(1001)->text();
 }
 
 }  // namespace testsupport

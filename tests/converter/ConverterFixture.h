@@ -7,6 +7,8 @@
 #include "platform/win/Beep.h"
 #include "support/FakeClock.h"
 
+#include "support/LogReader.h"
+
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -16,6 +18,8 @@
 #include <ostream>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace platform::ado {
 // Readable values in test failures.
@@ -73,6 +77,20 @@ public:
     bool ended = false;
     std::vector<double> pauses;
     std::function<void(double)> onPause;  // runs inside each pause
+};
+
+// A converter window over a folder whose current database holds every table, at 2.9.7.
+class ConverterRunTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    QString status() const;  // the status text pane
+    QList<LogRecord> records() const { return readErrorLog(folder.logFile()); }
+    QList<Row> current(const QString& table) const { return readRows(folder.currentDb(), table); }
+
+    ConverterFolder folder;
+    ConverterHarness harness{folder};
+    std::unique_ptr<converter::frmMain> window;
 };
 
 }  // namespace testsupport

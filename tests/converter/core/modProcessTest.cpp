@@ -6,21 +6,13 @@
 
 #include <QTemporaryDir>
 
+#include "support/LogFolderTest.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-class CheckServerIsRunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_logDir.isValid());
-        common::setLogFolder(m_logDir.path() + u'/');
-    }
-    void TearDown() override { common::setLogFolder(QString()); }
-
-    QTemporaryDir m_logDir;
-};
+using CheckServerIsRunTest = testsupport::LogFolderTest;
 
 // One process per entry: "exe:<link target>", "cmd:<first word>" or "comm:<kernel name>".
 TEST_F(CheckServerIsRunTest, OnlyTheWholeFileNameInAnyLetterCaseCounts)
@@ -61,7 +53,7 @@ TEST_F(CheckServerIsRunTest, OnlyTheWholeFileNameInAnyLetterCaseCounts)
 
 TEST_F(CheckServerIsRunTest, NoProcessListMeansNotRunningWithOneRecord)
 {
-    EXPECT_FALSE(converter::CheckServerIsRun(m_logDir.filePath(QStringLiteral("no-proc"))));
+    EXPECT_FALSE(converter::CheckServerIsRun(m_dir.filePath(QStringLiteral("no-proc"))));
     const auto records = testsupport::readErrorLog(common::logFilePath());
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].subFunc, QStringLiteral("CheckServerIsRun"));

@@ -27,16 +27,8 @@ namespace {
 const QString kServices = QStringLiteral(
     "CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT, sPrice INTEGER, sRowNum INTEGER, rDate TEXT)");
 
-class RunTest : public ::testing::Test {
+class RunTest : public ConverterRunTest {
 protected:
-    void SetUp() override
-    {
-        sampledb::SampleOptions current;
-        current.version = QStringLiteral("2.9.7");
-        sampledb::createSampleDatabase(folder.currentDb(), current);
-        window = harness.makeWindow();
-    }
-
     // An old database with tblAppInfo at the version and the statements' tables.
     QString oldDatabase(const QString& version, const QStringList& statements, const QString& name = QStringLiteral("old.vdb"))
     {
@@ -48,12 +40,8 @@ protected:
         return path;
     }
 
-    QString status() const { return window->StatusBar->findPane(1001)->text(); }
     std::uint32_t lastBeep() const { return harness.beeps.kinds.empty() ? 0 : harness.beeps.kinds.back(); }
 
-    ConverterFolder folder;
-    ConverterHarness harness{folder};
-    std::unique_ptr<frmMain> window;
 };
 
 }  // namespace

@@ -18,16 +18,8 @@ using platform::ado::Variant;
 
 namespace {
 
-class GuestTest : public ::testing::Test {
+class GuestTest : public ConverterRunTest {
 protected:
-    void SetUp() override
-    {
-        sampledb::SampleOptions current;
-        current.version = QStringLiteral("2.9.7");
-        sampledb::createSampleDatabase(folder.currentDb(), current);
-        window = harness.makeWindow();
-    }
-
     void convertGuests(const QString& columns, const QStringList& values)
     {
         QStringList s{QStringLiteral("CREATE TABLE tblGuestUsers (ID INTEGER PRIMARY KEY, %1)").arg(columns)};
@@ -43,12 +35,8 @@ protected:
         window->btnOk_Click();
     }
 
-    QList<Row> guests() const { return readRows(folder.currentDb(), QStringLiteral("tblGuestUsers")); }
-    QString status() const { return window->StatusBar->findPane(1001)->text(); }
+    QList<Row> guests() const { return current(QStringLiteral("tblGuestUsers")); }
 
-    ConverterFolder folder;
-    ConverterHarness harness{folder};
-    std::unique_ptr<frmMain> window;
 };
 
 }  // namespace

@@ -19,16 +19,8 @@ using platform::ado::Variant;
 
 namespace {
 
-class ConverterTest : public ::testing::Test {
+class ConverterTest : public ConverterRunTest {
 protected:
-    void SetUp() override
-    {
-        sampledb::SampleOptions current;
-        current.version = QStringLiteral("2.9.7");
-        sampledb::createSampleDatabase(folder.currentDb(), current);
-        window = harness.makeWindow();
-    }
-
     // Selects an old database made of the statements and runs a conversion of what it holds.
     void convertFrom(const QStringList& statements, const QString& name = QStringLiteral("old.vdb"))
     {
@@ -38,13 +30,6 @@ protected:
         window->btnOk_Click();
     }
 
-    QList<Row> current(const char* table) const { return readRows(folder.currentDb(), QLatin1String(table)); }
-    QString status() const { return window->StatusBar->findPane(1001)->text(); }
-    QList<LogRecord> records() const { return readErrorLog(folder.logFile()); }
-
-    ConverterFolder folder;
-    ConverterHarness harness{folder};
-    std::unique_ptr<frmMain> window;
 };
 
 // An old table with rows but none of the converter's columns.
@@ -113,7 +98,7 @@ TEST_F(ConverterTest, MissingColumnsTakeTheirDefaults)
             EXPECT_EQ(row.value(QLatin1String(e.column)), e.value) << e.table << "." << e.column;
     }
     // Columns without a default keep the current table's own.
-    for (const Row& row : current("tblUserCredit")) {
+    for (const Row& row : current(QStringLiteral("tblUserCredit"))) {
         EXPECT_TRUE(row.value(QStringLiteral("CreditChangeType")).isNull());
         EXPECT_TRUE(row.value(QStringLiteral("CreditChangeTypeText")).isNull());
     }
@@ -130,7 +115,7 @@ TEST_F(ConverterTest, ValuesAreCopiedAsStoredNullIncluded)
                                 "VALUES ('PC-01', 0, 1, '1390/01/01', 'x')"),
                  QStringLiteral("INSERT INTO tblStations (StationName, usbEnabled, isOutOfNetwork, rDate) "
                                 "VALUES (NULL, NULL, NULL, NULL)")});
-    const auto rows = current("tblStations");
+    const auto rows = current(QStringLiteral("tblStations"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].value(QStringLiteral("StationName")).toString(), QStringLiteral("PC-01"));
     EXPECT_EQ(rows[0].value(QStringLiteral("usbEnabled")), Variant(std::int32_t(0)));
@@ -200,7 +185,7 @@ TEST_F(ConverterTest, MissingPermissionsFollowEachOperatorsOwnAdminFlag)
                      QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('boss', 1)"),
                      QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', %1)").arg(QLatin1String(c.value))},
                     QStringLiteral("ops%1.vdb").arg(n++));
-        const auto rows = current("tblUsers");
+        const auto rows = current(QStringLiteral("tblUsers"));
         ASSERT_EQ(rows.size(), 2) << c.value;
         EXPECT_EQ(rows[0].value(QStringLiteral("AllowRemoveDbData")), Variant(true)) << c.value;
         EXPECT_EQ(rows[1].value(QStringLiteral("AllowRemoveDbData")), Variant(c.rowIsAdmin)) << c.type << " " << c.value;
@@ -222,7 +207,7 @@ TEST_F(ConverterTest, TheUserCreditTableIsReplacedWhateverBoxIsTicked)
     convertFrom({QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT)"),
                  QStringLiteral("CREATE TABLE tblUserCredit (ID INTEGER PRIMARY KEY, UserCode TEXT, CreditChangeType INTEGER)"),
                  QStringLiteral("INSERT INTO tblUserCredit (UserCode, CreditChangeType) VALUES ('u1', 2)")});
-    const auto rows = current("tblUserCredit");
+    const auto rows = current(QStringLiteral("tblUserCredit"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(QStringLiteral("UserCode")).toString(), QStringLiteral("u1"));
     EXPECT_EQ(rows[0].value(QStringLiteral("CreditChangeType")), Variant(std::int32_t(2)));
@@ -230,10 +215,10 @@ TEST_F(ConverterTest, TheUserCreditTableIsReplacedWhateverBoxIsTicked)
 
 TEST_F(ConverterTest, AnOldDatabaseWithoutUserCreditLeavesItAlone)
 {
-    const auto before = current("tblUserCredit");
+    const auto before = current(QStringLiteral("tblUserCredit"));
     ASSERT_FALSE(before.isEmpty());
     convertFrom(bareTable("tblWaitList"));
-    EXPECT_EQ(current("tblUserCredit"), before);
+    EXPECT_EQ(current(QStringLiteral("tblUserCredit")), before);
 }
 
 TEST_F(ConverterTest, AProbeThatFailedForAMomentDoesNotDefaultRealValues)
@@ -244,7 +229,7 @@ TEST_F(ConverterTest, AProbeThatFailedForAMomentDoesNotDefaultRealValues)
     const QString path = folder.backup(QStringLiteral("old.vdb"));
     makeDatabase(path, old);
     harness.select(*window, path);
-    const auto before = current("tblServiceS");
+    const auto before = current(QStringLiteral("tblServiceS"));
     // The probes of the services table cannot read the file; the run's own connection can.
     harness.onPause = [&](double) {
         if (harness.pauses.size() == 1)
@@ -252,6 +237,6 @@ TEST_F(ConverterTest, AProbeThatFailedForAMomentDoesNotDefaultRealValues)
     };
     window->chkGuestUsers->setChecked(false);
     window->btnOk_Click();
-    EXPECT_EQ(current("tblServiceS"), before);
+    EXPECT_EQ(current(QStringLiteral("tblServiceS")), before);
     EXPECT_EQ(status(), texts::Failure.toString());
 }
