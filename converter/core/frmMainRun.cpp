@@ -167,9 +167,9 @@ void frmMain::ConvertDB()
             trap.step([&] { rs.Open(kAppInfoQuery, connection, adOpenKeyset, adLockReadOnly, adCmdUnspecified); });
             if (trap.testOrPass([&] { return rs.RecordCount() >= 1 && !rs.fields()(QStringLiteral("AppVer")).Value().isNull(); })) {
                 QString text;
-                trap.step([&] { text = rs.fields()(QStringLiteral("AppVer")).Value().toString(); });
+                const bool read = trap.step([&] { text = rs.fields()(QStringLiteral("AppVer")).Value().toString(); });
                 trap.step([&] { version = VersionNumber(text); });
-                if (showLabel && !text.isEmpty()) {
+                if (showLabel && read) {
                     lblDBVersion->setText(texts::VersionPrefix.toString() + text);
                     lblDBVersion->show();
                 }
