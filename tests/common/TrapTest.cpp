@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -51,6 +52,10 @@ TEST_F(TrapTest, TestsThatThrow)
     EXPECT_TRUE(m_trap.test([] { return true; }));
     EXPECT_EQ(records().size(), 2);
 }
+
+// Only the trap makes permits, so a step that destroys data cannot follow testOrPass.
+static_assert(!std::is_default_constructible_v<common::DestroyPermit>);
+static_assert(!std::is_constructible_v<common::DestroyPermit, bool>);
 
 TEST_F(TrapTest, APermitOnlyForATestThatReallyPassed)
 {
