@@ -6,6 +6,8 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 
+#include <optional>
+
 namespace converter {
 
 using namespace platform::ado;
@@ -13,7 +15,7 @@ using namespace platform::ado;
 namespace {
 
 const QString kClassLabel = QStringLiteral("Form | frmMain");
-const QString kNationalCode = QStringLiteral("gNationalCode");
+constexpr QStringView kNationalCode = u"gNationalCode";
 
 void closeIfOpen(common::Trap& trap, Recordset& rs)
 {
@@ -47,19 +49,27 @@ class TableCopier {
 public:
     TableCopier(const TableSpec& spec, std::vector<bool>& flags, CopyContext& ctx)
         : m_spec(spec), m_flags(flags), m_ctx(ctx), m_trap(spec.procName.toString(), kClassLabel),
-          m_table(spec.table.toString())
+          m_table(spec.table.toString()), m_from(spec.columns.size()), m_to(spec.columns.size())
     {
+        for (const ColumnSpec& column : spec.columns)
+            m_names.push_back(column.name.toString());
     }
 
     bool run();
 
 private:
-    bool hasColumn(const QString& name) const;
+    std::optional<std::size_t> indexOf(QStringView name) const;
+    // The fields of a column, found once per table; a field that was not found is looked up
+    // again for every row, so that each row records its own failure.
+    Field source(std::size_t index) const { return m_from[index] ? *m_from[index] : m_old->fields()(m_names[index]); }
+    Field target(std::size_t index) const { return m_to[index] ? *m_to[index] : m_new->fields()(m_names[index]); }
+    static void resolve(const Recordset& rs, const std::vector<QString>& names, const std::vector<bool>* only,
+                        std::vector<std::optional<Field>>& out);
     void closeBoth();
     bool stop();  // rolls back the replacement and closes; answers false
     bool writeRow();
     void writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin);
-    void writeUserCode();
+    void writeUserCode(std::size_t index);
     Variant defaultValue(const ColumnSpec& column, bool rowIsAdmin) const;
 
     const TableSpec& m_spec;
@@ -67,18 +77,35 @@ private:
     CopyContext& m_ctx;
     common::Trap m_trap;
     QString m_table;
+    std::vector<QString> m_names;
+    std::vector<std::optional<Field>> m_from;
+    std::vector<std::optional<Field>> m_to;
     Recordset* m_old = nullptr;
     Recordset* m_new = nullptr;
     bool m_inTransaction = false;
     bool m_closing = false;  // the window's close stopped the table
 };
 
-bool TableCopier::hasColumn(const QString& name) const
+std::optional<std::size_t> TableCopier::indexOf(QStringView name) const
 {
     for (std::size_t i = 0; i < m_spec.columns.size(); ++i)
         if (m_spec.columns[i].name == name)
-            return m_flags[i];
-    return false;
+            return i;
+    return std::nullopt;
+}
+
+void TableCopier::resolve(const Recordset& rs, const std::vector<QString>& names, const std::vector<bool>* only,
+                          std::vector<std::optional<Field>>& out)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        out[i].reset();
+        if (only && !(*only)[i])
+            continue;
+        try {
+            out[i] = rs.fields()(names[i]);
+        } catch (const platform::PlatformError&) {
+        }
+    }
 }
 
 void TableCopier::closeBoth()
@@ -131,6 +158,7 @@ bool TableCopier::run()
     }
     if (!m_trap.step([&] { verifyProbes(m_spec, m_flags, *m_old); }))
         return stop();
+    resolve(*m_old, m_names, &m_flags, m_from);
 
     if (!m_trap.step([&] {
             if (!m_ctx.newConnection)
@@ -148,6 +176,7 @@ bool TableCopier::run()
     if (!m_trap.step(
             [&] { m_new->Open(selectText, *m_ctx.newConnection, adOpenKeyset, adLockBatchOptimistic, adCmdUnspecified); }))
         return stop();
+    resolve(*m_new, m_names, nullptr, m_to);
 
     double& rowIndex = *m_ctx.rowIndex;
     for (rowIndex = 1; rowIndex <= count; rowIndex += 1) {
@@ -169,9 +198,9 @@ bool TableCopier::writeRow()
     // A row that cannot be started is skipped whole, so no column lands in an earlier row.
     if (m_trap.step([&] { m_new->AddNew(); })) {
         bool rowIsAdmin = false;
-        if (!m_spec.adminColumn.isEmpty() && hasColumn(m_spec.adminColumn.toString())) {
+        if (const auto admin = indexOf(m_spec.adminColumn); admin && m_flags[*admin]) {
             m_trap.step([&] {
-                const Variant v = m_old->fields()(m_spec.adminColumn.toString()).Value();
+                const Variant v = source(*admin).Value();
                 rowIsAdmin = !v.isNull() && v.toBool();
             });
         }
@@ -188,25 +217,23 @@ bool TableCopier::writeRow()
 
 void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin)
 {
-    const QString name = column.name.toString();
     if (m_flags[index]) {
-        m_trap.step([&] { m_new->fields()(name).setValue(m_old->fields()(name).Value()); });
+        m_trap.step([&] { target(index).setValue(source(index).Value()); });
         return;
     }
     if (column.kind == Default::None)
         return;
     if (column.kind == Default::UserCode) {
-        writeUserCode();
+        writeUserCode(index);
         return;
     }
-    m_trap.step([&] { m_new->fields()(name).setValue(defaultValue(column, rowIsAdmin)); });
+    m_trap.step([&] { target(index).setValue(defaultValue(column, rowIsAdmin)); });
 }
 
-void TableCopier::writeUserCode()
+void TableCopier::writeUserCode(std::size_t index)
 {
-    const QString userCode = QStringLiteral("gUserCode");
-    if (hasColumn(kNationalCode)) {
-        m_trap.step([&] { m_new->fields()(userCode).setValue(m_old->fields()(kNationalCode).Value()); });
+    if (const auto nationalCode = indexOf(kNationalCode); nationalCode && m_flags[*nationalCode]) {
+        m_trap.step([&] { target(index).setValue(source(*nationalCode).Value()); });
         return;
     }
     // One clock reading per code; a code already made in this run waits for the next second.
@@ -220,7 +247,7 @@ void TableCopier::writeUserCode()
     }
     if (m_ctx.madeUserCodes)
         m_ctx.madeUserCodes->insert(code);
-    m_trap.step([&] { m_new->fields()(userCode).setValue(code); });
+    m_trap.step([&] { target(index).setValue(code); });
     if (!m_ctx.pause(1))
         m_closing = true;
 }
