@@ -4,7 +4,7 @@
 //   bench_conversion [--big-rows N] [--guests N] [--rows N] [--keep DIR]
 #include "converter/core/RovuDatabase.h"
 #include "converter/core/frmMain.h"
-#include "converter/tables/ColumnSpec.h"
+#include "converter/tables/ConverterTable.h"
 
 #include "platform/ado/Connection.h"
 #include "platform/forms/CommonDialog.h"

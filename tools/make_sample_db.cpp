@@ -2,7 +2,7 @@
 #include "tools/SampleDatabase.h"
 
 #include "converter/core/RovuDatabase.h"
-#include "converter/tables/ColumnSpec.h"
+#include "converter/tables/ConverterTable.h"
 #include "platform/PlatformError.h"
 
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "converter/tables/ColumnSpec.h"
+#include "converter/tables/ConverterTable.h"
 
 namespace converter {
 namespace {

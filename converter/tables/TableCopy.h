@@ -1,6 +1,6 @@
 #pragma once
 
-#include "converter/tables/ColumnSpec.h"
+#include "converter/tables/ConverterTable.h"
 
 #include "platform/win/Clock.h"
 

@@ -1,5 +1,5 @@
 #include "converter/core/RovuDatabase.h"
-#include "converter/tables/ColumnSpec.h"
+#include "converter/tables/ConverterTable.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 
