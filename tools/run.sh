@@ -5,7 +5,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/tools/setup.sh"
 build="$top/build"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel
+cmake --build "$build" --parallel --target DrevikDadirRovuDBConverter make_sample_db
 "$top/tools/make-demo.sh" "$build" "$top/demo"
 exe="$top/demo/Rovu/Converter/DrevikDadirRovuDBConverter"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
