@@ -18,9 +18,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -213,6 +215,12 @@ void frmMain::Form_Load()
     CreateStatusBar();
     setProgressValue(0);
     setFixedSize(layout::WindowClient.width(), layout::WindowClient.height() + (StatusBar ? StatusBar->height() : 0));
+    // Centred on the screen when it first shows.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void frmMain::releaseDatabaseObjects()

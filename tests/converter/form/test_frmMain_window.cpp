@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +71,18 @@ TEST_F(WindowTest, OpensWithTheDesignedControlsInTheirPlaces)
     EXPECT_EQ(w->width(), 440);
     EXPECT_FALSE(w->lblDBVersion->isVisibleTo(w.get()));
     EXPECT_TRUE(w->txtBuPath->text().isEmpty());
+}
+
+TEST_F(WindowTest, OpensCentredWithAFixedSize)
+{
+    auto w = harness.makeWindow();
+    w->show();
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Within the width of a window frame; a window left where the system puts it is far off.
+    EXPECT_LE((w->geometry().center() - centre).manhattanLength(), 30);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
 }
 
 TEST_F(WindowTest, TabOrderRunsFromThePathBoxToTheButtons)
