@@ -134,7 +134,6 @@ public:
     std::int16_t OldDbVersion = 0;
     std::int16_t CurrentDbVersion = 0;
 
-    bool isRunning() const { return m_running; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -151,7 +150,6 @@ private:
     frmMainServices m_services;
     std::unique_ptr<platform::InstanceLock> m_instanceLock;
     QSet<QString> m_madeUserCodes;
-    bool m_running = false;
     bool m_inTable = false;       // a close now waits until the table is finished or stopped
     bool m_closePending = false;
     bool m_unloaded = false;

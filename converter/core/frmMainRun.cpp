@@ -109,7 +109,6 @@ bool frmMain::pauseInTable(double seconds)
 void frmMain::ConvertDB()
 {
     common::Trap trap(QStringLiteral("ConvertDB"), texts::ClassLabel.toString());
-    m_running = true;
     auto setIdle = [&](bool idle) {
         btnOk->setEnabled(idle);
         btnCancel->setEnabled(idle);
@@ -184,7 +183,6 @@ void frmMain::ConvertDB()
             MakeMsgBeep(platform::MB_ICONERROR);
             releaseAll();
             setIdle(true);
-            m_running = false;
             return;
         }
     }
@@ -208,7 +206,6 @@ void frmMain::ConvertDB()
 
     releaseAll();
     setIdle(true);
-    m_running = false;
     setProgressValue(100);
     if (allConverted) {
         setStatusText(texts::Success.toString(), true);
