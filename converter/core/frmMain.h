@@ -134,7 +134,6 @@ public:
     std::int16_t OldDbVersion = 0;
     std::int16_t CurrentDbVersion = 0;
 
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
