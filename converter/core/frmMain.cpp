@@ -43,6 +43,24 @@ QFont tahoma(int pixelSize, bool bold = false)
     return font;
 }
 
+// A control at its designed place, with its name and font.
+template <class T, class... Args>
+T* place(QWidget* parent, const QString& name, const QRect& rect, const QFont& font, Args&&... args)
+{
+    auto* control = new T(std::forward<Args>(args)..., parent);
+    control->setObjectName(name);
+    control->setGeometry(rect);
+    control->setFont(font);
+    return control;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+}
+
 // 9 pt and 9.75 pt at 96 dpi.
 constexpr int kSmallFont = 12;
 constexpr int kLargeFont = 13;
@@ -98,75 +116,44 @@ void frmMain::createControls()
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    gbox1 = new QGroupBox(this);
-    gbox1->setObjectName(QStringLiteral("gbox1"));
-    gbox1->setGeometry(layout::gbox1);
-    gbox1->setFont(tahoma(kSmallFont));
-
+    gbox1 = place<QGroupBox>(this, QStringLiteral("gbox1"), layout::gbox1, tahoma(kSmallFont));
     for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(texts::CopyRight[i].toString(), gbox1);
-        label->setObjectName(QStringLiteral("lblCopyRight%1").arg(i));
-        label->setGeometry(layout::lblCopyRight[i]);
-        label->setFont(tahoma(kLargeFont));
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, QColor(192, 0, 0));
-        label->setPalette(p);
-        lblCopyRight[i] = label;
+        lblCopyRight[i] = place<QLabel>(gbox1, QStringLiteral("lblCopyRight%1").arg(i), layout::lblCopyRight[i],
+                                        tahoma(kLargeFont), texts::CopyRight[i].toString());
+        setTextColour(lblCopyRight[i], QColor(192, 0, 0));
     }
-
-    lblUserInfo = new QLabel(texts::UserInfo.toString(), gbox1);
-    lblUserInfo->setObjectName(QStringLiteral("lblUserInfo"));
-    lblUserInfo->setGeometry(layout::lblUserInfo);
-    lblUserInfo->setFont(tahoma(kLargeFont));
+    lblUserInfo = place<QLabel>(gbox1, QStringLiteral("lblUserInfo"), layout::lblUserInfo, tahoma(kLargeFont),
+                                texts::UserInfo.toString());
 
     // The frame lies under the button and the path box; a click on its border lands in the box.
-    txtBUPathGhaleb = new QLineEdit(gbox1);
-    txtBUPathGhaleb->setObjectName(QStringLiteral("txtBUPathGhaleb"));
-    txtBUPathGhaleb->setGeometry(layout::txtBUPathGhaleb);
+    txtBUPathGhaleb =
+        place<QLineEdit>(gbox1, QStringLiteral("txtBUPathGhaleb"), layout::txtBUPathGhaleb, tahoma(kSmallFont));
     txtBUPathGhaleb->setReadOnly(true);
     txtBUPathGhaleb->setFocusPolicy(Qt::ClickFocus);
     txtBUPathGhaleb->installEventFilter(this);
 
-    btnSelectPath = new QPushButton(texts::SelectPath.toString(), gbox1);
-    btnSelectPath->setObjectName(QStringLiteral("btnSelectPath"));
-    btnSelectPath->setGeometry(layout::btnSelectPath);
-    btnSelectPath->setFont(tahoma(kLargeFont));
+    btnSelectPath = place<QPushButton>(gbox1, QStringLiteral("btnSelectPath"), layout::btnSelectPath,
+                                       tahoma(kLargeFont), texts::SelectPath.toString());
 
     // Filled only from the dialog: the table flags describe the file the dialog returned.
-    txtBuPath = new QLineEdit(gbox1);
-    txtBuPath->setObjectName(QStringLiteral("txtBuPath"));
-    txtBuPath->setGeometry(layout::txtBuPath);
+    txtBuPath = place<QLineEdit>(gbox1, QStringLiteral("txtBuPath"), layout::txtBuPath, tahoma(kSmallFont));
     txtBuPath->setFrame(false);
     txtBuPath->setReadOnly(true);
     txtBuPath->setLayoutDirection(Qt::LeftToRight);
 
-    for (const layout::Box& row : layout::Boxes) {
-        auto* box = new QCheckBox(row.caption.toString(), gbox1);
-        box->setObjectName(QLatin1String(row.name));
-        box->setGeometry(row.place);
-        box->setFont(tahoma(kLargeFont));
-        this->*row.box = box;
-    }
+    for (const layout::Box& row : layout::Boxes)
+        this->*row.box = place<QCheckBox>(gbox1, QLatin1String(row.name), row.place, tahoma(kLargeFont),
+                                          row.caption.toString());
 
-    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), texts::Ok.toString(), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(layout::btnOk);
-    btnOk->setIconSize(QSize(32, 32));
-    btnOk->setFont(tahoma(kLargeFont));
+    btnOk = place<QPushButton>(this, QStringLiteral("btnOk"), layout::btnOk, tahoma(kLargeFont),
+                               style()->standardIcon(QStyle::SP_DialogApplyButton), texts::Ok.toString());
+    btnCancel = place<QPushButton>(this, QStringLiteral("btnCancel"), layout::btnCancel, tahoma(kLargeFont),
+                                   style()->standardIcon(QStyle::SP_DialogCloseButton), texts::Cancel.toString());
+    for (QPushButton* button : {btnOk, btnCancel})
+        button->setIconSize(QSize(32, 32));
 
-    btnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), texts::Cancel.toString(), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(layout::btnCancel);
-    btnCancel->setIconSize(QSize(32, 32));
-    btnCancel->setFont(tahoma(kLargeFont));
-
-    lblDBVersion = new QLabel(this);
-    lblDBVersion->setObjectName(QStringLiteral("lblDBVersion"));
-    lblDBVersion->setGeometry(layout::lblDBVersion);
-    lblDBVersion->setFont(tahoma(kLargeFont, true));
-    QPalette grey = lblDBVersion->palette();
-    grey.setColor(QPalette::WindowText, QColor(64, 64, 64));
-    lblDBVersion->setPalette(grey);
+    lblDBVersion = place<QLabel>(this, QStringLiteral("lblDBVersion"), layout::lblDBVersion, tahoma(kLargeFont, true));
+    setTextColour(lblDBVersion, QColor(64, 64, 64));
     lblDBVersion->hide();
 
     tmrStatus = new QTimer(this);
