@@ -111,8 +111,9 @@ TEST_F(RunTest, VersionsCompareAsTheirDigitsRunTogether)
         bool refused;
     };
     const Case cases[] = {
+        // Only numbers read in the same run are compared: an unreadable one after a refusal is not.
         {"2.9.7", "2.9.7", false}, {"3.0.0", "2.9.7", true}, {"2.10.0", "2.9.7", true},
-        {"3.0", "2.9.7", false},   {"2.9.5", "", false},     {"3.0.0", nullptr, false},
+        {"3.0.0", nullptr, false}, {"3.0", "2.9.7", false},  {"2.9.5", "", false},
     };
     int n = 0;
     for (const Case& c : cases) {
