@@ -2,6 +2,7 @@
 // the end texts, and the copy of the services table.
 #include "ConverterFixture.h"
 
+#include "converter/core/RovuDatabase.h"
 #include "converter/core/frmMainTexts.h"
 
 #include "platform/forms/StatusBar.h"
@@ -257,6 +258,11 @@ TEST_F(RunTest, AnOldTableThatCannotBeOpenedLeavesTheCurrentOne)
     window->btnOk_Click();
     EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")), before);
     EXPECT_EQ(status(), texts::Failure.toString());
+    // The failed opens are logged, the password never.
+    const auto log = records();
+    ASSERT_FALSE(log.isEmpty());
+    for (const LogRecord& r : log)
+        EXPECT_FALSE(r.errDescription.contains(RovuDbPassword()) || r.errSource.contains(RovuDbPassword()));
 }
 
 TEST_F(RunTest, APathHoldingASemicolonStaysOneValue)
