@@ -2,6 +2,7 @@
 #include "converter/core/frmMain.h"
 
 #include "converter/core/AppVersion.h"
+#include "converter/core/CloseIfOpen.h"
 #include "converter/core/RovuDatabase.h"
 #include "converter/core/ShamsiDate.h"
 #include "converter/core/frmMainLayout.h"
@@ -45,18 +46,6 @@ bool sameFile(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-void closeIfOpen(common::Trap& trap, Recordset* rs)
-{
-    if (rs && trap.testOrPass([&] { return rs->State() == adStateOpen; }))
-        trap.step([&] { rs->Close(); });
-}
-
-void closeIfOpen(common::Trap& trap, Connection* c)
-{
-    if (c && trap.testOrPass([&] { return c->State() == adStateOpen; }))
-        trap.step([&] { c->Close(); });
 }
 
 }  // namespace
@@ -114,11 +103,14 @@ void frmMain::ConvertDB()
         btnCancel->setEnabled(idle);
         gbox1->setEnabled(idle);
     };
-    auto releaseAll = [&] {
+    auto closeAll = [&] {
         closeIfOpen(trap, OldRecordset.get());
         closeIfOpen(trap, NewRecordset.get());
         closeIfOpen(trap, OldConnection.get());
         closeIfOpen(trap, NewConnection.get());
+    };
+    auto releaseAll = [&] {
+        closeAll();
         releaseDatabaseObjects();
     };
 
@@ -139,10 +131,7 @@ void frmMain::ConvertDB()
     if (HasAppInfoTable)
         HasAppVerColumn = FieldExists(oldPath, QStringLiteral("tblAppInfo"), QStringLiteral("AppVer"));
 
-    closeIfOpen(trap, OldRecordset.get());
-    closeIfOpen(trap, NewRecordset.get());
-    closeIfOpen(trap, OldConnection.get());
-    closeIfOpen(trap, NewConnection.get());
+    closeAll();
     if (!OldConnection)
         OldConnection = std::make_unique<Connection>();
     if (!NewConnection)

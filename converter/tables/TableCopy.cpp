@@ -1,5 +1,6 @@
 #include "converter/tables/TableCopy.h"
 
+#include "converter/core/CloseIfOpen.h"
 #include "converter/core/RovuDatabase.h"
 
 #include "common/Trap.h"
@@ -16,12 +17,6 @@ namespace {
 
 const QString kClassLabel = QStringLiteral("Form | frmMain");
 constexpr QStringView kNationalCode = u"gNationalCode";
-
-void closeIfOpen(common::Trap& trap, Recordset& rs)
-{
-    if (trap.testOrPass([&] { return rs.State() == adStateOpen; }))
-        trap.step([&] { rs.Close(); });
-}
 
 // The one step that destroys data: only a test that really passed can lead into it.
 void emptyCurrentTable(const common::DestroyPermit&, Recordset& rs, Connection& connection, const QString& table)
@@ -110,8 +105,8 @@ void TableCopier::resolve(const Recordset& rs, const std::vector<QString>& names
 
 void TableCopier::closeBoth()
 {
-    closeIfOpen(m_trap, *m_old);
-    closeIfOpen(m_trap, *m_new);
+    closeIfOpen(m_trap, m_old);
+    closeIfOpen(m_trap, m_new);
 }
 
 bool TableCopier::stop()
@@ -132,9 +127,7 @@ bool TableCopier::run()
         *m_ctx.newRecordset = std::make_unique<Recordset>();
     m_old = m_ctx.oldRecordset->get();
     m_new = m_ctx.newRecordset->get();
-
-    closeIfOpen(m_trap, *m_old);
-    closeIfOpen(m_trap, *m_new);
+    closeBoth();
 
     m_flags.resize(m_spec.columns.size());
     for (std::size_t i = 0; i < m_spec.columns.size(); ++i)
@@ -172,7 +165,7 @@ bool TableCopier::run()
     const auto permit = m_trap.confirm([&] { return count > 0; });
     if (!permit || !m_trap.step([&] { emptyCurrentTable(*permit, *m_new, *m_ctx.newConnection, m_table); }))
         return stop();
-    closeIfOpen(m_trap, *m_new);
+    closeIfOpen(m_trap, m_new);
     if (!m_trap.step(
             [&] { m_new->Open(selectText, *m_ctx.newConnection, adOpenKeyset, adLockBatchOptimistic, adCmdUnspecified); }))
         return stop();
