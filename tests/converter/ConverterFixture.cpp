@@ -108,11 +108,6 @@ void ConverterHarness::select(converter::frmMain& window, const QString& path)
     window.btnSelectPath_Click();
 }
 
-void ConverterHarness::convert(converter::frmMain& window)
-{
-    window.btnOk_Click();
-}
-
 void ConverterRunTest::SetUp()
 {
     sampledb::SampleOptions options;

@@ -67,8 +67,6 @@ public:
 
     // Picks the old database through the dialog seam.
     void select(converter::frmMain& window, const QString& path);
-    // Runs btnOk_Click with every box as the selection left it.
-    void convert(converter::frmMain& window);
 
     const ConverterFolder& folder;
     FakeClock clock;
