@@ -4,7 +4,8 @@
 #   <demo>/Rovu/Converter/DrevikDadirRovuDBConverter the converter, when it is built
 #   <demo>/Rovu/Converter/BackUp/VtxDB-old.vtxdbb    an older version's database, 2.9.5
 #   <demo>/Rovu/Converter/BackUp/VtxDB-newer.vdb     a newer version's backup, 3.0.0 (refused)
-#   <demo>/Rovu/Converter/Styles/VtxO10.aws, .ars    the skin stand-ins, a dark theme
+#   <demo>/Rovu/Converter/Styles/VtxO*.aws, .ars     the skin stand-ins, a dark theme
+#   <demo>/Rovu/Resource/Styles/VtxO*.aws, .ars      the same for the other tools
 # Running it again makes the databases afresh, so a demo can be repeated.
 set -euo pipefail
 
@@ -60,22 +61,8 @@ else
     echo "make-demo: the converter is not built yet ($exe); the demo folder holds no converter"
 fi
 
-# The skin stand-ins: one colour group each, named after the colour file the window asks for.
-write_skin() {
-    local file="$1" group="$2"
-    cat >"$file" <<INI
-[$group]
-Window=#2b2d31
-WindowText=#e6e6e6
-Base=#1e1f22
-Text=#f0f0f0
-Button=#3a3d44
-ButtonText=#f0f0f0
-Highlight=#3d7bc4
-HighlightedText=#ffffff
-INI
-}
-write_skin "$styles/VtxO10.aws" NormalBlack
-write_skin "$styles/VtxO10.ars" Office2010Black
+# The skin stand-ins: the converter's under Styles, the other tools' under Resource/Styles.
+"$(dirname "$0")/demo/write-skins.sh" "$styles"
+"$(dirname "$0")/demo/write-skins.sh" "$rovu/Resource/Styles"
 
 echo "make-demo: demo folder ready in $rovu"

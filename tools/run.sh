@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, lays out the demo folder and starts the converter in it.
+# Installs what is missing, builds, lays out the demo folder and starts one program in it.
+#   tools/run.sh              the database converter
+#   tools/run.sh <Program>    SendAgent, RecvAgent, NewsBoard, PrintSentry, DialupHelp, TimeCalc,
+#                             VtxStartUp or SysInfo (tools/demo/<Program>.sh)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+program="${1:-Converter}"
+[ "$#" -eq 0 ] || shift
 "$top/tools/setup.sh"
 build="$top/build"
+demo="$top/demo"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel --target DrevikDadirRovuDBConverter make_sample_db
-"$top/tools/make-demo.sh" "$build" "$top/demo"
-exe="$top/demo/Rovu/Converter/DrevikDadirRovuDBConverter"
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: starting the converter under xvfb-run."
-    exec xvfb-run -a "$exe"
+# shellcheck source=tools/demo/lib.sh
+source "$top/tools/demo/lib.sh"
+
+script="$top/tools/demo/$program.sh"
+if [ ! -f "$script" ]; then
+    known="$(cd "$top/tools/demo" && ls -- *.sh | grep -v '^lib\.sh$' | sed 's/\.sh$//' | tr '\n' ' ')"
+    echo "run.sh: no program named '$program'; known: $known" >&2
+    exit 2
 fi
-exec "$exe"
+# shellcheck source=/dev/null
+source "$script" "$@"
