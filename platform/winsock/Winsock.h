@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace platform {
+
+// One element of the event-driven TCP socket control: a client that connects out, a listener,
+// or a socket that accepted a listener's request. Every event is delivered from the event loop,
+// never from inside the call that caused it, and none arrives after Close().
+class Winsock : public QObject {
+    Q_OBJECT
+public:
+    // The control's State numbers.
+    enum StateNumber : int {
+        Closed = 0,
+        Open = 1,
+        Listening = 2,
+        ConnectionPending = 3,
+        ResolvingHost = 4,
+        HostResolved = 5,
+        Connecting = 6,
+        Connected = 7,
+        Closing = 8,  // the peer has closed; Close() makes it Closed
+        Error = 9,
+    };
+
+    // Error numbers the control raises or reports.
+    enum ErrorNumber : std::int32_t {
+        BadState = 40006,          // the call does not fit the socket's state
+        InvalidArgument = 40020,   // a property value the socket refuses (port out of range, empty host)
+        AddressInUse = 10048,
+        NetworkUnreachable = 10051,
+        ConnectionAborted = 10053,
+        TimedOut = 10060,
+        ConnectionRefused = 10061,
+        HostNotFound = 11001,
+    };
+
+    explicit Winsock(QObject* parent = nullptr);
+    ~Winsock() override;
+
+    // Properties.
+    QString RemoteHost() const { return m_remoteHost; }
+    void setRemoteHost(const QString& host) { m_remoteHost = host; }
+    int RemotePort() const { return m_remotePort; }
+    void setRemotePort(int port) { m_remotePort = port; }
+    // The port to listen on; after Listen() with 0, the port the system chose.
+    int LocalPort() const { return m_localPort; }
+    void setLocalPort(int port) { m_localPort = port; }
+    // The peer's address once connected or accepted; "" otherwise.
+    QString RemoteHostIP() const;
+    int State() const { return m_state; }
+
+    // Client side. Connect starts an attempt at RemoteHost:RemotePort that ends with a
+    // ConnectEvent or an ErrorEvent. Throws PlatformError unless the socket is Closed, or when a
+    // property value cannot be used.
+    void Connect();
+    void Connect(const QString& remoteHost, int remotePort);
+
+    // Hands bytes to the connection; a text goes out in the system's code page. Throws
+    // PlatformError unless Connected. An empty argument sends nothing and raises no event.
+    void SendData(const QByteArray& bytes);
+    void SendData(const QString& text);
+
+    // Drops the connection or the listener at once, whatever the state; no event follows.
+    void Close();
+
+    // Listening side (its own source file).
+    void Listen();
+    // Takes over the connection of a ConnectionRequestEvent raised by a listening element.
+    void Accept(std::intptr_t requestId);
+    // All bytes received and not yet taken.
+    QByteArray GetData();
+    std::int64_t BytesReceived() const;
+
+signals:
+    // The connection was made.
+    void ConnectEvent();
+    // Everything handed to SendData since the last SendCompleteEvent has gone to the network.
+    void SendCompleteEvent();
+    // The peer closed the connection (State is Closing until Close()).
+    void CloseEvent();
+    // A failure in the background: connecting, sending or receiving. State is Error.
+    void ErrorEvent(std::int32_t number, const QString& description);
+    // A listening element was asked for a connection; requestId goes to Accept().
+    void ConnectionRequestEvent(std::intptr_t requestId);
+    // Bytes arrived; bytesTotal is how many wait for GetData().
+    void DataArrivalEvent(std::int64_t bytesTotal);
+
+private:
+    // Wires an open socket into this element's state and events (Connect and Accept).
+    void attach(QTcpSocket* socket);
+    // Drops the socket and the listener without events.
+    void release();
+    // Delivers an event from the event loop, unless the element was closed or reused meanwhile.
+    void post(std::function<void()> emitter);
+    void onSocketError(int socketError);
+    void onBytesWritten();
+
+    QTcpSocket* m_socket = nullptr;
+    QTcpServer* m_server = nullptr;
+    QString m_remoteHost;
+    int m_remotePort = 0;
+    int m_localPort = 0;
+    int m_state = Closed;
+    // Grows with every Close() and new connection, so that events of an earlier one are dropped.
+    std::uint64_t m_generation = 0;
+    bool m_sendPending = false;
+};
+
+}  // namespace platform

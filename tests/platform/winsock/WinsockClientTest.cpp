@@ -1,0 +1,218 @@
+#include "platform/winsock/Winsock.h"
+
+#include "platform/PlatformError.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::Winsock;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// A peer on loopback that keeps what it reads from its one connection.
+class Peer {
+public:
+    Peer()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            m_conn.reset(m_server.nextPendingConnection());
+            if (m_holding)
+                m_conn->setReadBufferSize(4096);
+            QObject::connect(m_conn.get(), &QTcpSocket::readyRead, [this] {
+                if (!m_holding || m_received.isEmpty())
+                    m_received += m_conn->read(m_holding ? 1 : m_conn->bytesAvailable());
+            });
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    QTcpSocket* connection() const { return m_conn.get(); }
+    const QByteArray& received() const { return m_received; }
+    // Read one byte and then nothing, so that the sender's writes back up.
+    void hold()
+    {
+        m_holding = true;
+        if (m_conn)
+            m_conn->setReadBufferSize(4096);
+    }
+    void resume()
+    {
+        m_holding = false;
+        m_conn->setReadBufferSize(0);
+        m_received += m_conn->readAll();
+    }
+    bool waitForBytes(qsizetype n)
+    {
+        return QTest::qWaitFor([&] { return m_received.size() >= n; }, kWaitMs);
+    }
+
+private:
+    QTcpServer m_server;
+    std::unique_ptr<QTcpSocket> m_conn;
+    QByteArray m_received;
+    bool m_holding = false;
+};
+
+struct Spies {
+    explicit Spies(Winsock& s)
+        : connect(&s, &Winsock::ConnectEvent), sendComplete(&s, &Winsock::SendCompleteEvent),
+          close(&s, &Winsock::CloseEvent), error(&s, &Winsock::ErrorEvent)
+    {
+    }
+    QSignalSpy connect, sendComplete, close, error;
+};
+
+int closedPort()
+{
+    QTcpServer s;
+    EXPECT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+    return s.serverPort();
+}
+
+void connectTo(Winsock& sock, Spies& spies, const Peer& peer)
+{
+    sock.setRemoteHost(QStringLiteral("127.0.0.1"));
+    sock.setRemotePort(peer.port());
+    sock.Connect();
+    ASSERT_TRUE(spies.connect.wait(kWaitMs));
+    ASSERT_EQ(sock.State(), Winsock::Connected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.connection() != nullptr; }, kWaitMs));
+}
+
+}  // namespace
+
+TEST(WinsockClient, ConnectsAndSendsTextInTheCodePageThenBytes)
+{
+    Peer peer;
+    Winsock sock;
+    Spies spies(sock);
+    EXPECT_EQ(sock.State(), Winsock::Closed);
+    connectTo(sock, spies, peer);
+    EXPECT_EQ(sock.RemoteHostIP(), QStringLiteral("127.0.0.1"));
+
+    sock.SendData(QStringLiteral("12,C*\\d<>\u0641\u0627\u064A\u0644.txt:"));
+    sock.SendData(QByteArray("\x00\xff\r\n", 4));
+    ASSERT_TRUE(spies.sendComplete.wait(kWaitMs));
+    ASSERT_TRUE(peer.waitForBytes(22));
+    EXPECT_EQ(peer.received(), QByteArray("12,C*\\d<>\xdd\xc7\xed\xe1.txt:\x00\xff\r\n", 22));
+    // Both writes went out together: one event, not one per write.
+    QTest::qWait(50);
+    EXPECT_EQ(spies.sendComplete.count(), 1);
+    EXPECT_EQ(spies.error.count(), 0);
+}
+
+TEST(WinsockClient, SendCompleteOnlyWhenALargeWriteHasGoneOutWhole)
+{
+    Peer peer;
+    Winsock sock;
+    Spies spies(sock);
+    connectTo(sock, spies, peer);
+
+    // Far more than the kernel buffers hold while the peer holds back: Qt writes it in many parts.
+    const QByteArray data(32 * 1024 * 1024, 'x');
+    peer.hold();
+    sock.SendData(data);
+    QTest::qWait(300);
+    EXPECT_EQ(spies.sendComplete.count(), 0);
+
+    peer.resume();
+    ASSERT_TRUE(spies.sendComplete.wait(kWaitMs));
+    ASSERT_TRUE(peer.waitForBytes(data.size()));
+    EXPECT_EQ(peer.received().size(), data.size());
+    EXPECT_EQ(spies.sendComplete.count(), 1);
+}
+
+TEST(WinsockClient, RefusedPortIsAnErrorEvent)
+{
+    Winsock sock;
+    Spies spies(sock);
+    sock.Connect(QStringLiteral("127.0.0.1"), closedPort());
+    ASSERT_TRUE(spies.error.wait(kWaitMs));
+    EXPECT_EQ(spies.error.at(0).at(0).value<std::int32_t>(), Winsock::ConnectionRefused);
+    EXPECT_EQ(sock.State(), Winsock::Error);
+    EXPECT_EQ(spies.connect.count(), 0);
+    EXPECT_EQ(spies.close.count(), 0);
+
+    // After Close the element can connect again.
+    sock.Close();
+    EXPECT_EQ(sock.State(), Winsock::Closed);
+    Peer peer;
+    connectTo(sock, spies, peer);
+}
+
+TEST(WinsockClient, PeerCloseIsACloseEventNeverAnError)
+{
+    for (const bool midSend : {false, true}) {
+        SCOPED_TRACE(midSend ? "while sending" : "when idle");
+        Peer peer;
+        Winsock sock;
+        Spies spies(sock);
+        connectTo(sock, spies, peer);
+        if (midSend) {
+            peer.hold();
+            sock.SendData(QByteArray(16 * 1024 * 1024, 'y'));
+            ASSERT_TRUE(peer.waitForBytes(1));
+        }
+        peer.connection()->abort();
+
+        ASSERT_TRUE(spies.close.wait(kWaitMs));
+        EXPECT_EQ(sock.State(), Winsock::Closing);
+        QTest::qWait(100);
+        EXPECT_EQ(spies.error.count(), 0);
+        EXPECT_EQ(spies.close.count(), 1);
+        EXPECT_EQ(spies.sendComplete.count(), 0);
+        sock.Close();
+        EXPECT_EQ(sock.State(), Winsock::Closed);
+    }
+}
+
+TEST(WinsockClient, NoEventAfterClose)
+{
+    Peer peer;
+    Winsock sock;
+    Spies spies(sock);
+    sock.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    sock.Close();
+    QTest::qWait(200);
+    EXPECT_EQ(spies.connect.count(), 0);
+
+    connectTo(sock, spies, peer);
+    sock.SendData(QByteArrayLiteral("abc"));
+    sock.Close();
+    QTest::qWait(200);
+    EXPECT_EQ(spies.sendComplete.count(), 0);
+    EXPECT_EQ(spies.close.count(), 0);
+    EXPECT_EQ(spies.error.count(), 0);
+}
+
+TEST(WinsockClient, CallsThatDoNotFitTheStateOrTheValuesThrow)
+{
+    auto number = [](auto&& call) {
+        try {
+            call();
+        } catch (const platform::PlatformError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    Winsock sock;
+    EXPECT_EQ(number([&] { sock.SendData(QByteArrayLiteral("x")); }), Winsock::BadState);
+    EXPECT_EQ(number([&] { sock.Connect(QStringLiteral("127.0.0.1"), 0); }), Winsock::InvalidArgument);
+    EXPECT_EQ(number([&] { sock.Connect(QStringLiteral("127.0.0.1"), 65536); }), Winsock::InvalidArgument);
+    EXPECT_EQ(number([&] { sock.Connect(QStringLiteral("  "), 80); }), Winsock::InvalidArgument);
+    EXPECT_EQ(sock.State(), Winsock::Closed);
+
+    Peer peer;
+    Spies spies(sock);
+    connectTo(sock, spies, peer);
+    EXPECT_EQ(number([&] { sock.Connect(); }), Winsock::BadState);
+    EXPECT_EQ(sock.State(), Winsock::Connected);
+}
