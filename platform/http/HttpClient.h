@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <utility>
+
+namespace platform {
+
+// A blocking HTTP/1.1 client for a program's GUI thread: while a request waits, the caller's
+// windows keep handling their messages (painting, timers, input), so a slow host never freezes
+// them. Redirects are not followed, no proxy is used. Failures throw PlatformError whose
+// description is the client's own message text.
+class HttpClient {
+public:
+    using FormFields = QList<std::pair<QString, QString>>;
+
+    static constexpr int DefaultConnectTimeoutMs = 120000;
+    static constexpr int DefaultReadTimeoutMs = 30000;
+    static constexpr qint64 DefaultMaxReplyBytes = 1024 * 1024;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // A header sent with every request.
+    void setRequestHeader(const QByteArray& name, const QByteArray& value);
+    // Name lookup and connecting until the request is sent.
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+    // From the request sent to the whole reply read.
+    void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
+    // A longer reply body is a failure.
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+
+    // Posts the fields as an URL-encoded form and returns the reply body, decoded from the
+    // character set the reply declares (Latin-1 when it declares none). A status outside
+    // 200-299, redirections included, is a failure.
+    QString post(const QUrl& url, const FormFields& fields);
+
+    // True while a request waits; a second one is refused meanwhile.
+    bool busy() const { return m_busy; }
+    // Ends a waiting request: its post throws at once.
+    void abort();
+
+    // The body of a form post, "name=value" pairs joined with "&".
+    static QByteArray encodeForm(const FormFields& fields);
+
+private:
+    class Pending;
+    struct Manager;
+    std::unique_ptr<Manager> m_manager;
+    QList<std::pair<QByteArray, QByteArray>> m_headers;
+    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
+    int m_readTimeoutMs = DefaultReadTimeoutMs;
+    qint64 m_maxReplyBytes = DefaultMaxReplyBytes;
+    bool m_busy = false;
+    Pending* m_pending = nullptr;
+};
+
+// The error source of the client's failures.
+inline constexpr const char* HttpErrorSource = "HttpClient";
+
+}  // namespace platform
