@@ -1,0 +1,186 @@
+#include "tools/station/PushReceiver.h"
+
+#include "platform/win/CodePage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace station {
+namespace {
+
+// A header longer than this is no header.
+constexpr qsizetype kMaxHeader = 64 * 1024;
+
+void report(const QString& line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+std::optional<PushHeader> parsePushHeader(const QByteArray& data)
+{
+    const qsizetype comma = data.indexOf(',');
+    const qsizetype colon = comma < 0 ? -1 : data.indexOf(':', comma);
+    if (colon < 0) {
+        if (data.size() > kMaxHeader)
+            throw std::runtime_error("no header within the first 64 KiB");
+        return std::nullopt;
+    }
+    PushHeader h;
+    const QByteArray digits = data.left(comma);
+    bool ok = !digits.isEmpty();
+    for (char c : digits)
+        ok = ok && c >= '0' && c <= '9';
+    h.size = ok ? digits.toLongLong(&ok) : 0;
+    if (!ok)
+        throw std::runtime_error("the size is not a number: " + digits.left(40).toStdString());
+    // The destination had its ":" turned into "*"; a Windows file name holds no "<" or ">".
+    const QByteArray rest = data.mid(comma + 1, colon - comma - 1);
+    const qsizetype sep = rest.lastIndexOf("<>");
+    if (sep < 0)
+        throw std::runtime_error("no \"<>\" between destination and name");
+    h.dest = rest.left(sep);
+    h.name = rest.mid(sep + 2);
+    h.length = colon + 1;
+    return h;
+}
+
+QString storedName(const QByteArray& name)
+{
+    QString text = platform::fromAnsi(name);
+    const qsizetype cut = std::max(text.lastIndexOf(u'\\'), text.lastIndexOf(u'/'));
+    text = text.mid(cut + 1);
+    if (text == u"." || text == u"..")
+        return QString();
+    return text;
+}
+
+struct PushReceiver::Push {
+    QTcpSocket* socket = nullptr;
+    QByteArray head;
+    std::optional<PushHeader> header;
+    QString name;
+    std::unique_ptr<QSaveFile> file;
+    std::int64_t received = 0;
+    bool ended = false;
+};
+
+PushReceiver::PushReceiver(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &PushReceiver::onConnection);
+}
+
+PushReceiver::~PushReceiver() = default;
+
+int PushReceiver::listen(const QString& address, int port)
+{
+    const QHostAddress host = address == u"any" ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
+    if (host.isNull())
+        throw std::runtime_error("not an address: " + address.toStdString());
+    if (!m_server->listen(host, static_cast<quint16>(port)))
+        throw std::runtime_error(m_server->errorString().toStdString());
+    return m_server->serverPort();
+}
+
+void PushReceiver::onConnection()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        auto& push = *m_pushes.emplace_back(std::make_unique<Push>());
+        push.socket = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, &push] { onData(push); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, &push] { finish(push, false); });
+    }
+}
+
+void PushReceiver::onData(Push& push)
+{
+    QByteArray block = push.socket->readAll();
+    if (push.ended)
+        return;  // whatever follows the announced bytes is not part of the file
+    if (!push.header) {
+        push.head += block;
+        try {
+            push.header = parsePushHeader(push.head);
+        } catch (const std::exception& e) {
+            refuse(push, QStringLiteral("refused: %1").arg(QString::fromStdString(e.what())));
+            return;
+        }
+        if (!push.header)
+            return;
+        block = push.head.mid(push.header->length);
+        push.head.clear();
+        push.name = storedName(push.header->name);
+        if (!m_options.discard) {
+            if (push.name.isEmpty()) {
+                refuse(push, QStringLiteral("refused: no file name"));
+                return;
+            }
+            push.file = std::make_unique<QSaveFile>(QDir(m_options.folder).filePath(push.name));
+            if (!push.file->open(QIODevice::WriteOnly)) {
+                refuse(push, QStringLiteral("refused: %1: %2").arg(push.name, push.file->errorString()));
+                return;
+            }
+        }
+    }
+    const std::int64_t due = push.header->size - push.received;
+    if (block.size() > due)
+        block.truncate(due);
+    if (push.file && push.file->write(block) != block.size()) {
+        refuse(push, QStringLiteral("refused: %1: %2").arg(push.name, push.file->errorString()));
+        return;
+    }
+    push.received += block.size();
+    if (push.received >= push.header->size)
+        finish(push, true);
+}
+
+void PushReceiver::refuse(Push& push, const QString& why)
+{
+    report(why);
+    push.ended = true;
+    push.file.reset();
+    if (m_options.once)
+        QCoreApplication::exit(1);
+    push.socket->abort();  // its disconnected signal lets finish() clean up
+}
+
+void PushReceiver::finish(Push& push, bool complete)
+{
+    if (!push.ended) {
+        push.ended = true;
+        if (complete && push.file && !push.file->commit())
+            complete = false;
+        if (push.header && complete)
+            report(QStringLiteral("stored %1 %2 bytes dest=%3")
+                       .arg(push.name)
+                       .arg(push.header->size)
+                       .arg(platform::fromAnsi(push.header->dest)));
+        else if (push.header)
+            report(QStringLiteral("incomplete %1 %2 of %3 bytes").arg(push.name).arg(push.received).arg(push.header->size));
+        else
+            report(QStringLiteral("incomplete: the connection ended before a header"));
+        push.file.reset();  // an uncommitted file is discarded
+        if (m_options.once)
+            QCoreApplication::exit(complete ? 0 : 1);
+    }
+    if (complete && m_options.keepOpen && push.socket->state() == QAbstractSocket::ConnectedState)
+        return;
+    // Let the sender see the end; the record goes with its socket.
+    QTcpSocket* socket = push.socket;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->disconnectFromHost();
+    socket->deleteLater();
+    m_pushes.remove_if([&](const auto& p) { return p.get() == &push; });
+}
+
+}  // namespace station

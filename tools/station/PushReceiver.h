@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace station {
+
+// The head of a push: size "," destination "<>" name ":".
+struct PushHeader {
+    std::int64_t size = 0;
+    QByteArray dest;
+    QByteArray name;
+    qsizetype length = 0;  // bytes of the header itself, up to and including its ":"
+};
+
+// The header at the start of `data`; std::nullopt while it is incomplete. Throws std::runtime_error
+// when the bytes cannot start a push (no size digits, no "<>", a header that never ends).
+std::optional<PushHeader> parsePushHeader(const QByteArray& data);
+
+// The last part of a name sent by a peer, "" when it names no file of its own ("", ".", "..").
+QString storedName(const QByteArray& name);
+
+// Listens for pushes and stores each announced file, under its own name, in one folder. A push
+// that ends before its last byte leaves nothing behind. Reports each end on standard output.
+class PushReceiver : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString folder;       // "" with discard
+        bool discard = false; // count the bytes only (benchmarks)
+        bool once = false;    // quit after the first push has ended
+        bool keepOpen = false;// leave the connection to the sender after the last byte
+    };
+    explicit PushReceiver(Options options, QObject* parent = nullptr);
+    ~PushReceiver() override;
+
+    // Throws std::runtime_error when the port cannot be had. Returns the port listened on.
+    int listen(const QString& address, int port);
+
+private:
+    struct Push;
+    void onConnection();
+    void onData(Push& push);
+    void refuse(Push& push, const QString& why);
+    void finish(Push& push, bool complete);
+
+    Options m_options;
+    QTcpServer* m_server;
+    std::list<std::unique_ptr<Push>> m_pushes;
+};
+
+}  // namespace station

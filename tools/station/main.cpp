@@ -1,0 +1,111 @@
+// A stand-in for the client program of a cafe station, for demos, benchmarks and tests:
+//   station receive [--port N] [--bind ADDR|any] [--folder DIR | --discard] [--once] [--keep-open]
+//                   [--port-file FILE]
+//       takes pushes (size "," destination "<>" name ":" bytes) and stores each file in DIR;
+//       prints "listening <port>" first, then one line per push that ends.
+//   station upload --host H --port N --file F [--name NAME] [--chunk BYTES] [--stop-after BYTES]
+//       uploads F (size "," name ":" bytes) and waits for the receiver to close the connection.
+#include "tools/station/PushReceiver.h"
+#include "tools/station/Upload.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+int usage(const QString& why)
+{
+    std::fputs(qPrintable(QStringLiteral("station: %1\nusage: station receive|upload [options] (see --help)\n").arg(why)),
+               stderr);
+    return 2;
+}
+
+std::int64_t number(const QCommandLineParser& p, const QString& name, std::int64_t fallback)
+{
+    if (!p.isSet(name))
+        return fallback;
+    bool ok = false;
+    const std::int64_t n = p.value(name).toLongLong(&ok);
+    if (!ok || n < 0)
+        throw std::invalid_argument(QStringLiteral("--%1 wants a number").arg(name).toStdString());
+    return n;
+}
+
+int receive(QCoreApplication& app, const QCommandLineParser& p)
+{
+    station::PushReceiver::Options o;
+    o.folder = p.value(QStringLiteral("folder"));
+    o.discard = p.isSet(QStringLiteral("discard"));
+    o.once = p.isSet(QStringLiteral("once"));
+    o.keepOpen = p.isSet(QStringLiteral("keep-open"));
+    if (o.folder.isEmpty() == !o.discard)
+        return usage(QStringLiteral("receive wants either --folder or --discard"));
+    station::PushReceiver receiver(o);
+    const QString bind = p.isSet(QStringLiteral("bind")) ? p.value(QStringLiteral("bind")) : QStringLiteral("127.0.0.1");
+    const int port = receiver.listen(bind, static_cast<int>(number(p, QStringLiteral("port"), 0)));
+    std::printf("listening %d\n", port);
+    std::fflush(stdout);
+    if (p.isSet(QStringLiteral("port-file"))) {
+        QFile f(p.value(QStringLiteral("port-file")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(port) + '\n') < 0)
+            throw std::runtime_error("cannot write the port file");
+    }
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("A cafe station's stand-in: receives pushes, uploads files."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("receive or upload"));
+    for (const auto& [name, value, help] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+             {"port", "N", "TCP port (receive: 0 picks a free one)"},
+             {"bind", "ADDR", "address to listen on, or any (default 127.0.0.1)"},
+             {"folder", "DIR", "where received files are stored"},
+             {"discard", "", "count received bytes, store nothing"},
+             {"once", "", "quit after the first push has ended (exit code 0 when stored)"},
+             {"keep-open", "", "leave the connection open after the last byte"},
+             {"port-file", "FILE", "also write the port listened on to FILE"},
+             {"host", "H", "host to upload to"},
+             {"file", "F", "file to upload"},
+             {"name", "NAME", "file name sent in the header"},
+             {"chunk", "BYTES", "bytes per write (default 65536)"},
+             {"stop-after", "BYTES", "close the connection after that many bytes of content"},
+         }) {
+        if (*value)
+            p.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value)));
+        else
+            p.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help)));
+    }
+    p.process(app);
+    const QStringList args = p.positionalArguments();
+    if (args.size() != 1)
+        return usage(QStringLiteral("one mode, receive or upload"));
+    try {
+        if (args[0] == u"receive")
+            return receive(app, p);
+        if (args[0] == u"upload") {
+            station::UploadOptions o;
+            o.host = p.value(QStringLiteral("host"));
+            o.port = static_cast<int>(number(p, QStringLiteral("port"), 0));
+            o.file = p.value(QStringLiteral("file"));
+            o.name = p.value(QStringLiteral("name"));
+            o.chunk = number(p, QStringLiteral("chunk"), o.chunk);
+            o.stopAfter = p.isSet(QStringLiteral("stop-after")) ? number(p, QStringLiteral("stop-after"), 0) : -1;
+            if (o.host.isEmpty() || o.port <= 0 || o.file.isEmpty())
+                return usage(QStringLiteral("upload wants --host, --port and --file"));
+            return station::upload(o);
+        }
+    } catch (const std::exception& e) {
+        return usage(QString::fromStdString(e.what()));
+    }
+    return usage(QStringLiteral("unknown mode ") + args[0]);
+}
