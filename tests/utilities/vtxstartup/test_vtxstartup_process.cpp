@@ -1,0 +1,111 @@
+// The built program as a process: its launch checks and one copy at a time.
+#include "StandIn.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class VtxStartUpProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.filePath(QStringLiteral("Rovu"));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Resource")));
+        exe = folder + QStringLiteral("/VtxStartUp");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VTXSTARTUP_EXE), exe));
+        record = dir.filePath(QStringLiteral("server-record.txt"));
+        ASSERT_TRUE(testsupport::writeStandIn(folder + QStringLiteral("/Drevik Dadir Rovu.exe"), record));
+        QDir().mkpath(dir.filePath(QStringLiteral("run")));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+    }
+
+    void start(QProcess& p, const QStringList& arguments)
+    {
+        p.setProcessEnvironment(env);
+        p.start(exe, arguments);
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+
+    // True once the process holds its instance lock, seen in the kernel's lock table.
+    static bool holdsLock(const QProcess& p)
+    {
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray pid = ' ' + QByteArray::number(p.processId()) + ' ';
+        for (const QByteArray& line : locks.readAll().split('\n'))
+            if (line.contains("FLOCK") && line.contains(pid))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir dir;
+    QString folder, exe, record;
+    QProcessEnvironment env;
+};
+
+}  // namespace
+
+TEST_F(VtxStartUpProcess, AnythingButTheExactTokenEndsAtOnceWithoutTrace)
+{
+    const QString token = QStringLiteral(VTXSTARTUP_TOKEN);
+    const QList<QStringList> lines = {
+        {},
+        {token.toLower()},
+        {token + u' '},
+        {QString(), token},  // argument text " <token>"
+        {token, QStringLiteral("x")},
+    };
+    for (const QStringList& arguments : lines) {
+        SCOPED_TRACE(arguments.join(u'|').toStdString());
+        QProcess p;
+        start(p, arguments);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Resource/ErrLog.vtxlog")));
+    EXPECT_FALSE(QFile::exists(record));
+
+    // The exact token keeps it counting.
+    QProcess right;
+    start(right, {token});
+    EXPECT_FALSE(right.waitForFinished(1500));
+    ::kill(static_cast<pid_t>(right.processId()), SIGTERM);
+    ASSERT_TRUE(right.waitForFinished(10000));
+    EXPECT_EQ(right.exitCode(), 0);
+}
+
+TEST_F(VtxStartUpProcess, ASecondCopyEndsAtOnceAndTheFirstKeepsCountingUntilClosed)
+{
+    const QString token = QStringLiteral(VTXSTARTUP_TOKEN);
+    QProcess first;
+    start(first, {token});
+    QTRY_VERIFY_WITH_TIMEOUT(holdsLock(first), 10000);
+
+    QProcess second;
+    start(second, {token});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Closed from outside while counting: no server start.
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Resource/ErrLog.vtxlog")));
+}
