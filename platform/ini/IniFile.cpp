@@ -1,0 +1,194 @@
+#include "platform/ini/IniFile.h"
+
+#include "platform/PlatformError.h"
+#include "platform/win/CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+struct Line {
+    QByteArray text;  // without its line end
+    QByteArray eol;   // "\r\n", "\n" or, for a last line without one, empty
+};
+
+std::vector<Line> splitLines(const QByteArray& bytes)
+{
+    std::vector<Line> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', start);
+        if (nl < 0) {
+            lines.push_back({bytes.mid(start), QByteArray()});
+            break;
+        }
+        const bool cr = nl > start && bytes[nl - 1] == '\r';
+        lines.push_back({bytes.mid(start, nl - start - (cr ? 1 : 0)), cr ? QByteArrayLiteral("\r\n") : "\n"});
+        start = nl + 1;
+    }
+    return lines;
+}
+
+// The name of a section header line.
+std::optional<QString> sectionOf(const QByteArray& line)
+{
+    const QString t = fromAnsi(line).trimmed();
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype end = t.indexOf(u']');
+    return (end < 0 ? t.mid(1) : t.mid(1, end - 1)).trimmed();
+}
+
+// The key of an entry line.
+std::optional<QString> keyOf(const QByteArray& line)
+{
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0)
+        return std::nullopt;
+    return fromAnsi(line.left(eq)).trimmed();
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a section and its entry stand in the lines; -1 for what is missing.
+struct Place {
+    int section = -1;
+    int entry = -1;
+    int lastOfSection = -1;  // last line of the section that is not blank
+};
+
+Place locate(const std::vector<Line>& lines, const QString& section, const QString& key)
+{
+    Place place;
+    const QString wantSection = section.trimmed();
+    const QString wantKey = key.trimmed();
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (const auto name = sectionOf(lines[i].text)) {
+            if (place.section >= 0)
+                break;  // the first section of the name is the one
+            if (sameName(*name, wantSection))
+                place.section = place.lastOfSection = i;
+            continue;
+        }
+        if (place.section < 0)
+            continue;
+        if (!fromAnsi(lines[i].text).trimmed().isEmpty())
+            place.lastOfSection = i;
+        if (const auto k = keyOf(lines[i].text); k && sameName(*k, wantKey)) {
+            place.entry = i;
+            break;
+        }
+    }
+    return place;
+}
+
+std::optional<QByteArray> readAll(const QString& fileName)
+{
+    if (QFileInfo(fileName).isDir())
+        return std::nullopt;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+}  // namespace
+
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                                int bufferChars, const QString& fileName)
+{
+    const qsizetype room = bufferChars > 0 ? bufferChars - 1 : 0;
+    const auto bytes = readAll(fileName);
+    if (!bytes)
+        return defaultValue.left(room);
+    const std::vector<Line> lines = splitLines(*bytes);
+    const Place place = locate(lines, section, key);
+    if (place.entry < 0)
+        return defaultValue.left(room);
+    const QByteArray& line = lines[place.entry].text;
+    return fromAnsi(line.mid(line.indexOf('=') + 1)).trimmed().left(room);
+}
+
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& fileName)
+{
+    const QString s = section.trimmed();
+    const QString k = key.trimmed();
+    if (s.isEmpty() || s.contains(u']') || hasLineBreak(s) || k.isEmpty() || k.startsWith(u'[') ||
+        k.contains(u'=') || hasLineBreak(k) || hasLineBreak(value))
+        return false;
+
+    QByteArray bytes;
+    const QFileInfo info(fileName);
+    if (info.exists()) {
+        const auto old = readAll(fileName);
+        // A file we may not write stays as it is, even where its folder would let us replace it.
+        if (!old || ::access(QFile::encodeName(fileName).constData(), W_OK) != 0)
+            return false;
+        bytes = *old;
+    }
+
+    std::vector<Line> lines = splitLines(bytes);
+    QByteArray eol = "\r\n";
+    for (const Line& line : lines)
+        if (!line.eol.isEmpty()) {
+            eol = line.eol;
+            break;
+        }
+
+    const Place place = locate(lines, s, k);
+    if (place.entry >= 0) {
+        Line& line = lines[place.entry];
+        line.text = line.text.left(line.text.indexOf('=') + 1) + toAnsi(value);
+    } else {
+        const Line entry{toAnsi(k + u'=' + value), eol};
+        const std::size_t at = place.section >= 0 ? place.lastOfSection + 1 : lines.size();
+        if (at == lines.size() && !lines.empty() && lines.back().eol.isEmpty())
+            lines.back().eol = eol;
+        if (place.section >= 0) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        } else {
+            lines.push_back({toAnsi(u'[' + s + u']'), eol});
+            lines.push_back(entry);
+        }
+    }
+
+    QByteArray out;
+    for (const Line& line : lines)
+        out += line.text + line.eol;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(out);
+    return file.commit();
+}
+
+QString IniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
+{
+    return GetPrivateProfileString(section, ident, defaultValue, kProfileValueBuffer, m_fileName);
+}
+
+void IniFile::WriteString(const QString& section, const QString& ident, const QString& value) const
+{
+    if (!WritePrivateProfileString(section, ident, value, m_fileName))
+        throw PlatformError(errnum::Fail, QStringLiteral("IniFile"),
+                            QStringLiteral("Unable to write to %1").arg(m_fileName));
+}
+
+}  // namespace platform

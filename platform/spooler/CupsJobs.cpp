@@ -1,0 +1,71 @@
+#include "platform/spooler/CupsJobs.h"
+
+
+#include <algorithm>
+#include <limits>
+
+namespace platform {
+namespace {
+
+std::uint32_t toU32(std::int64_t v)
+{
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint32_t statusOf(const CupsJob& job)
+{
+    using namespace JobStatus;
+    const bool printedSome = job.impressionsCompleted > 0;
+    const bool everProcessed = job.processingAt > 0;
+    if (job.reasons.contains(QStringLiteral("job-incoming")) && job.state <= IppJobState::Held)
+        return Spooling;
+    switch (job.state) {
+    case IppJobState::Pending:
+        return 0;
+    case IppJobState::Held:
+        return Paused;
+    case IppJobState::Processing:
+        return Printing;
+    case IppJobState::Stopped:
+        return Error;
+    case IppJobState::Canceled:
+        return everProcessed ? Deleted | (printedSome ? Printed : 0) : 0;
+    case IppJobState::Aborted:
+        return everProcessed ? Error | Deleted | (printedSome ? Printed : 0) : 0;
+    case IppJobState::Completed:
+        return Printed | Complete;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+QString printerNameOfUri(const QString& uri)
+{
+    const qsizetype slash = uri.lastIndexOf(u'/');
+    return slash < 0 ? uri : uri.mid(slash + 1);
+}
+
+JobInfo2 jobInfoOf(const CupsJob& job, std::int64_t nowSecs)
+{
+    JobInfo2 info;
+    info.JobId = toU32(job.id);
+    info.pPrinterName = printerNameOfUri(job.printerUri);
+    info.pMachineName = job.host;
+    info.pDocument = job.name;
+    const int copies = std::max(job.copies.value_or(1), 1);
+    if (job.copies)
+        info.dmCopies = static_cast<std::int16_t>(std::min(copies, int{std::numeric_limits<std::int16_t>::max()}));
+    info.Status = statusOf(job);
+    info.TotalPages = toU32(job.impressions.value_or(0));
+    info.PagesPrinted = toU32((std::int64_t{job.impressionsCompleted} + copies - 1) / copies);
+    info.Submitted = QDateTime::fromSecsSinceEpoch(job.createdAt, Qt::UTC);
+    if (job.processingAt > 0) {
+        const std::int64_t end = job.completedAt > 0 ? job.completedAt : nowSecs;
+        info.Time = toU32((end - job.processingAt) * 1000);
+    }
+    return info;
+}
+
+}  // namespace platform

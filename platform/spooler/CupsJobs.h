@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/spooler/Spooler.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// The IPP job states.
+namespace IppJobState {
+inline constexpr int Pending = 3;
+inline constexpr int Held = 4;
+inline constexpr int Processing = 5;
+inline constexpr int Stopped = 6;
+inline constexpr int Canceled = 7;
+inline constexpr int Aborted = 8;
+inline constexpr int Completed = 9;
+}  // namespace IppJobState
+
+// The attributes of one job as the print server reports them.
+struct CupsJob {
+    int id = 0;                          // job-id
+    QString printerUri;                  // job-printer-uri
+    QString host;                        // job-originating-host-name
+    QString name;                        // job-name
+    std::optional<int> copies;           // copies
+    int state = 0;                       // job-state
+    QStringList reasons;                 // job-state-reasons
+    std::optional<int> impressions;      // job-impressions: one copy, rarely known in advance
+    int impressionsCompleted = 0;        // job-impressions-completed: every copy
+    std::int64_t createdAt = 0;          // time-at-creation, seconds since 1970 (UTC)
+    std::int64_t processingAt = 0;       // time-at-processing, 0 when not yet
+    std::int64_t completedAt = 0;        // time-at-completed, 0 when not yet
+};
+
+// The queue name at the end of a printer or class URI.
+QString printerNameOfUri(const QString& uri);
+
+// The job record of a job, at nowSecs (seconds since 1970) for the time it has been printing:
+//  - status: incoming (job-incoming) SPOOLING; pending nothing; held PAUSED; processing
+//    PRINTING; stopped ERROR; completed PRINTED|COMPLETE; canceled DELETED, aborted
+//    ERROR|DELETED, each with PRINTED once a page was printed. A job that never began
+//    processing carries no bit once it has been canceled or aborted: it never reached the printer.
+//  - copies: the copies asked for, absent when the server gives none.
+//  - total pages: job-impressions, 0 when not known.
+//  - printed pages: job-impressions-completed counts every copy, the record one copy, so it is
+//    divided by the copies, rounded up (a page that came out is never lost).
+//  - machine name: the originating host; submitted: time-at-creation in UTC; time: since
+//    time-at-processing, up to time-at-completed once there is one.
+JobInfo2 jobInfoOf(const CupsJob& job, std::int64_t nowSecs);
+
+// The requests the spooler makes of the print server; each answers nullopt when the server
+// cannot be reached or refuses.
+class CupsRequests {
+public:
+    virtual ~CupsRequests() = default;
+    virtual std::optional<QStringList> printers() = 0;            // every printer and class
+    virtual std::optional<std::vector<CupsJob>> activeJobs() = 0;  // not-completed jobs of all queues
+    // One job's attributes; the inner nullopt when the server no longer knows the job.
+    virtual std::optional<std::optional<CupsJob>> job(int id) = 0;
+};
+
+// The requests over IPP to the server the environment names (CUPS_SERVER, client.conf), as
+// the current user, on one connection kept open between requests.
+std::unique_ptr<CupsRequests> makeIppRequests();
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+#include "platform/ini/IniFile.h"
+
+#include "platform/PlatformError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void put(const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray contents() const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QString read(const QString& section, const QString& key, int buffer = platform::kProfileValueBuffer) const
+    {
+        return platform::GetPrivateProfileString(section, key, QStringLiteral("dflt"), buffer, path);
+    }
+    bool write(const QString& section, const QString& key, const QString& value) const
+    {
+        return platform::WritePrivateProfileString(section, key, value, path);
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("stpjbs.dll"));
+};
+
+const QByteArray kMixed = "; written by hand\r\n"
+                          "[other]\r\n"
+                          "PC-07=999\r\n"
+                          "\r\n"
+                          "[ PJC ]\r\n"
+                          "  pc-07 = 17  \r\n"
+                          "note without equals\r\n"
+                          "PC-09=5\r\n"
+                          "\r\n"
+                          "[pjc]\r\n"
+                          "PC-10=1\r\n"
+                          "[tail]\r\n"
+                          "x=y";
+
+TEST_F(IniFileTest, ReadsIgnoringCaseAndBlanksFirstSectionWinsDefaultsForWhatIsMissing)
+{
+    put(kMixed);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"pjc", "PC-07", "17"},   // section and key in other cases, blanks around both
+        {"PJC", " pc-09 ", "5"},  // the caller's blanks are ignored too
+        {"other", "pc-07", "999"},
+        {"pjc", "PC-10", "dflt"},  // only the first [pjc] counts
+        {"pjc", "note without equals", "dflt"},
+        {"pjc", "PC-99", "dflt"},
+        {"missing", "PC-07", "dflt"},
+        {"tail", "x", "y"},  // last line without a line end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), QString::fromLatin1(c.expected))
+            << c.section << "/" << c.key;
+}
+
+TEST_F(IniFileTest, MissingOrUnreadableFileGivesTheDefault)
+{
+    EXPECT_EQ(read(QStringLiteral("pjc"), QStringLiteral("PC-07")), QStringLiteral("dflt"));
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_EQ(read(QStringLiteral("pjc"), QStringLiteral("PC-07")), QStringLiteral("dflt"));
+}
+
+TEST_F(IniFileTest, ValueAndDefaultAreCutToTheBuffer)
+{
+    put("[s]\nlong=" + QByteArray(3000, '7') + "\nshort=123456\n");
+    EXPECT_EQ(read(QStringLiteral("s"), QStringLiteral("long")).size(), 2047);
+    EXPECT_EQ(read(QStringLiteral("s"), QStringLiteral("short"), 4), QStringLiteral("123"));
+    EXPECT_EQ(read(QStringLiteral("s"), QStringLiteral("none"), 3), QStringLiteral("df"));
+    EXPECT_EQ(read(QStringLiteral("s"), QStringLiteral("short"), 0), QString());
+}
+
+TEST_F(IniFileTest, FirstWriteCreatesFileAndSection)
+{
+    ASSERT_TRUE(write(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("4")));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=4\r\n"));
+    ASSERT_TRUE(write(QStringLiteral("pjc"), QStringLiteral("PC-08"), QStringLiteral("2")));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=4\r\nPC-08=2\r\n"));
+}
+
+TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepEveryOtherByte)
+{
+    put(kMixed);
+    // An entry found in another case keeps its spelling and spacing up to the equals sign.
+    ASSERT_TRUE(write(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("20")));
+    QByteArray expected = kMixed;
+    expected.replace("  pc-07 = 17  \r\n", "  pc-07 =20\r\n");
+    EXPECT_EQ(contents().toStdString(), expected.toStdString());
+
+    // A new key goes after the section's last line, before its trailing blank line.
+    ASSERT_TRUE(write(QStringLiteral("pjc"), QStringLiteral("PC-11"), QStringLiteral("3")));
+    expected.replace("PC-09=5\r\n\r\n[pjc]", "PC-09=5\r\nPC-11=3\r\n\r\n[pjc]");
+    EXPECT_EQ(contents().toStdString(), expected.toStdString());
+
+    // A new section is appended, the missing line end of the last line supplied.
+    ASSERT_TRUE(write(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(contents(), expected + "\r\n[new]\r\nk=v\r\n");
+}
+
+TEST_F(IniFileTest, NewLinesFollowTheFilesLineEnds)
+{
+    put("[a]\nx=1\n");
+    ASSERT_TRUE(write(QStringLiteral("a"), QStringLiteral("y"), QStringLiteral("2")));
+    ASSERT_TRUE(write(QStringLiteral("b"), QStringLiteral("z"), QStringLiteral("3")));
+    EXPECT_EQ(contents(), QByteArray("[a]\nx=1\ny=2\n[b]\nz=3\n"));
+}
+
+TEST_F(IniFileTest, TextsAreInTheAnsiCodePage)
+{
+    const QString persian = QStringLiteral("\u0645\u0647\u0645\u0627\u0646");
+    ASSERT_TRUE(write(QStringLiteral("pjc"), persian, QStringLiteral("1")));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\n\xE3\xE5\xE3\xC7\xE4=1\r\n"));
+    EXPECT_EQ(read(QStringLiteral("pjc"), persian), QStringLiteral("1"));
+}
+
+TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheLines)
+{
+    put("[pjc]\r\nPC-07=1\r\n");
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"pjc", "a=b", "1"}, {"pjc", "a\nb", "1"}, {"pjc", "", "1"},      {"pjc", " ", "1"},
+        {"pjc", "[x]", "1"}, {"pjc", "k", "1\r\n[evil]"}, {"a]b", "k", "1"}, {"", "k", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(write(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value)))
+            << c.section << "/" << c.key;
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=1\r\n"));
+}
+
+TEST_F(IniFileTest, AFileThatCannotBeWrittenIsLeftAsItIs)
+{
+    // A folder in the file's place, and a file in a folder that is not there.
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_FALSE(write(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("1")));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_FALSE(platform::WritePrivateProfileString(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("1"),
+                                                     dir.filePath(QStringLiteral("none/stpjbs.dll"))));
+
+    const platform::IniFile ini(path);
+    try {
+        ini.WriteString(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("1"));
+        FAIL() << "no error";
+    } catch (const platform::PlatformError& e) {
+        EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
+    }
+}
+
+TEST_F(IniFileTest, ReplacementKeepsPermissionsAndLeavesNothingBeside)
+{
+    put("[pjc]\r\nPC-07=1\r\n");
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, perms));
+    const platform::IniFile ini(path);
+    ini.WriteString(QStringLiteral("pjc"), QStringLiteral("pc-07"), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("PJC"), QStringLiteral("PC-07"), QStringLiteral("0")), QStringLiteral("2"));
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, perms);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("stpjbs.dll")});
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "platform/spooler/CupsJobs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform;
+namespace S = JobStatus;
+
+CupsJob job(int state, QStringList reasons = {}, int completed = 0, std::int64_t processingAt = 1000)
+{
+    CupsJob j;
+    j.id = 7;
+    j.printerUri = QStringLiteral("ipp://localhost/printers/Laser_1");
+    j.state = state;
+    j.reasons = std::move(reasons);
+    j.impressionsCompleted = completed;
+    j.processingAt = processingAt;
+    return j;
+}
+
+TEST(CupsJobsTest, StatusBitsOfStatesAndReasons)
+{
+    const QStringList incoming{QStringLiteral("job-incoming")};
+    const struct {
+        CupsJob job;
+        std::uint32_t status;
+    } cases[] = {
+        {job(IppJobState::Held, incoming, 0, 0), S::Spooling},  // the server holds a job while it comes in
+        {job(IppJobState::Pending, incoming, 0, 0), S::Spooling},
+        {job(IppJobState::Pending, {}, 0, 0), 0},
+        {job(IppJobState::Held, {QStringLiteral("job-hold-until-specified")}, 0, 0), S::Paused},
+        {job(IppJobState::Processing, {QStringLiteral("job-printing")}), S::Printing},
+        {job(IppJobState::Stopped), S::Error},
+        {job(IppJobState::Completed, {}, 6), S::Printed | S::Complete},
+        {job(IppJobState::Completed, {}, 0), S::Printed | S::Complete},  // a queue that reports no pages
+        {job(IppJobState::Canceled, {}, 2), S::Deleted | S::Printed},
+        {job(IppJobState::Canceled, {}, 0), S::Deleted},
+        {job(IppJobState::Canceled, {}, 0, 0), 0},  // never reached the printer
+        {job(IppJobState::Aborted, {}, 1), S::Error | S::Deleted | S::Printed},
+        {job(IppJobState::Aborted, {}, 0, 0), 0},
+        {job(0), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jobInfoOf(c.job, 2000).Status, c.status) << "state " << c.job.state;
+}
+
+TEST(CupsJobsTest, PagesAreOfOneCopy)
+{
+    const struct {
+        std::optional<int> copies;
+        std::optional<int> impressions;
+        int completed;
+        std::optional<std::int16_t> dmCopies;
+        std::uint32_t total;
+        std::uint32_t printed;
+    } cases[] = {
+        {2, std::nullopt, 6, 2, 0, 3},  // two copies of three pages: 6 impressions
+        {2, 3, 0, 2, 3, 0},
+        {2, std::nullopt, 5, 2, 0, 3},  // cut short inside a copy: the page that came out counts
+        {std::nullopt, std::nullopt, 4, std::nullopt, 0, 4},
+        {0, std::nullopt, 4, 1, 0, 4},
+        {100000, std::nullopt, 100000, 32767, 0, 1},
+        {1, -5, -1, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CupsJob j = job(IppJobState::Processing);
+        j.copies = c.copies;
+        j.impressions = c.impressions;
+        j.impressionsCompleted = c.completed;
+        const JobInfo2 info = jobInfoOf(j, 2000);
+        EXPECT_EQ(info.dmCopies, c.dmCopies) << c.completed;
+        EXPECT_EQ(info.TotalPages, c.total) << c.completed;
+        EXPECT_EQ(info.PagesPrinted, c.printed) << c.completed;
+    }
+}
+
+TEST(CupsJobsTest, NamesAndTimes)
+{
+    CupsJob j = job(IppJobState::Processing, {}, 0, 1797596997);
+    j.host = QStringLiteral("192.168.1.20");
+    j.name = QStringLiteral("doc3.pdf");
+    j.createdAt = 1797596990;
+    JobInfo2 info = jobInfoOf(j, 1797597000);
+    EXPECT_EQ(info.JobId, 7u);
+    EXPECT_EQ(info.pPrinterName, QStringLiteral("Laser_1"));
+    EXPECT_EQ(info.pMachineName, QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(info.pDocument, QStringLiteral("doc3.pdf"));
+    EXPECT_EQ(info.Submitted, QDateTime(QDate(2026, 12, 18), QTime(12, 29, 50), Qt::UTC));
+    EXPECT_EQ(info.Submitted.timeSpec(), Qt::UTC);
+    EXPECT_EQ(info.Time, 3000u);
+    j.completedAt = 1797596998;
+    EXPECT_EQ(jobInfoOf(j, 1797597100).Time, 1000u);
+    j.processingAt = 0;
+    EXPECT_EQ(jobInfoOf(j, 1797597100).Time, 0u);
+
+    EXPECT_EQ(printerNameOfUri(QStringLiteral("ipp://localhost/classes/Office")), QStringLiteral("Office"));
+    EXPECT_EQ(printerNameOfUri(QStringLiteral("PDF")), QStringLiteral("PDF"));
+}
+
+}  // namespace
