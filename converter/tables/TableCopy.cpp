@@ -63,8 +63,15 @@ private:
     void closeBoth();
     bool stop();  // rolls back the replacement and closes; answers false
     bool writeRow();
-    void writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin);
+    void writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin, bool adminSettled);
     void writeUserCode(std::size_t index);
+    // A write that failed loses the row or the value: the table then counts as not converted.
+    template <class F>
+    void write(F&& f)
+    {
+        if (!m_trap.step(std::forward<F>(f)))
+            m_lost = true;
+    }
     Variant defaultValue(const ColumnSpec& column, bool rowIsAdmin) const;
 
     const TableSpec& m_spec;
@@ -79,6 +86,7 @@ private:
     Recordset* m_new = nullptr;
     bool m_inTransaction = false;
     bool m_closing = false;  // the window's close stopped the table
+    bool m_lost = false;     // a row or a value did not reach the current table
 };
 
 std::optional<std::size_t> TableCopier::indexOf(QStringView name) const
@@ -147,7 +155,7 @@ bool TableCopier::run()
         return stop();
     if (count <= 0) {
         closeBoth();
-        return !m_trap.failed();
+        return true;
     }
     if (!m_trap.step([&] { verifyProbes(m_spec, m_flags, *m_old); }))
         return stop();
@@ -173,45 +181,59 @@ bool TableCopier::run()
 
     double& rowIndex = *m_ctx.rowIndex;
     for (rowIndex = 1; rowIndex <= count; rowIndex += 1) {
-        if (!writeRow())
+        // After a full disk or an I/O error the database may have rolled the table back by
+        // itself: the rows after it would each commit on their own.
+        if (!writeRow() || m_ctx.newConnection->TransactionLost())
             return stop();
     }
 
     if (!m_trap.step([&] { m_ctx.newConnection->CommitTrans(); }))
         return stop();
     m_inTransaction = false;
+    // A close that fails now loses nothing: the table is converted.
     m_trap.step([&] { m_old->Close(); });
     m_trap.step([&] { m_new->Close(); });
-    return !m_trap.failed();
+    return !m_lost;
 }
 
 // One old row into one new row. False when the table must stop.
 bool TableCopier::writeRow()
 {
     // A row that cannot be started is skipped whole, so no column lands in an earlier row.
-    if (m_trap.step([&] { m_new->AddNew(); })) {
+    bool started = false;
+    write([&] {
+        m_new->AddNew();
+        started = true;
+    });
+    if (started) {
         bool rowIsAdmin = false;
+        // An admin value that is no truth value counts as false: settled, one record, no loss.
+        bool adminSettled = false;
         if (const auto admin = indexOf(m_spec.adminColumn); admin && m_flags[*admin]) {
-            m_trap.step([&] {
+            adminSettled = !m_trap.step([&] {
                 const Variant v = source(*admin).Value();
                 rowIsAdmin = !v.isNull() && v.toBool();
             });
         }
         for (std::size_t i = 0; i < m_spec.columns.size(); ++i) {
-            writeColumn(m_spec.columns[i], i, rowIsAdmin);
+            writeColumn(m_spec.columns[i], i, rowIsAdmin, adminSettled);
             if (m_closing)
                 return false;
         }
-        m_trap.step([&] { m_new->UpdateBatch(adAffectCurrent); });
+        write([&] { m_new->UpdateBatch(adAffectCurrent); });
     }
     // Without the next old row the table cannot be completed: stop rather than write a row twice.
     return m_trap.step([&] { m_old->MoveNext(); });
 }
 
-void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin)
+void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin, bool adminSettled)
 {
     if (m_flags[index]) {
-        m_trap.step([&] { target(index).setValue(source(index).Value()); });
+        // The same admin value refused by its own column is the settled fault, not a second one.
+        if (adminSettled && m_spec.columns[index].name == m_spec.adminColumn)
+            m_trap.step([&] { target(index).setValue(source(index).Value()); });
+        else
+            write([&] { target(index).setValue(source(index).Value()); });
         return;
     }
     if (column.kind == Default::None)
@@ -220,13 +242,13 @@ void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool 
         writeUserCode(index);
         return;
     }
-    m_trap.step([&] { target(index).setValue(defaultValue(column, rowIsAdmin)); });
+    write([&] { target(index).setValue(defaultValue(column, rowIsAdmin)); });
 }
 
 void TableCopier::writeUserCode(std::size_t index)
 {
     if (const auto nationalCode = indexOf(kNationalCode); nationalCode && m_flags[*nationalCode]) {
-        m_trap.step([&] { target(index).setValue(source(*nationalCode).Value()); });
+        write([&] { target(index).setValue(source(*nationalCode).Value()); });
         return;
     }
     // One clock reading per code; a code already made in this run waits for the next second.
@@ -240,7 +262,7 @@ void TableCopier::writeUserCode(std::size_t index)
     }
     if (m_ctx.madeUserCodes)
         m_ctx.madeUserCodes->insert(code);
-    m_trap.step([&] { target(index).setValue(code); });
+    write([&] { target(index).setValue(code); });
     if (!m_ctx.pause(1))
         m_closing = true;
 }

@@ -93,12 +93,21 @@ DatabaseHandle openKeyed(const QString& path, const QByteArray& passphrase)
 
 }  // namespace
 
+void ConnectionImpl::requireTransactionIntact() const
+{
+    if (transactionLost())
+        raise(errnum::Fail, engineSource(),
+              QStringLiteral("The database ended the transaction after an earlier failure; nothing more is written "
+                             "until it is rolled back."));
+}
+
 void ConnectionImpl::close()
 {
     while (!recordsets.empty())
         recordsets.back()->close();  // unregisters itself
     sqlite3_close_v2(db);
     db = nullptr;
+    transactionBegun = false;
 }
 
 Connection::Connection() : m_impl(std::make_shared<ConnectionImpl>()) {}
@@ -137,13 +146,40 @@ void Connection::Close()
     m_impl->close();
 }
 
-void Connection::Execute(const QString& commandText) { executeOpen(translateJetSql(commandText)); }
+void Connection::Execute(const QString& commandText)
+{
+    if (m_impl->db)
+        m_impl->requireTransactionIntact();
+    executeOpen(translateJetSql(commandText));
+}
 
-void Connection::BeginTrans() { executeOpen(QStringLiteral("BEGIN")); }
+void Connection::BeginTrans()
+{
+    executeOpen(QStringLiteral("BEGIN"));
+    m_impl->transactionBegun = true;
+}
 
-void Connection::CommitTrans() { executeOpen(QStringLiteral("COMMIT")); }
+void Connection::CommitTrans()
+{
+    // Nothing is left to commit: the rows written in it are gone. RollbackTrans ends it.
+    if (m_impl->transactionLost())
+        raise(errnum::Fail, engineSource(),
+              QStringLiteral("The database ended the transaction after an earlier failure; nothing was committed."));
+    executeOpen(QStringLiteral("COMMIT"));
+    m_impl->transactionBegun = false;
+}
 
-void Connection::RollbackTrans() { executeOpen(QStringLiteral("ROLLBACK")); }
+void Connection::RollbackTrans()
+{
+    if (m_impl->transactionLost()) {
+        m_impl->transactionBegun = false;  // the database has rolled it back already
+        return;
+    }
+    executeOpen(QStringLiteral("ROLLBACK"));
+    m_impl->transactionBegun = false;
+}
+
+bool Connection::TransactionLost() const { return m_impl->transactionLost(); }
 
 void Connection::executeOpen(const QString& sql)
 {

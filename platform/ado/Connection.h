@@ -38,7 +38,11 @@ public:
     void Execute(const QString& commandText);  // a statement that returns no rows ("DELETE * FROM t" too)
     void BeginTrans();
     void CommitTrans();
-    void RollbackTrans();
+    void RollbackTrans();  // also ends a transaction that the database ended by itself
+    // True when the database ended the transaction of BeginTrans by itself after a failure (a
+    // full disk, an I/O error). Until RollbackTrans, every write then throws instead of
+    // committing on its own, and CommitTrans throws without committing.
+    bool TransactionLost() const;
 
     const std::shared_ptr<ConnectionImpl>& impl() const { return m_impl; }
 

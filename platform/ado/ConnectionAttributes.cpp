@@ -103,7 +103,8 @@ QStringList ConnectionAttributes::keys() const { return m_values.keys(); }
 QString quoteConnectionValue(const QString& value)
 {
     const bool blankAtEnd = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
-    const bool needsQuotes = blankAtEnd || value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"'))
+    // A leading "=" would be read as the doubled "=" that a key may hold.
+    const bool needsQuotes = blankAtEnd || value.startsWith(QLatin1Char('=')) || value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"'))
         || value.contains(QLatin1Char('\''));
     if (!needsQuotes)
         return value;

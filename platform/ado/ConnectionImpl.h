@@ -12,8 +12,13 @@ struct RecordsetImpl;
 struct ConnectionImpl {
     sqlite3* db = nullptr;
     std::vector<RecordsetImpl*> recordsets;
+    bool transactionBegun = false;  // BeginTrans ran, neither CommitTrans nor RollbackTrans yet
 
     void close();  // closes the recordsets, then the file
+    // SQLite ends a transaction by itself on some failures (a full disk, an I/O error); the
+    // statements after it would each commit on their own.
+    bool transactionLost() const { return transactionBegun && db && sqlite3_get_autocommit(db) != 0; }
+    void requireTransactionIntact() const;  // throws when the transaction was lost
 };
 
 }  // namespace platform::ado

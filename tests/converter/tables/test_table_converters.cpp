@@ -4,11 +4,13 @@
 
 #include "converter/core/frmMainTexts.h"
 
+#include "platform/ado/Recordset.h"
 #include "platform/forms/StatusBar.h"
 #include "support/LogReader.h"
 #include "tools/SampleDatabase.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -239,4 +241,79 @@ TEST_F(ConverterTest, AProbeThatFailedForAMomentDoesNotDefaultRealValues)
     window->btnOk_Click();
     EXPECT_EQ(current(QStringLiteral("tblServiceS")), before);
     EXPECT_EQ(status(), texts::Failure.toString());
+}
+
+TEST_F(ConverterTest, AFullDiskStopsTheTableAndLeavesItWhollyAsItWas)
+{
+    QStringList old{QStringLiteral("CREATE TABLE tblStationsActivity (ID INTEGER PRIMARY KEY, StationName TEXT, "
+                                   "tOpereator TEXT)"),
+                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                   "INSERT INTO tblStationsActivity (StationName, tOpereator) "
+                                   "SELECT printf('PC-%04d', i), hex(randomblob(60)) FROM n")};
+    old += bareTable("tblWaitList");
+    const QString path = folder.backup(QStringLiteral("old.vdb"));
+    makeDatabase(path, old);
+    harness.select(*window, path);
+    const auto before = current(QStringLiteral("tblStationsActivity"));
+    ASSERT_FALSE(before.isEmpty());
+    // The current database may not grow from the first pause on: the disk is full.
+    harness.onPause = [&](double) {
+        if (harness.pauses.size() != 1)
+            return;
+        platform::ado::Recordset pages;
+        pages.Open(QStringLiteral("PRAGMA page_count"), *window->NewConnection);
+        const auto count = pages.fields()(QStringLiteral("page_count")).Value().toInt32();
+        pages.Close();
+        window->NewConnection->Execute(QStringLiteral("PRAGMA max_page_count = %1").arg(count));
+    };
+    window->btnOk_Click();
+
+    EXPECT_EQ(current(QStringLiteral("tblStationsActivity")), before);
+    EXPECT_EQ(status(), texts::Failure.toString());
+    // One record for the refused row, none for rows written after it or for a commit.
+    const auto log = records();
+    const auto activity = std::count_if(log.begin(), log.end(), [](const LogRecord& r) {
+        return r.subFunc == QStringLiteral("RecoverStationActivityTable");
+    });
+    EXPECT_EQ(activity, 1);
+    // The tables after it still run, each in its own transaction.
+    EXPECT_EQ(current(QStringLiteral("tblWaitList")).size(), 2);
+}
+
+TEST_F(ConverterTest, TheOutcomeCountsLostRowsAndValuesButNotSettledAdminValues)
+{
+    const QString users = QStringLiteral("CREATE TABLE tblUsers (ID INTEGER PRIMARY KEY, UserName TEXT, isAdmin TEXT)");
+    const QString services = QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT, sPrice TEXT)");
+    const struct {
+        const char* name;
+        QStringList old;
+        QStringList currentSetup;
+        bool success;
+    } cases[] = {
+        {"an isAdmin that is no truth value",
+         {users, QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', 'yes')")}, {}, true},
+        {"a value the current column refuses",
+         {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('tea', 'cheap')")}, {}, false},
+        {"a row the current table refuses",
+         {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('bad', '5')")},
+         {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblServiceS WHEN NEW.ServiceName = 'bad' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")},
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        execute(folder.currentDb(), c.currentSetup);
+        convertFrom(c.old, QStringLiteral("outcome%1.vdb").arg(n++));
+        EXPECT_EQ(status(), c.success ? texts::Success.toString() : texts::Failure.toString()) << c.name;
+        EXPECT_EQ(harness.beeps.kinds.back(), c.success ? platform::MB_ICONINFORMATION : platform::MB_ICONERROR)
+            << c.name;
+        // Each keeps the row-by-row rule: the row is still written, or only it is lost.
+        const auto rows = current(c.old[0].contains(QStringLiteral("tblUsers")) ? QStringLiteral("tblUsers")
+                                                                                 : QStringLiteral("tblServiceS"));
+        EXPECT_EQ(rows.size(), c.currentSetup.isEmpty() ? 1 : 0) << c.name;
+        const auto log = records();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const LogRecord& r) { return r.subFunc.startsWith(u"Recover"); }))
+            << c.name;
+        QFile::remove(folder.logFile());
+    }
 }

@@ -78,6 +78,9 @@ TEST(ConnectionAttributes, QuotedHostilePathsRoundTripAndAddNoAttribute)
         "'",
         "\"",
         ";",
+        "==abc",
+        "=",
+        "=x=y",
         "",
     };
     const QStringList expectedKeys = {QStringLiteral("data source"), QStringLiteral("jet oledb:database password"),
@@ -89,6 +92,10 @@ TEST(ConnectionAttributes, QuotedHostilePathsRoundTripAndAddNoAttribute)
         EXPECT_EQ(a.value(QStringLiteral("Data Source")), path);
         EXPECT_EQ(a.value(QStringLiteral("Jet OLEDB:DataBase Password")), QStringLiteral("pw"));
         EXPECT_EQ(a.keys(), expectedKeys);
+        // The same text as the password, the last value of the connection text.
+        const ConnectionAttributes b = ConnectionAttributes::parse(adotest::connectionText(QStringLiteral("/tmp/x.vdb"), path));
+        EXPECT_EQ(b.value(QStringLiteral("Jet OLEDB:DataBase Password")), path);
+        EXPECT_EQ(b.keys(), expectedKeys);
     }
     EXPECT_EQ(quoteConnectionValue(QStringLiteral("/tmp/plain.vdb")), QStringLiteral("/tmp/plain.vdb"));
 }

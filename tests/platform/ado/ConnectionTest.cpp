@@ -134,14 +134,52 @@ TEST(Connection, CreateDatabaseNeverKeysAnExistingFile)
 
 TEST(Connection, HostilePathAndPasswordStayOneValueEach)
 {
-    const QString password = QStringLiteral("p;w'd\"=x");
     const QString fileName = QStringLiteral(" it's; Jet OLEDB:DataBase Password=x.vdb");
-    TestDatabase db({"CREATE TABLE t(a INTEGER)"}, password, fileName);
+    // A value that begins with "=" would otherwise read as a doubled "=" of the key.
+    for (const QString& password : {QStringLiteral("p;w'd\"=x"), QStringLiteral("==abc"), QStringLiteral("=")}) {
+        SCOPED_TRACE(password.toStdString());
+        TestDatabase db({"CREATE TABLE t(a INTEGER)"}, password, fileName);
+        Connection cn;
+        cn.Open(db.connectionString());
+        EXPECT_EQ(cn.State(), adStateOpen);
+        cn.Close();
+        EXPECT_EQ(errorNumberOf([&] { cn.Open(connectionText(db.path(), QStringLiteral("x"))); }), errnum::BadPassword);
+        EXPECT_EQ(errorNumberOf([&] { cn.Open(connectionText(db.path(), password.mid(1))); }), errnum::BadPassword);
+    }
+}
+
+TEST(Connection, AfterTheDatabaseEndsATransactionNothingIsWrittenOrCommitted)
+{
+    TestDatabase db({"CREATE TABLE t(a TEXT)", "INSERT INTO t VALUES ('old')"});
     Connection cn;
     cn.Open(db.connectionString());
-    EXPECT_EQ(cn.State(), adStateOpen);
-    cn.Close();
-    EXPECT_EQ(errorNumberOf([&] { cn.Open(connectionText(db.path(), QStringLiteral("x"))); }), errnum::BadPassword);
+    Recordset pages;
+    pages.Open(QStringLiteral("PRAGMA page_count"), cn);
+    const std::int32_t count = pages.fields()(QStringLiteral("page_count")).Value().toInt32();
+    pages.Close();
+    cn.Execute(QStringLiteral("PRAGMA max_page_count = %1").arg(count));
+
+    cn.BeginTrans();
+    cn.Execute(QStringLiteral("DELETE * FROM t"));
+    EXPECT_FALSE(cn.TransactionLost());
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM t"), cn, adOpenKeyset, adLockBatchOptimistic);
+    rs.AddNew();
+    rs.fields()(QStringLiteral("a")).setValue(QString(5000, u'x'));  // needs pages the file may not have
+    EXPECT_NE(errorNumberOf([&] { rs.UpdateBatch(adAffectCurrent); }), 0);
+    EXPECT_TRUE(cn.TransactionLost());
+    rs.AddNew();
+    rs.fields()(QStringLiteral("a")).setValue(u"small");
+    EXPECT_EQ(errorNumberOf([&] { rs.UpdateBatch(adAffectCurrent); }), errnum::Fail);
+    EXPECT_EQ(errorNumberOf([&] { cn.Execute(QStringLiteral("INSERT INTO t VALUES ('x')")); }), errnum::Fail);
+    EXPECT_EQ(errorNumberOf([&] { cn.CommitTrans(); }), errnum::Fail);
+    rs.Close();
+    EXPECT_EQ(errorNumberOf([&] { cn.RollbackTrans(); }), 0);
+    EXPECT_FALSE(cn.TransactionLost());
+    Recordset check;
+    check.Open(QStringLiteral("SELECT * FROM t"), cn, adOpenKeyset, adLockReadOnly);
+    ASSERT_EQ(check.RecordCount(), 1);
+    EXPECT_EQ(check.fields()(QStringLiteral("a")).Value(), Variant(u"old"));
 }
 
 TEST(Connection, ALockedFileFailsInsteadOfHanging)
