@@ -3,7 +3,7 @@
 #include "common/Trap.h"
 #include "platform/win/ProcessList.h"
 
-#include <QStringList>
+#include <vector>
 
 namespace converter {
 
@@ -15,12 +15,13 @@ bool CheckServerIsRun()
 bool CheckServerIsRun(const QString& procRoot)
 {
     common::Trap trap(QStringLiteral("CheckServerIsRun"), QStringLiteral("Module | modProcess"));
-    QStringList names;
-    trap.step([&] { names = platform::processExecutableNames(procRoot); });
+    std::vector<platform::ProcessNames> processes;
+    trap.step([&] { processes = platform::processNames(procRoot); });
     // Whole names only: a name that merely begins with or contains the server's does not count.
-    const QString wanted = QString::fromLatin1(kServerExeName).toLower();
-    for (const QString& name : names)
-        if (name.toLower() == wanted)
+    const QString wanted = QString::fromLatin1(kServerExeName);
+    auto isServer = [&](const QString& name) { return name.compare(wanted, Qt::CaseInsensitive) == 0; };
+    for (const platform::ProcessNames& p : processes)
+        if (isServer(p.exeName) || isServer(p.argv0Name))
             return true;
     return false;
 }

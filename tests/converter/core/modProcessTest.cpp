@@ -14,39 +14,54 @@ namespace {
 
 using CheckServerIsRunTest = testsupport::LogFolderTest;
 
-// One process per entry: "exe:<link target>", "cmd:<first word>" or "comm:<kernel name>".
-TEST_F(CheckServerIsRunTest, OnlyTheWholeFileNameInAnyLetterCaseCounts)
+// One process per entry: its exe link target, its first argument and its kernel name, each
+// only where given.
+struct FakeProcess {
+    const char* exe = nullptr;
+    const char* argv0 = nullptr;
+    const char* comm = nullptr;
+};
+
+TEST_F(CheckServerIsRunTest, TheWholeNameOfTheExecutableOrOfTheFirstArgumentCountsInAnyCase)
 {
     const struct {
-        std::vector<const char*> processes;
+        std::vector<FakeProcess> processes;
         bool running;
     } cases[] = {
-        {{"exe:/usr/bin/bash", "exe:/srv/rovu/Drevik Dadir Rovu.exe"}, true},
-        {{"exe:/home/other/DREVIK dadir ROVU.EXE"}, true},
-        {{"exe:/srv/Drevik Dadir Rovu.exe (deleted)"}, true},
-        {{"cmd:/home/u/.wine/drive_c/Rovu/Drevik Dadir Rovu.exe"}, true},
-        {{"exe:/srv/Drevik Dadir Rovu.exe.bak", "exe:/srv/xDrevik Dadir Rovu.exe", "exe:/srv/Drevik Dadir Rovu.exe ",
-          "exe:/srv/ Drevik Dadir Rovu.exe", "exe:/srv/Drevik Dadir Rovu", "exe:/srv/Rovu.exe"},
+        {{{"/usr/bin/bash", "bash"}, {"/srv/rovu/Drevik Dadir Rovu.exe"}}, true},
+        {{{"/home/other/DREVIK dadir ROVU.EXE"}}, true},
+        {{{"/srv/Drevik Dadir Rovu.exe (deleted)"}}, true},
+        // No exe link readable (another user's process): the first argument tells.
+        {{{nullptr, "/home/u/.wine/drive_c/Rovu/Drevik Dadir Rovu.exe"}}, true},
+        // Started through a symbolic link, or under another argv[0]: the exe is the real file.
+        {{{"/usr/bin/sleep", "/tmp/link/Drevik Dadir Rovu.exe"}}, true},
+        {{{"/usr/bin/sleep", "drevik dadir rovu.exe"}}, true},
+        // A Windows loader: the first argument is the program's Windows path.
+        {{{"/usr/lib/wine/wine64-preloader", "C:\\Rovu\\Drevik Dadir Rovu.exe"}}, true},
+        {{{"/usr/bin/wine-preloader", "Z:\\srv\\Rovu/DREVIK DADIR ROVU.exe"}}, true},
+        {{{"/srv/Drevik Dadir Rovu.exe.bak"}, {"/srv/xDrevik Dadir Rovu.exe"}, {"/srv/Drevik Dadir Rovu.exe "},
+          {"/srv/ Drevik Dadir Rovu.exe"}, {"/srv/Drevik Dadir Rovu"}, {"/srv/Rovu.exe"},
+          {"/usr/bin/sleep", "C:\\Rovu\\Drevik Dadir Rovu.exe.old"}, {"/usr/bin/sleep", "Drevik Dadir Rovu.exe --x"},
+          {"/usr/bin/less", "/tmp/Drevik Dadir Rovu.exe/notes.txt"}},
          false},
-        {{"comm:Drevik Dadir Rovu.exe"}, false},  // comm is never read: it cuts names at 15 characters
+        {{{nullptr, nullptr, "Drevik Dadir Rovu.exe"}}, false},  // comm is never read: it cuts names at 15 characters
         {{}, false},
     };
     for (const auto& c : cases) {
         testsupport::FakeProcTree proc;
         int pid = 200;
-        for (const char* p : c.processes) {
-            const QString entry = QString::fromUtf8(p);
-            const QString kind = entry.section(u':', 0, 0);
-            const QString value = entry.section(u':', 1);
+        for (const FakeProcess& p : c.processes) {
             const QString id = QString::number(pid++);
-            if (kind == QStringLiteral("exe"))
-                proc.addExe(id, value);
-            else if (kind == QStringLiteral("cmd"))
-                proc.addCmdline(id, value.toUtf8() + QByteArray("\0--hidden\0", 10));
-            else
-                proc.addComm(id, value.toUtf8());
+            if (p.exe)
+                proc.addExe(id, QString::fromUtf8(p.exe));
+            if (p.argv0)
+                proc.addCmdline(id, QByteArray(p.argv0) + QByteArray("\0--hidden\0", 10));
+            if (p.comm)
+                proc.addComm(id, p.comm);
         }
-        EXPECT_EQ(converter::CheckServerIsRun(proc.root()), c.running) << (c.processes.empty() ? "" : c.processes[0]);
+        const FakeProcess first = c.processes.empty() ? FakeProcess{} : c.processes.back();
+        EXPECT_EQ(converter::CheckServerIsRun(proc.root()), c.running)
+            << (first.exe ? first.exe : "") << " | " << (first.argv0 ? first.argv0 : "");
     }
     EXPECT_TRUE(testsupport::readErrorLog(common::logFilePath()).isEmpty());
 }

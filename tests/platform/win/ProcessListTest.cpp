@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 TEST(ProcessList, NamesComeFromTheExeLinkElseTheFirstCmdlineWordNeverComm)
@@ -27,6 +31,30 @@ TEST(ProcessList, NamesComeFromTheExeLinkElseTheFirstCmdlineWordNeverComm)
                                   QStringLiteral("agent"), QStringLiteral("real"), QStringLiteral("replaced")}));
 }
 
+TEST(ProcessList, EachProcessGivesItsExeNameAndItsFirstArgumentsLastComponent)
+{
+    testsupport::FakeProcTree proc;
+    proc.addExe(QStringLiteral("100"), QStringLiteral("/usr/bin/sleep"));
+    proc.addCmdline(QStringLiteral("100"), QByteArray("/tmp/link/Server.exe\0" "60\0", 24));
+    proc.addExe(QStringLiteral("101"), QStringLiteral("/usr/bin/wine64-preloader"));
+    proc.addCmdline(QStringLiteral("101"), QByteArray("C:\\Rovu\\Server.exe\0", 19));
+    proc.addCmdline(QStringLiteral("102"), QByteArray("plain-title with blanks", 23));  // no exe, no NUL
+    proc.addComm(QStringLiteral("103"), "kworker/0:1");
+
+    const std::vector<platform::ProcessNames> found = platform::processNames(proc.root());
+    const std::pair<const char*, const char*> expected[] = {
+        {"", ""}, {"wine64-preloader", "Server.exe"}, {"sleep", "Server.exe"}, {"", "plain-title with blanks"}};
+    std::vector<std::pair<QString, QString>> got;
+    for (const auto& p : found)
+        got.emplace_back(p.exeName, p.argv0Name);
+    std::sort(got.begin(), got.end());
+    std::vector<std::pair<QString, QString>> want;
+    for (const auto& [exe, argv0] : expected)
+        want.emplace_back(QString::fromUtf8(exe), QString::fromUtf8(argv0));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+}
+
 TEST(ProcessList, TheRealTreeHoldsThisProcess)
 {
     const QStringList names = platform::processExecutableNames();
@@ -36,6 +64,7 @@ TEST(ProcessList, TheRealTreeHoldsThisProcess)
 TEST(ProcessList, AMissingTreeThrows)
 {
     EXPECT_THROW(platform::processExecutableNames(QStringLiteral("/nonexistent/proc")), platform::PlatformError);
+    EXPECT_THROW(platform::processNames(QStringLiteral("/nonexistent/proc")), platform::PlatformError);
 }
 
 }  // namespace
