@@ -23,9 +23,12 @@ std::int16_t VersionNumber(const QString& appVer)
     }
     long long value = 0;
     bool overflow = false;
+    // Past the 16-bit range the number is only read to its end, never multiplied further.
     for (skipBlanks(); i < text.size() && text[i] >= u'0' && text[i] <= u'9'; skipBlanks()) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        overflow = overflow || value > 1'000'000;
+        if (!overflow) {
+            value = value * 10 + (text[i].unicode() - u'0');
+            overflow = value > 1'000'000;
+        }
         ++i;
     }
     if (negative)

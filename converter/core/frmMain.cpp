@@ -9,6 +9,7 @@
 #include "common/FormIcon.h"
 #include "common/Pause.h"
 #include "common/Trap.h"
+#include "platform/PlatformError.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/forms/StatusBar.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 
 namespace converter {
@@ -95,6 +97,9 @@ frmMain::frmMain(frmMainServices services, QWidget* parent) : QWidget(parent), m
     if (!m_services.anotherCopyRunning)
         m_services.anotherCopyRunning = [this] {
             m_instanceLock = std::make_unique<platform::InstanceLock>(QStringLiteral("DrevikDadirRovuDBConverter"));
+            if (m_instanceLock->unavailable())
+                throw platform::PlatformError(platform::errnum::Fail, QStringLiteral("InstanceLock"),
+                                              m_instanceLock->errorText());
             return !m_instanceLock->acquired();
         };
     common::setLogTool(texts::ToolLabel.toString());
@@ -178,13 +183,24 @@ void frmMain::createControls()
 void frmMain::Form_Load()
 {
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
-    if (m_services.anotherCopyRunning()) {
+    // A lock that cannot be made says nothing of another copy: the program goes on, and the
+    // failure is recorded once the log folder is known.
+    std::optional<platform::PlatformError> lockFailure;
+    bool anotherCopy = false;
+    try {
+        anotherCopy = m_services.anotherCopyRunning();
+    } catch (const platform::PlatformError& e) {
+        lockFailure = e;
+    }
+    if (anotherCopy) {
         m_unloaded = true;
         m_services.endProgram();
         return;
     }
     trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
     common::setLogFolder(appFolder);
+    if (lockFailure)
+        trap.step([&] { throw *lockFailure; });
     trap.step([&] { CurrentDbFolder = common::GetParentPath(appFolder, QString(platform::PathSeparator), 1); });
     CDLG.owner = this;
     CDLG.flags = 1;
@@ -197,7 +213,9 @@ void frmMain::Form_Load()
         CommandBarsStyle.loadSkin(styles + QStringLiteral("VtxO10.ars"), QStringLiteral("Office2010Black.ini"));
     });
     CommandBarsTheme = 6;
-    trap.step([&] { SkinFramework1.applyWindow(this); });
+    // Without a loaded skin there is nothing to apply: the failed load was the one record.
+    if (SkinFramework1.loaded())
+        trap.step([&] { SkinFramework1.applyWindow(this); });
     SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
     CreateStatusBar();
     setProgressValue(0);

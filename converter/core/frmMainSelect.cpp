@@ -6,6 +6,8 @@
 #include "converter/core/frmMainTexts.h"
 
 #include "common/Trap.h"
+#include "platform/ado/Connection.h"
+#include "platform/win/Beep.h"
 #include "platform/win/Paths.h"
 
 #include <QCheckBox>
@@ -33,12 +35,25 @@ void frmMain::btnSelectPath_Click()
             txtBuPath->setText(CDLG.fileName);
             setStatusText(texts::PleaseWait.toString(), false);
         });
+        // One open tells a file that is no cafe database from one that lacks the tables, and
+        // costs one record instead of a failed probe for every table.
+        const bool readable = trap.step([&] {
+            platform::ado::Connection connection;
+            connection.Open(RovuConnectionText(txtBuPath->text()));
+            connection.Close();
+        });
         for (const layout::Probe& probe : layout::Probes)
-            this->*probe.flag = TableExists(txtBuPath->text(), probe.table.toString());
+            this->*probe.flag = readable && TableExists(txtBuPath->text(), probe.table.toString());
         for (const layout::Box& row : layout::Boxes) {
             QCheckBox* box = this->*row.box;
             box->setEnabled(this->*row.flag);
             box->setChecked(this->*row.flag);
+        }
+        if (!readable) {
+            btnSelectPath->setEnabled(true);
+            setStatusText(texts::OldNotReadable.toString(), true);
+            MakeMsgBeep(platform::MB_ICONERROR);
+            return;
         }
     }
     btnSelectPath->setEnabled(true);

@@ -25,6 +25,8 @@ inline constexpr QStringView ServerRunning = u"برنامه سرور در حال
 inline constexpr QStringView NoOldDatabase = u"فايل بانک اطلاعاتي نسخه قديمي نرم افزار انتخاب نشده است !";
 inline constexpr QStringView NoCurrentDatabase = u"بانک اطلاعاتي نرم افزار يافت نشد !";
 inline constexpr QStringView OldIsCurrent = u"بانک اطلاعاتي انتخاب شده همان بانک اطلاعاتي فعلي نرم افزار است !";
+// An old file that opens as no cafe database: damaged, another password, or no database.
+inline constexpr QStringView OldNotReadable = u"فايل انتخاب شده بانک اطلاعاتي نرم افزار نيست يا آسيب ديده است !";
 inline constexpr QStringView NoTableChosen = u"هيچ کدام از جداول بانک اطلاعاتي انتخاب نشده است !";
 inline constexpr QStringView OldIsNewer = u"فايل بانک اطلاعاتي انتخاب شده جديدتر از نسخه فعلي نرم افزار مي باشد !";
 inline constexpr QStringView Success = u"عمليات با موفقيت به پايان رسيد .";

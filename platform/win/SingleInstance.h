@@ -16,11 +16,16 @@ public:
 
     // True when this object holds the lock, false when another process holds it.
     bool acquired() const { return m_fd >= 0; }
+    // True when the lock could not be made at all (its folder not writable, its path taken by
+    // something else): then no other copy is known to run. errorText() says why.
+    bool unavailable() const { return m_errno != 0; }
+    QString errorText() const;
     const QString& path() const { return m_path; }
 
 private:
     QString m_path;
     int m_fd = -1;
+    int m_errno = 0;  // why the lock file could not be opened or locked
 };
 
 // The folder of the lock files.

@@ -11,6 +11,7 @@
 #include "tools/SampleDatabase.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace converter;
 using namespace testsupport;
@@ -95,13 +98,19 @@ TEST_F(RunTest, AMissingCurrentDatabaseIsRefusedAndTheFocusStays)
 
 TEST_F(RunTest, TheCurrentDatabaseChosenAsTheOldOneIsRefused)
 {
-    harness.select(*window, folder.currentDb());
-    ASSERT_TRUE(window->chkServices->isChecked());
-    const auto before = readRows(folder.currentDb(), QStringLiteral("tblServiceS"));
-    window->btnOk_Click();
-    EXPECT_EQ(status(), texts::OldIsCurrent.toString());
-    EXPECT_EQ(lastBeep(), platform::MB_ICONERROR);
-    EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")), before);
+    // By its own path, and by a hard link of it, which no path comparison shows.
+    const QString hardLink = folder.backup(QStringLiteral("linked.vdb"));
+    ASSERT_EQ(::link(QFile::encodeName(folder.currentDb()).constData(), QFile::encodeName(hardLink).constData()), 0);
+    for (const QString& chosen : {folder.currentDb(), hardLink}) {
+        SCOPED_TRACE(chosen.toStdString());
+        harness.select(*window, chosen);
+        ASSERT_TRUE(window->chkServices->isChecked());
+        const auto before = readRows(folder.currentDb(), QStringLiteral("tblServiceS"));
+        window->btnOk_Click();
+        EXPECT_EQ(status(), texts::OldIsCurrent.toString());
+        EXPECT_EQ(lastBeep(), platform::MB_ICONERROR);
+        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")), before);
+    }
 }
 
 TEST_F(RunTest, VersionsCompareAsTheirDigitsRunTogether)

@@ -6,6 +6,11 @@
 
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/StatusBar.h"
+#include "platform/win/Beep.h"
+#include "support/LogReader.h"
+#include "tools/SampleDatabase.h"
+
+#include <QFile>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -117,7 +122,7 @@ TEST_F(SelectionTest, ASecondFileSetsEveryBoxAgain)
     EXPECT_FALSE(window->chkWaitList->isEnabled());
 }
 
-TEST_F(SelectionTest, AFileThatCannotBeOpenedLeavesEveryBoxDisabledAndTheStatusEmpty)
+TEST_F(SelectionTest, AFileThatIsNoCafeDatabaseIsSaidSoWithOneRecordAndEveryBoxDisabled)
 {
     struct Case {
         const char* name;
@@ -137,8 +142,24 @@ TEST_F(SelectionTest, AFileThatCannotBeOpenedLeavesEveryBoxDisabledAndTheStatusE
                  QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Jet OLEDB:DataBase Password=other")
                      .arg(p));
          }},
+        {"damaged.vdb",
+         [](const QString& p) {
+             sampledb::createSampleDatabase(p, sampledb::SampleOptions{});
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(200);
+             f.write(QByteArray(600, '\x5a'));
+         }},
     };
+    // A readable file first, so that each case shows it replaces the boxes and the status.
+    const QString good = folder.backup(QStringLiteral("good.vdb"));
+    sampledb::createSampleDatabase(good, sampledb::SampleOptions{});
     for (const Case& c : cases) {
+        harness.select(*window, good);
+        ASSERT_TRUE(window->chkServices->isEnabled());
+        QFile::remove(folder.logFile());
+        const std::size_t beeps = harness.beeps.kinds.size();
+
         const QString path = folder.backup(QLatin1String(c.name));
         c.make(path);
         harness.select(*window, path);
@@ -146,5 +167,11 @@ TEST_F(SelectionTest, AFileThatCannotBeOpenedLeavesEveryBoxDisabledAndTheStatusE
         EXPECT_EQ(enabledBoxes(), std::vector<bool>(8, false)) << c.name;
         EXPECT_EQ(window->txtBuPath->text(), path) << c.name;
         EXPECT_TRUE(window->btnSelectPath->isEnabled()) << c.name;
+        EXPECT_EQ(window->StatusBar->findPane(1001)->text(), texts::OldNotReadable.toString()) << c.name;
+        ASSERT_EQ(harness.beeps.kinds.size(), beeps + 1) << c.name;
+        EXPECT_EQ(harness.beeps.kinds.back(), platform::MB_ICONERROR) << c.name;
+        const auto records = readErrorLog(folder.logFile());
+        ASSERT_EQ(records.size(), 1) << c.name;
+        EXPECT_EQ(records[0].subFunc, QStringLiteral("btnSelectPath_Click")) << c.name;
     }
 }

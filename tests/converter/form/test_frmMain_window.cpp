@@ -1,6 +1,8 @@
 // The window as it opens: its controls, its start state, the status bar and the skin files.
 #include "ConverterFixture.h"
 
+#include "platform/PlatformError.h"
+
 #include "converter/core/frmMainLayout.h"
 #include "converter/core/frmMainTexts.h"
 
@@ -155,13 +157,16 @@ TEST_F(WindowTest, MissingStyleFilesLeaveThePlainLookWithARecordPerStep)
 {
     auto w = harness.makeWindow();
     EXPECT_FALSE(w->SkinFramework1.loaded());
+    // The two loads fail; applying no skin is no further failure.
     const auto records = readErrorLog(folder.logFile());
-    ASSERT_EQ(records.size(), 3);
+    ASSERT_EQ(records.size(), 2);
     for (const LogRecord& r : records) {
         EXPECT_EQ(r.project, QStringLiteral("Drevik Dadir Rovu DB Converter"));
         EXPECT_EQ(r.className, QStringLiteral("Form | frmMain"));
         EXPECT_EQ(r.subFunc, QStringLiteral("Form_Load"));
     }
+    EXPECT_TRUE(records[0].errDescription.contains(QStringLiteral("VtxO10.aws")));
+    EXPECT_TRUE(records[1].errDescription.contains(QStringLiteral("VtxO10.ars")));
     // The window still works.
     EXPECT_TRUE(w->btnOk->isEnabled());
     EXPECT_EQ(w->SkinFramework1.excludedModules().size(), 18);
@@ -220,6 +225,24 @@ TEST_F(WindowTest, AnotherCopyRunningEndsTheProgramBeforeAnythingElse)
     EXPECT_TRUE(harness.ended);
     EXPECT_TRUE(w.appFolder.isEmpty());
     EXPECT_FALSE(QFile::exists(folder.logFile()));
+}
+
+TEST_F(WindowTest, ALockThatCannotBeMadeCostsOneRecordAndTheWindowGoesOn)
+{
+    QDir().mkpath(folder.appFolder() + QStringLiteral("Styles"));
+    auto services = harness.services();
+    services.anotherCopyRunning = []() -> bool {
+        throw platform::PlatformError(platform::errnum::Fail, QStringLiteral("InstanceLock"),
+                                      QStringLiteral("The lock file /run/x.lock cannot be made: Permission denied"));
+    };
+    frmMain w(services);
+    EXPECT_FALSE(harness.ended);
+    EXPECT_EQ(w.appFolder, folder.appFolder());
+    const auto records = readErrorLog(folder.logFile());
+    const auto lockRecords = std::count_if(records.begin(), records.end(), [](const LogRecord& r) {
+        return r.subFunc == QStringLiteral("Form_Load") && r.errDescription.contains(QStringLiteral("x.lock"));
+    });
+    EXPECT_EQ(lockRecords, 1);
 }
 
 TEST_F(WindowTest, FolderAboveTheConverterHoldsTheCurrentDatabase)

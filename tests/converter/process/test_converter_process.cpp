@@ -1,4 +1,6 @@
 // The built converter as a process: one copy at a time, and a close from outside.
+#include "support/LogReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -70,4 +75,21 @@ TEST_F(ConverterProcess, ASecondCopyEndsSilentlyAndTheFirstClosesOnSigterm)
     EXPECT_FALSE(third.waitForFinished(1500));
     third.terminate();
     EXPECT_TRUE(third.waitForFinished(15000));
+}
+
+TEST_F(ConverterProcess, ALockThatCannotBeMadeIsNoOtherCopyTheWindowStaysWithOneRecord)
+{
+    // The lock's path is taken by a folder: no copy can make it, root included.
+    const QString lockPath = dir.path() + QStringLiteral("/run/rovu-%1-DrevikDadirRovuDBConverter.lock").arg(::getuid());
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+    QProcess p;
+    start(p);
+    EXPECT_FALSE(p.waitForFinished(2500));
+    const auto records = testsupport::readErrorLog(log);
+    const auto lockRecords = std::count_if(records.begin(), records.end(), [&](const testsupport::LogRecord& r) {
+        return r.subFunc == QStringLiteral("Form_Load") && r.errDescription.contains(lockPath);
+    });
+    EXPECT_EQ(lockRecords, 1);
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(15000));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,12 +37,42 @@ TEST_F(InstanceLockTest, ASecondLockOnTheSameNameIsRefusedUntilTheFirstEnds)
         // flock belongs to the open file description, so a second open in this process is refused.
         platform::InstanceLock second(QStringLiteral("VTXLastNews"));
         EXPECT_FALSE(second.acquired());
+        EXPECT_FALSE(second.unavailable());  // held elsewhere: another copy runs
+        EXPECT_FALSE(first.unavailable());
 
         platform::InstanceLock other(QStringLiteral("Drevik Dadir Rovu Print Job Manager"));
         EXPECT_TRUE(other.acquired());
     }
     platform::InstanceLock again(QStringLiteral("VTXLastNews"));
     EXPECT_TRUE(again.acquired());
+}
+
+TEST_F(InstanceLockTest, ALockThatCannotBeMadeIsToldApartFromOneHeldElsewhere)
+{
+    // Its path taken by a folder fails for every user, root included; a folder without write
+    // permission fails only for the others.
+    QString path;
+    {
+        const platform::InstanceLock probe(QStringLiteral("Blocked"));
+        path = probe.path();
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    platform::InstanceLock blocked(QStringLiteral("Blocked"));
+    EXPECT_FALSE(blocked.acquired());
+    EXPECT_TRUE(blocked.unavailable());
+    EXPECT_TRUE(blocked.errorText().contains(path)) << blocked.errorText().toStdString();
+
+    if (::geteuid() != 0) {
+        const QString readOnly = m_runtime.filePath(QStringLiteral("ro"));
+        ASSERT_TRUE(QDir().mkpath(readOnly));
+        ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(readOnly));
+        platform::InstanceLock denied(QStringLiteral("Denied"));
+        EXPECT_FALSE(denied.acquired());
+        EXPECT_TRUE(denied.unavailable());
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 TEST_F(InstanceLockTest, AnUnsafeNameStaysInsideTheFolder)
