@@ -1,0 +1,96 @@
+// The start: launch checks, single copy, folder, icon, help file, look and the first code.
+#include "utilities/dialuphelp/frmDialUpErrors.h"
+
+#include "utilities/dialuphelp/frmDialUpErrorsLayout.h"
+#include "utilities/dialuphelp/frmDialUpErrorsTexts.h"
+
+#include "common/AppPath.h"
+#include "common/ErrorLog.h"
+#include "common/FormIcon.h"
+#include "common/SkinStyle.h"
+#include "common/Trap.h"
+#include "platform/PlatformError.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/HelpFile.h"
+#include "platform/forms/UpDown.h"
+#include "platform/win/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace dialuphelp {
+namespace {
+
+// A launch line field by index; a line with fewer fields fails as an index out of range does.
+QString launchField(const QStringList& fields, qsizetype index)
+{
+    if (index >= fields.size())
+        throw platform::PlatformError(platform::errnum::SubscriptOutOfRange, QStringLiteral("DialupHelp"),
+                                      QStringLiteral("Subscript out of range"));
+    return fields.at(index);
+}
+
+}  // namespace
+
+void frmDialUpErrors::endAtStart()
+{
+    m_started = false;
+    m_services.endProgram();
+}
+
+void frmDialUpErrors::Form_Load()
+{
+    common::Trap trap(QStringLiteral("Form_Load"), texts::ClassLabel.toString());
+    const QStringList arguments = m_services.arguments.value_or(QCoreApplication::arguments());
+    const QString argumentText = platform::argumentText(arguments);
+
+    // Blanks alone count as empty; a tab or any other character does not.
+    if (argumentText.count(u' ') == argumentText.size()) {
+        endAtStart();
+        return;
+    }
+    const QStringList fields = argumentText.split(u'*');
+    if (fields.value(0) != m_services.launchToken) {
+        endAtStart();
+        return;
+    }
+    m_instanceLock = std::make_unique<platform::InstanceLock>(texts::AppTitle.toString());
+    if (!m_instanceLock->acquired()) {
+        endAtStart();
+        return;
+    }
+    m_started = true;
+
+    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
+    common::setLogFolder(appFolder);
+    common::getMeICON(this, QStringLiteral("101"), QStringLiteral("CUSTOM"));
+    trap.step([&] { ServerFolder = launchField(fields, 1); });
+    trap.step([&] { StyleName = launchField(fields, 2); });
+    platform::setHelpFile(ServerFolder + texts::HelpFileName.toString());
+    setUpLook(trap);
+    UpDown1->setValue(layout::StartCode);
+
+    // Centred on the screen when it first shows.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void frmDialUpErrors::setUpLook(common::Trap& trap)
+{
+    for (const char* module : common::kUnskinnedModules)
+        SkinFramework1.excludeModule(QLatin1String(module));
+    if (const common::SkinStyle* style = common::findSkinStyle(StyleName))
+        trap.step([&] {
+            SkinFramework1.loadSkin(common::skinPath(ServerFolder, style->skinFile), QLatin1String(style->colourFile));
+        });
+    // Any other name keeps the default look, and there is nothing to apply.
+    if (SkinFramework1.loaded())
+        trap.step([&] { SkinFramework1.applyWindow(this); });
+    SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
+}
+
+}  // namespace dialuphelp
