@@ -1,0 +1,148 @@
+// The built DialupHelp as a process: its launch line, one copy at a time, its look and its exit.
+#include "support/LogReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// <tmp>/Rovu/ is the server folder with the skins; the program runs from <tmp>/Rovu/DialupHelp/.
+class DialupHelpProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        server = dir.path() + QStringLiteral("/Rovu/");
+        const QString app = server + QStringLiteral("DialupHelp/");
+        QDir().mkpath(app);
+        exe = app + QStringLiteral("DialupHelp");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DIALUPHELP_EXE), exe));
+        log = app + QStringLiteral("ErrLog.vtxlog");
+        QDir().mkpath(dir.path() + QStringLiteral("/run"));
+        QDir().mkpath(dir.path() + QStringLiteral("/cwd"));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+    }
+
+    void start(QProcess& p, const QStringList& arguments)
+    {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path() + QStringLiteral("/cwd"));
+        p.start(exe, arguments);
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+
+    // Ends a running copy the way a close request from outside does.
+    static void closeFromOutside(QProcess& p)
+    {
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(15000));
+    }
+
+    QString token() const { return QStringLiteral(ROVU_DIALUPHELP_TOKEN); }
+    bool anyLog() const
+    {
+        return QFileInfo::exists(log) || QFileInfo::exists(dir.path() + QStringLiteral("/cwd/ErrLog.vtxlog"));
+    }
+
+    QTemporaryDir dir;
+    QString server;
+    QString exe;
+    QString log;
+    QProcessEnvironment env;
+};
+
+}  // namespace
+
+TEST_F(DialupHelpProcess, RefusedLaunchLinesEndAtOnceWithoutARecord)
+{
+    const QList<QStringList> refused = {
+        {},
+        {QStringLiteral("   ")},
+        {token().toLower() + u'*' + server},
+        {QStringLiteral(" ") + token() + u'*' + server},
+    };
+    for (const QStringList& arguments : refused) {
+        QProcess p;
+        start(p, arguments);
+        ASSERT_TRUE(p.waitForFinished(15000)) << arguments.join(u'|').toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    EXPECT_FALSE(anyLog());
+}
+
+TEST_F(DialupHelpProcess, TheRightTokenOpensTheWindowAndACloseRequestExitsWithCode1)
+{
+    // The arguments are joined with single blanks into the launch line.
+    QStringList arguments = token().split(u' ');
+    arguments.last() += u'*' + server + u'*';
+    QProcess p;
+    start(p, arguments);
+    EXPECT_FALSE(p.waitForFinished(1500));
+    closeFromOutside(p);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_FALSE(anyLog());
+}
+
+TEST_F(DialupHelpProcess, ASecondCopyEndsAndTheFirstRunsOn)
+{
+    // The token alone costs two records: once they are there, the first copy is up.
+    QProcess first;
+    start(first, {token()});
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::readErrorLog(log).size() == 2, 15000);
+
+    QProcess second;
+    start(second, {token() + u'*' + server});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(testsupport::readErrorLog(log).size(), 2);
+
+    closeFromOutside(first);
+    EXPECT_EQ(first.exitCode(), 1);
+
+    // With the first gone, a new copy starts and stays.
+    QProcess third;
+    start(third, {token() + u'*' + server});
+    EXPECT_FALSE(third.waitForFinished(1500));
+    closeFromOutside(third);
+}
+
+TEST_F(DialupHelpProcess, AStyleLoadsItsSkinFromTheServerFolder)
+{
+    QDir().mkpath(server + QStringLiteral("Resource/Styles"));
+    QFile skin(server + QStringLiteral("Resource/Styles/VtxO10.aws"));
+    ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
+    skin.write("[NormalSilver]\nWindow=#c0c0c0\n");
+    skin.close();
+
+    QProcess styled;
+    start(styled, {token() + u'*' + server + QStringLiteral("*Vtx Silver O10")});
+    EXPECT_FALSE(styled.waitForFinished(1500));
+    // Exit code 1 means the window was up, so its start was over: it wrote nothing.
+    closeFromOutside(styled);
+    EXPECT_EQ(styled.exitCode(), 1);
+    EXPECT_FALSE(anyLog());
+
+    // A style whose skin file is missing costs one record, and the window still opens.
+    QProcess missing;
+    start(missing, {token() + u'*' + server + QStringLiteral("*Vtx Silver O7")});
+    EXPECT_FALSE(missing.waitForFinished(1500));
+    closeFromOutside(missing);
+    EXPECT_EQ(missing.exitCode(), 1);
+    const QList<testsupport::LogRecord> logged = testsupport::readErrorLog(log);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
+}
