@@ -7,8 +7,8 @@
 #include "common/ExitProcess.h"
 #include "common/Trap.h"
 #include "platform/forms/HelpFile.h"
+#include "platform/forms/RunningCopy.h"
 #include "platform/forms/UpDown.h"
-#include "platform/win/SingleInstance.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -19,7 +19,7 @@ namespace common {
 class Trap;
 }
 namespace platform {
-class InstanceLock;
+class RunningCopy;
 class UpDown;
 }  // namespace platform
 
@@ -75,7 +75,7 @@ private:
     void endAtStart();
 
     frmDialUpErrorsServices m_services;
-    std::unique_ptr<platform::InstanceLock> m_instanceLock;
+    std::unique_ptr<platform::RunningCopy> m_runningCopy;  // this copy, which later copies bring to the front
     bool m_started = false;
 };
 

@@ -12,8 +12,8 @@
 #include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/HelpFile.h"
+#include "platform/forms/RunningCopy.h"
 #include "platform/forms/UpDown.h"
-#include "platform/win/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -55,11 +55,17 @@ void frmDialUpErrors::Form_Load()
         endAtStart();
         return;
     }
-    m_instanceLock = std::make_unique<platform::InstanceLock>(texts::AppTitle.toString());
-    if (!m_instanceLock->acquired()) {
+    m_runningCopy = std::make_unique<platform::RunningCopy>(texts::AppTitle.toString());
+    if (!m_runningCopy->isFirst()) {
+        trap.step([&] {
+            if (!m_runningCopy->bringRunningCopyToFront())
+                throw platform::PlatformError(platform::errnum::Fail, QStringLiteral("DialupHelp"),
+                                              QStringLiteral("The running copy's window cannot be activated."));
+        });
         endAtStart();
         return;
     }
+    m_runningCopy->setWindow(this);
     m_started = true;
 
     trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });

@@ -281,19 +281,36 @@ TEST_F(LaunchTest, FieldsPastTheThirdAreIgnored)
     EXPECT_TRUE(records().isEmpty());
 }
 
-TEST_F(LaunchTest, ASecondCopyEndsWithoutAWindowAndLeavesTheFirstRunning)
+TEST_F(LaunchTest, ASecondCopyBringsTheFirstToTheFrontAndEnds)
 {
     auto first = open(launchLine());
     first->show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
     auto second = open(launchLine());
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(second->started());
     EXPECT_FALSE(second->isVisible());
-    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(first.get()));
     EXPECT_EQ(exits, 0);
     // A copy with a wrong token ends at its token, before it looks for the first.
     auto wrong = open(QStringLiteral("WRONG TOKEN!*") + serverFolder());
     EXPECT_EQ(ends, 2);
+    EXPECT_TRUE(records().isEmpty());
+}
+
+TEST_F(LaunchTest, AFirstCopyWhoseWindowCannotComeForwardCostsTheSecondARecord)
+{
+    auto first = open(launchLine());  // not shown yet
+    auto second = open(launchLine());
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(second->started());
+    const QList<LogRecord> logged = records();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
 }
 
 class LookTest : public DialupHelpTest {};
