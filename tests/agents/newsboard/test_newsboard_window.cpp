@@ -1,0 +1,330 @@
+// The news window against a local news endpoint: refreshes, failures, links, icons, layout
+// and the end signal.
+#include "agents/newsboard/StringGrid.h"
+#include "agents/newsboard/frmMain.h"
+#include "agents/newsboard/frmMainLayout.h"
+
+#include "LocalHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace newsboard;
+
+class RecordingBeeps : public platform::BeepSink {
+public:
+    void messageBeep(std::uint32_t kind) override { kinds.append(kind); }
+    QList<std::uint32_t> kinds;
+};
+
+const QString Record1 = QStringLiteral("11[|]x1[|]0[|]خبر اول[|]https://example.com/1[|]1405/09/27[|]10:30[|]x7[|]x8");
+const QString Record2 = QStringLiteral("12[|][|]-1[|]خبر دوم[|]https://example.com/2[|]1405/09/28[|]11:45[|][|]z");
+const QStringList Row1 = {"11", "1", "     خبر اول", "1405/09/27 - 10:30", "https://example.com/1", "0", "x1", "x7", "x8"};
+
+class NewsWindow : public ::testing::Test {
+protected:
+    std::unique_ptr<frmMain> makeForm(int readTimeoutMs = 5000, QUrl newsUrl = {})
+    {
+        frmMainServices services;
+        services.newsUrl = newsUrl.isEmpty() ? server.url(QStringLiteral("/news/na.php")) : newsUrl;
+        services.beeps = &beeps;
+        services.openLink = [this](const QUrl& url) { opened.append(url); };
+        services.requestEnd = [this] { ++endRequests; };
+        services.appFolder = dir.path() + u'/';
+        services.readTimeoutMs = readTimeoutMs;
+        services.endCheckMs = 100;
+        return std::make_unique<frmMain>(std::move(services));
+    }
+    void answer(const QString& reply)
+    {
+        server.setResponse(LocalHttpServer::response(200, "OK", reply.toUtf8().toBase64()));
+    }
+    static QList<QStringList> rows(const frmMain& form)
+    {
+        QList<QStringList> result;
+        for (int row = 1; row < form.GW->rowCountWithHeader(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < layout::ColumnCount; ++col)
+                cells << form.GW->cell(col, row);
+            result << cells;
+        }
+        return result;
+    }
+
+    QTemporaryDir dir;
+    LocalHttpServer server;
+    RecordingBeeps beeps;
+    QList<QUrl> opened;
+    int endRequests = 0;
+};
+
+const QStringList Empty(layout::ColumnCount, QString());
+
+TEST_F(NewsWindow, AnOkReplyFillsOneRowPerRecordPiece)
+{
+    struct Case {
+        const char* name;
+        QString reply;
+        QList<QStringList> rows;
+    };
+    QStringList row2 = {"12", "2", "     خبر دوم", "1405/09/28 - 11:45", "https://example.com/2", "-1", "", "", "z"};
+    QStringList skippedThenRow2 = row2;
+    const Case cases[] = {
+        {"status alone", QStringLiteral("OK"), {}},
+        {"status and separator", QStringLiteral("OK|*|"), {}},
+        {"two records", QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2, {Row1, row2}},
+        {"more after OK", QStringLiteral("OKAY 12|*|") + Record1, {Row1}},
+        {"blanks before OK", QStringLiteral(" \r\n OK|*|") + Record1, {Row1}},
+        {"empty and short pieces skipped", QStringLiteral("OK|*||*|abc|*|") + Record2, {Empty, Empty, [&] {
+             QStringList r = row2;
+             r[1] = QStringLiteral("3");
+             return r;
+         }()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = makeForm();
+        answer(c.reply);
+        form->FillNews();
+        EXPECT_EQ(rows(*form), c.rows);
+        EXPECT_TRUE(form->GW->isEnabled());
+        EXPECT_EQ(form->StatusPanel->text(), QStringLiteral("    "));
+        EXPECT_EQ(form->statusHint(), QString());
+        EXPECT_TRUE(beeps.kinds.isEmpty());
+    }
+    ASSERT_EQ(server.requests().size(), 6);
+    EXPECT_EQ(server.requests().first().body, "rt=0");
+    EXPECT_EQ(server.requests().first().path, "/news/na.php");
+    EXPECT_EQ(server.requests().first().headers.value("cache-control"), "no-cache");
+}
+
+TEST_F(NewsWindow, AFailureShowsItsTextWithTheErrorBeepAndLeavesOneEmptyDisabledRow)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    struct Case {
+        const char* name;
+        QByteArray response;
+        QString status;  // what the panel shows after its four blanks
+        bool startsWith;
+    };
+    const Case cases[] = {
+        {"lower-case ok", LocalHttpServer::response(200, "OK", QByteArray("ok|*|x").toBase64()), QStringLiteral("ok|*|x"), false},
+        {"the endpoint's own error", LocalHttpServer::response(200, "OK", QStringLiteral("  سرویس در دست تعمیر است\n").toUtf8().toBase64()),
+         QStringLiteral("سرویس در دست تعمیر است"), false},
+        {"empty body", LocalHttpServer::response(200, "OK", ""), QString(), false},
+        {"no base64", LocalHttpServer::response(200, "OK", "<html><body>error</body></html>"), QString(), false},
+        {"not found", LocalHttpServer::response(404, "Not Found", "T0s="), QStringLiteral("The server 127.0.0.1:"), true},
+        {"redirect", LocalHttpServer::response(301, "Moved Permanently", "", "Location: http://127.0.0.1:1/\r\n"),
+         QStringLiteral("The server 127.0.0.1:"), true},
+        {"no server", {}, QStringLiteral("Connection to 127.0.0.1:%1 refused.").arg(closedPort), false},
+    };
+    const QUrl nowhere(QStringLiteral("http://127.0.0.1:%1/news/na.php").arg(closedPort));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = makeForm(5000);
+        // A list from before must not stay behind the failure.
+        answer(QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2);
+        form->FillNews();
+        ASSERT_EQ(form->GW->rowCountWithHeader(), 3);
+        if (c.response.isEmpty())
+            form = makeForm(5000, nowhere);
+        server.setResponse(c.response);
+        beeps.kinds.clear();
+        form->FillNews();
+
+        EXPECT_EQ(rows(*form), QList<QStringList>({Empty}));
+        EXPECT_FALSE(form->GW->isEnabled());
+        const QString shown = form->StatusPanel->text();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("    ")));
+        if (c.startsWith)
+            EXPECT_TRUE(shown.mid(4).startsWith(c.status)) << shown.toStdString();
+        else
+            EXPECT_EQ(shown.mid(4), c.status);
+        EXPECT_EQ(form->statusHint(), shown.mid(4));
+        EXPECT_EQ(beeps.kinds, QList<std::uint32_t>({platform::MB_ICONERROR}));
+    }
+}
+
+TEST_F(NewsWindow, ARefreshEmptiesEveryRowBeforeFilling)
+{
+    auto form = makeForm();
+    answer(QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2 + QStringLiteral("|*|") + Record1);
+    form->FillNews();
+    ASSERT_EQ(form->GW->rowCountWithHeader(), 4);
+    answer(QStringLiteral("OK|*||*|abc|*|") + Record1);
+    form->FillNews();
+    EXPECT_EQ(rows(*form), QList<QStringList>({Empty, Empty, [] {
+                                                   QStringList r = Row1;
+                                                   r[1] = QStringLiteral("3");
+                                                   return r;
+                                               }()}));
+}
+
+TEST_F(NewsWindow, ATickDuringARefreshIsDroppedAndTheWindowKeepsWorking)
+{
+    auto form = makeForm();
+    answer(QStringLiteral("OK|*|") + Record1);
+    server.setDelayMs(600);
+    QString statusDuringWait;
+    bool enabledDuringWait = true;
+    QTimer::singleShot(200, [&] {
+        statusDuringWait = form->StatusPanel->text();
+        enabledDuringWait = form->GW->isEnabled();
+        form->Timer1Timer();
+    });
+    form->FillNews();
+    EXPECT_EQ(statusDuringWait, QStringLiteral("    لطفا صبر کنید..."));
+    EXPECT_FALSE(enabledDuringWait);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(rows(*form), QList<QStringList>({Row1}));
+    EXPECT_FALSE(form->refreshing());
+}
+
+TEST_F(NewsWindow, TheEndSignalEndsAWaitingRefreshAtOnce)
+{
+    server.setMode(LocalHttpServer::Mode::NeverAnswer);
+    auto form = makeForm(60000);
+    const QString signal = dir.path() + QStringLiteral("/BoardEnd.dll");
+    QTimer::singleShot(300, [&] {
+        QFile file(signal);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    form->FillNews();
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_EQ(endRequests, 1);
+    EXPECT_FALSE(QFile::exists(signal));
+    EXPECT_TRUE(beeps.kinds.isEmpty());
+    // Once ending, no further refresh asks the host.
+    form->Timer1Timer();
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(NewsWindow, ALeftoverEndSignalIsTakenAtCreation)
+{
+    const QString signal = dir.path() + QStringLiteral("/BoardEnd.dll");
+    QFile(signal).open(QIODevice::WriteOnly);
+    auto form = makeForm();
+    EXPECT_FALSE(QFile::exists(signal));
+    QTest::qWait(300);
+    EXPECT_EQ(endRequests, 0);
+}
+
+TEST_F(NewsWindow, EnterAndDoubleClickOpenOnlyAWebLink)
+{
+    answer(QStringLiteral("OK|*|") + Record1);
+    auto form = makeForm();
+    form->show();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->refreshing(), 5000);
+
+    struct Case {
+        const char* link;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"", nullptr},
+        {"    ", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"/usr/bin/xterm", nullptr},
+        {" https://example.com/news?id=1", "https://example.com/news?id=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        form->GW->setRowCountWithHeader(2);
+        form->GW->setCell(layout::ColLink, 1, QString::fromUtf8(c.link));
+        form->GW->setCurrentCell(0, layout::ColTitle);
+        form->GW->setFocus();
+        opened.clear();
+        QTest::keyClick(form->GW, Qt::Key_Return);
+        const QRect cell = form->GW->visualRect(form->GW->model()->index(0, layout::ColTitle));
+        QTest::mouseDClick(form->GW->viewport(), Qt::LeftButton, {}, cell.center());
+        // A double-click on the header opens the selected row's link too.
+        QTest::mouseDClick(form->GW->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(100, 10));
+        const QList<QUrl> expected =
+            c.opened ? QList<QUrl>(3, QUrl(QString::fromUtf8(c.opened))) : QList<QUrl>();
+        EXPECT_EQ(opened, expected);
+    }
+}
+
+TEST_F(NewsWindow, ShownWindowHasItsColumnsHeaderAndIcons)
+{
+    answer(QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2);
+    auto form = makeForm();
+    const QSize start = form->size();
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(form->GW->rowCountWithHeader() == 3 && form->GW->isEnabled(), 5000);
+
+    StringGrid& gw = *form->GW;
+    EXPECT_EQ(form->windowTitle(), QStringLiteral(" آخرین اخبار و اطلاعیه ها"));
+    EXPECT_EQ(form->minimumSize(), start);
+    EXPECT_EQ(QStringList({gw.cell(0, 0), gw.cell(1, 0), gw.cell(2, 0), gw.cell(3, 0)}),
+              QStringList({"ID", "*", "عنوان", "تاریخ و زمان"}));
+    for (int col = 0; col < layout::ColumnCount; ++col)
+        EXPECT_EQ(gw.isColumnHidden(col), col == 0 || col >= 4) << col;
+    EXPECT_EQ(gw.columnWidth(1), 27);
+    EXPECT_EQ(gw.columnWidth(3), 150);
+    EXPECT_EQ(gw.columnWidth(2), gw.viewport()->width() - 150 - 27 - 3);
+    EXPECT_EQ(gw.rowHeight(0), 24);
+    form->resize(700, 500);
+    QTRY_COMPARE(gw.columnWidth(2), gw.viewport()->width() - 150 - 27 - 3);
+
+    // Right to left: the title cell lies left of the number column, its icon at its right end.
+    const QRect number = gw.visualRect(gw.model()->index(0, 1));
+    const QRect title1 = gw.visualRect(gw.model()->index(0, 2));
+    const QRect title2 = gw.visualRect(gw.model()->index(1, 2));
+    EXPECT_LT(title1.right(), number.left());
+    const QImage image = gw.viewport()->grab().toImage();
+    const auto iconPixel = [&](const QRect& cell) {
+        return image.pixelColor(cell.x() + cell.width() - 18 + 3, cell.y() + 4 + 8);
+    };
+    const QColor info = iconPixel(title1);  // image 0, a blue disc
+    const QColor none = iconPixel(title2);  // "-1": the cell's own background
+    EXPECT_GT(info.blue(), info.red() + 80);
+    EXPECT_LT(qAbs(none.blue() - none.red()), 40);
+
+    // The status piece alone: no record row, and the header row stays the header.
+    answer(QStringLiteral("OK"));
+    form->FillNews();
+    EXPECT_EQ(gw.rowCount(), 0);
+    EXPECT_TRUE(gw.horizontalHeader()->isVisible());
+    EXPECT_EQ(gw.cell(2, 0), QStringLiteral("عنوان"));
+}
+
+TEST_F(NewsWindow, StatusTextsAndHintsArePlainText)
+{
+    auto form = makeForm();
+    const QString markup = QStringLiteral("<b>bold</b> & <img src=\"/etc/x.png\">");
+    form->setStatus(markup, true, mtWarning, true);
+    EXPECT_EQ(form->StatusPanel->text(), QStringLiteral("    ") + markup);
+    EXPECT_EQ(form->StatusPanel->textFormat(), Qt::PlainText);
+    QTextDocument hint;
+    hint.setHtml(form->StatusBar1->toolTip());
+    EXPECT_EQ(hint.toPlainText(), markup);
+    EXPECT_EQ(beeps.kinds, QList<std::uint32_t>({0x30}));
+
+    form->setStatus(QString(), false, mtError, false);
+    EXPECT_EQ(form->StatusPanel->text(), QStringLiteral("    "));
+    EXPECT_TRUE(form->StatusBar1->toolTip().isEmpty());
+    EXPECT_EQ(beeps.kinds.size(), 1);
+}
+
+}  // namespace
