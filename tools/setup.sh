@@ -11,6 +11,7 @@ packages=(
     libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
     socat netcat-openbsd python3
     qt6-translations-l10n libssl-dev clang-tidy
+    hardinfo
 )
 
 missing=()

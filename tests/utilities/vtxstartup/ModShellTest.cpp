@@ -1,6 +1,6 @@
 #include "common/ModShell.h"
 
-#include "StandIn.h"
+#include "utilities/StandIn.h"
 
 #include <QDir>
 #include <QFile>

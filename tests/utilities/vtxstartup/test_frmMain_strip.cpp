@@ -1,7 +1,7 @@
 // The strip driven offscreen: its start checks, its place, the countdown and the server start.
 #include "utilities/vtxstartup/frmMain.h"
 
-#include "StandIn.h"
+#include "utilities/StandIn.h"
 #include "support/LogReader.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The built program as a process: its launch checks and one copy at a time.
-#include "StandIn.h"
+#include "utilities/StandIn.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,101 @@
+// The built program as a process: its launch line, one copy at a time and the start it makes.
+#include "utilities/StandIn.h"
+
+#include "platform/win/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SysInfoProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        record = dir.filePath(QStringLiteral("record.txt"));
+        const QString program = dir.filePath(QStringLiteral("System Tools/msinfo"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
+        ASSERT_TRUE(testsupport::writeStandIn(program, record));
+        registry = dir.filePath(QStringLiteral("hklm.reg"));
+        writeRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n\"PATH\"=\"" +
+                      QFile::encodeName(program) + "\"\n");
+        runtime = dir.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("ROVU_REGISTRY_FILE"), registry);
+    }
+
+    void writeRegistry(const QByteArray& keys)
+    {
+        QFile f(registry);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("REGEDIT4\n\n" + keys);
+    }
+
+    void start(QProcess& p, const QStringList& arguments)
+    {
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SYSINFO_EXE), arguments);
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+
+    QTemporaryDir dir;
+    QString record, registry, runtime;
+    QProcessEnvironment env;
+};
+
+const QString kToken = QStringLiteral(SYSINFO_TOKEN);
+
+}  // namespace
+
+TEST_F(SysInfoProcess, WithItsTokenItStartsThePathOfTheRegistryAndEnds)
+{
+    for (const QStringList& wrong : QList<QStringList>{{}, {kToken.toUpper()}, {u'\t' + kToken}}) {
+        QProcess p;
+        start(p, wrong);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(record));
+
+    QProcess p;
+    start(p, {u' ' + kToken + u' '});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(testsupport::waitForRecord(record).isEmpty());
+}
+
+TEST_F(SysInfoProcess, ASecondCopyEndsWithoutStartingAnything)
+{
+    // This test holds the lock a running copy would hold.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    platform::InstanceLock running(QStringLiteral("SysInfo"));
+    ASSERT_TRUE(running.acquired());
+
+    QProcess p;
+    start(p, {kToken});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(record));
+}
+
+TEST_F(SysInfoProcess, NothingFoundTheMessageWaitsForOk)
+{
+    writeRegistry("");
+    QProcess p;
+    start(p, {kToken});
+    EXPECT_FALSE(p.waitForFinished(1500));  // held by the modal box
+    p.kill();
+    p.waitForFinished(10000);
+}
