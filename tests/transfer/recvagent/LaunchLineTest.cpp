@@ -1,0 +1,76 @@
+#include "transfer/recvagent/LaunchLine.h"
+#include "transfer/recvagent/LeadingNumber.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kToken = QStringLiteral("VTX RECV AGNT");
+
+TEST(LaunchLine, RefusesWithoutTheTokenOrThreeFields)
+{
+    for (const char* line : {"", "VTX RECV AGNT", "VTX RECV AGNT*5000", "vtx recv agnt*5000*/srv", "VTX RECV AGN*1*/a",
+                             "\tVTX RECV AGNT*1*/a"}) {
+        EXPECT_FALSE(recvagent::readLaunchLine(QString::fromLatin1(line), kToken)) << line;
+    }
+}
+
+TEST(LaunchLine, ReadsPortAndFolderField)
+{
+    struct Case {
+        const char* line;
+        std::int64_t port;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"VTX RECV AGNT*5000*/srv/up", 5000, "/srv/up"},
+        {"  VTX RECV AGNT  * 5000 *  /srv/up  *ignored*more", 5000, "/srv/up"},
+        {"VTX RECV AGNT*50 00*", 5000, ""},          // blanks inside the number are skipped
+        {"VTX RECV AGNT*\t80\n80x*", 8080, ""},       // so are tabs and line feeds; reading stops at x
+        {"VTX RECV AGNT*4999.5*", 5000, ""},          // halves to even
+        {"VTX RECV AGNT*5000.5*", 5000, ""},
+        {"VTX RECV AGNT*abc*", 0, ""},                // no number: port 0
+        {"VTX RECV AGNT*-12*", -12, ""},              // left for the listener to refuse
+        {"VTX RECV AGNT*1e3*", 1, ""},
+    };
+    for (const Case& c : cases) {
+        const auto launch = recvagent::readLaunchLine(QString::fromLatin1(c.line), kToken);
+        ASSERT_TRUE(launch) << c.line;
+        EXPECT_EQ(launch->port, c.port) << c.line;
+        EXPECT_EQ(launch->saveField, QString::fromLatin1(c.field)) << c.line;
+    }
+}
+
+TEST(LaunchLine, SaveFolderEndsInOneSeparator)
+{
+    struct Case {
+        const char* field;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/srv/up", "/srv/up/"},
+        {"/srv/up/", "/srv/up/"},
+        {"/srv//up", "/srv/up/"},
+        {"/srv///up", "/srv//up/"},  // pairs fold left to right, once
+        {"//srv/up", "/srv/up/"},
+        {"", "/opt/rovu/RecvAgent/RecvFiles/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(recvagent::saveFolderFromField(QString::fromLatin1(c.field), "/opt/rovu/RecvAgent/"),
+                  QString::fromLatin1(c.folder))
+            << c.field;
+    }
+}
+
+TEST(LeadingNumber, EmptyWithoutALeadingDigit)
+{
+    EXPECT_FALSE(recvagent::leadingNumber(""));
+    EXPECT_FALSE(recvagent::leadingNumber("x12"));
+    EXPECT_FALSE(recvagent::leadingNumber("-"));
+    EXPECT_FALSE(recvagent::leadingNumber("."));
+    EXPECT_EQ(recvagent::leadingNumber("- 7.25kb"), -7.25);
+    EXPECT_EQ(recvagent::roundHalfEven(2.5), 2);
+    EXPECT_EQ(recvagent::roundHalfEven(-3.5), -4);
+}
+
+}  // namespace

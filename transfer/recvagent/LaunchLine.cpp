@@ -1,0 +1,55 @@
+#include "transfer/recvagent/LaunchLine.h"
+
+#include "transfer/recvagent/LeadingNumber.h"
+#include "transfer/recvagent/frmFileReciverTexts.h"
+
+#include "platform/win/Paths.h"
+
+#include <QStringList>
+
+namespace recvagent {
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
+std::optional<Launch> readLaunchLine(const QString& argumentText, const QString& token)
+{
+    const QStringList fields = argumentText.split(QLatin1String(texts::kLaunchSeparator));
+    if (fields.size() < 3 || trimBlanks(fields.at(0)) != token)
+        return std::nullopt;
+    Launch launch;
+    launch.port = roundHalfEven(leadingNumber(trimBlanks(fields.at(1))).value_or(0.0));
+    launch.saveField = trimBlanks(fields.at(2));
+    return launch;
+}
+
+QString folderWithSeparator(const QString& text)
+{
+    const QString joined = text + platform::PathSeparator;
+    QString folded;
+    folded.reserve(joined.size());
+    for (qsizetype i = 0; i < joined.size(); ++i) {
+        folded += joined.at(i);
+        if (joined.at(i) == platform::PathSeparator && i + 1 < joined.size() &&
+            joined.at(i + 1) == platform::PathSeparator)
+            ++i;  // the pair becomes one; the next pair starts after it
+    }
+    return folded;
+}
+
+QString saveFolderFromField(const QString& field, const QString& appFolder)
+{
+    if (field.isEmpty())
+        return appFolder + QLatin1String(texts::kDefaultSaveFolder) + platform::PathSeparator;
+    return folderWithSeparator(field);
+}
+
+}  // namespace recvagent

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// The window's timers and the bounds of its connections.
+namespace recvagent::layout {
+
+inline constexpr int kTimer1Ms = 100;
+inline constexpr int kCheckForChangesMs = 1000;
+inline constexpr int kListenRetryMs = 3000;
+inline constexpr int kIdleCheckMs = 1000;
+
+// Transfer slots at once, besides the listener.
+inline constexpr int kMaxSlots = 256;
+// An upload header longer than this is refused.
+inline constexpr std::int64_t kMaxHeaderBytes = 4096;
+// Silence that ends a connection: before its header, and once it is receiving.
+inline constexpr std::int64_t kHeaderIdleMs = 30000;
+inline constexpr std::int64_t kDataIdleMs = 120000;
+// Ticks a change file without its end marker is kept for the server to finish it.
+inline constexpr int kChangeFilePatienceTicks = 5;
+
+// The hidden window: outside the screen, Tahoma 9.
+inline constexpr int kWindowLeft = -32000;
+inline constexpr int kWindowTop = -32000;
+inline constexpr int kWindowWidth = 120;
+inline constexpr int kWindowHeight = 40;
+inline constexpr const char* kFontFamily = "Tahoma";
+inline constexpr int kFontPointSize = 9;
+
+}  // namespace recvagent::layout
