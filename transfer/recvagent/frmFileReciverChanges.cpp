@@ -1,0 +1,70 @@
+// The change file: the server moves the save folder for the next uploads.
+#include "transfer/recvagent/frmFileReciver.h"
+
+#include "transfer/recvagent/LaunchLine.h"
+#include "transfer/recvagent/frmFileReciverLayout.h"
+#include "transfer/recvagent/frmFileReciverTexts.h"
+
+#include "common/Trap.h"
+#include "common/modSearchString.h"
+#include "platform/PlatformError.h"
+#include "platform/win/CodePage.h"
+#include "platform/win/Paths.h"
+
+#include <QFile>
+
+namespace recvagent {
+namespace {
+
+// The server is still writing a file that has a start marker and no end marker after it.
+bool unfinished(const QString& text)
+{
+    const qsizetype open = text.indexOf(QLatin1String(texts::kChangeStartMarker));
+    return open >= 0 &&
+           text.indexOf(QLatin1String(texts::kChangeEndMarker), open + qsizetype(qstrlen(texts::kChangeStartMarker))) < 0;
+}
+
+}  // namespace
+
+void frmFileReciver::tmrCheckForChanges_Timer()
+{
+    const QString path = m_appFolder + QLatin1String(texts::kChangeFileName);
+    if (!platform::fileExists(path)) {
+        m_changeWaitTicks = 0;
+        m_deleteFailureLogged = false;
+        return;
+    }
+    common::Trap trap(QLatin1String(texts::kCheckForChanges), QLatin1String(texts::kClassLabel));
+    const bool read = trap.step([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw platform::PlatformError(texts::kErrPathFileAccess, QLatin1String(texts::kToolLabel),
+                                          file.errorString() + QStringLiteral(": ") + path);
+        changeText = platform::fromAnsi(file.readAll());
+    });
+
+    if (read && unfinished(changeText)) {
+        if (++m_changeWaitTicks <= layout::kChangeFilePatienceTicks)
+            return;  // read again at the next tick
+        logRecord(texts::kCheckForChanges, texts::kErrPathFileAccess,
+                  QLatin1String(texts::kChangeUnfinished) + path);
+    }
+    m_changeWaitTicks = 0;
+
+    if (read && trimBlanks(changeText).size() >= 2) {
+        changeText = common::InStrBetween(changeText, QLatin1String(texts::kChangeStartMarker),
+                                          QLatin1String(texts::kChangeEndMarker), 1, 0);
+        if (!trimBlanks(changeText).isEmpty())
+            m_saveFolder = folderWithSeparator(changeText);
+    }
+
+    // A file that cannot be deleted is applied again at every tick, and logged once.
+    if (QFile::remove(path)) {
+        m_deleteFailureLogged = false;
+    } else if (!m_deleteFailureLogged) {
+        m_deleteFailureLogged = true;
+        logRecord(texts::kCheckForChanges, texts::kErrPathFileAccess, QStringLiteral("Cannot delete ") + path);
+    }
+}
+
+}  // namespace recvagent

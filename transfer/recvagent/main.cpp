@@ -1,0 +1,19 @@
+#include "transfer/recvagent/frmFileReciver.h"
+
+#include "platform/forms/Application.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // The window is never shown: a server without a display runs it all the same.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    recvagent::frmFileReciver window;
+    if (!window.Form_Load(platform::argumentText(QApplication::arguments())))
+        return 0;
+    platform::closeOnSignals(&window);
+    return QApplication::exec();
+}
