@@ -77,6 +77,8 @@ public:
     void Listen();
     // Takes over the connection of a ConnectionRequestEvent raised by a listening element.
     void Accept(std::intptr_t requestId);
+    // The peer address of a request that waits for Accept(); "" for any other id.
+    static QString RequestHostIP(std::intptr_t requestId);
     // All bytes received and not yet taken.
     QByteArray GetData();
     std::int64_t BytesReceived() const;

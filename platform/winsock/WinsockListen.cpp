@@ -1,0 +1,142 @@
+// The listening side of the socket element: Listen, the connection requests another element
+// accepts, and the bytes an accepted connection receives.
+#include "platform/winsock/Winsock.h"
+
+#include "platform/PlatformError.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace platform {
+namespace {
+
+const QString kSource = QStringLiteral("Winsock");
+constexpr std::int32_t kAccessDenied = 10013;
+// Unread bytes one connection holds; beyond them the peer waits, so memory stays bounded
+// however fast stations send.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+constexpr int kListenBacklog = 1024;
+
+// Connections a listener announced and no element has accepted yet, by request id. A request
+// that is not accepted while its event runs is refused.
+struct Request {
+    QPointer<QTcpSocket> socket;
+    QString peer;  // kept: the socket forgets it once the peer has gone
+};
+QHash<std::intptr_t, Request>& pendingRequests()
+{
+    static QHash<std::intptr_t, Request> requests;
+    return requests;
+}
+std::intptr_t g_lastRequestId = 0;
+
+void refuse(std::intptr_t requestId)
+{
+    const QPointer<QTcpSocket> socket = pendingRequests().take(requestId).socket;
+    if (socket) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+[[noreturn]] void raise(std::int32_t number, const QString& description)
+{
+    throw PlatformError(number, kSource, description);
+}
+
+}  // namespace
+
+void Winsock::Listen()
+{
+    if (m_state != Closed)
+        raise(BadState, QStringLiteral("Wrong protocol or connection state for the requested transaction or request"));
+    if (m_localPort < 0 || m_localPort > 65535)
+        raise(InvalidArgument, QStringLiteral("Invalid local port %1").arg(m_localPort));
+
+    auto* server = new QTcpServer(this);
+    server->setListenBacklogSize(kListenBacklog);
+    if (!server->listen(QHostAddress::Any, static_cast<quint16>(m_localPort))) {
+        const auto error = server->serverError();
+        const QString description = server->errorString();
+        delete server;
+        raise(error == QAbstractSocket::AddressInUseError ? std::int32_t(AddressInUse)
+              : error == QAbstractSocket::SocketAccessError ? kAccessDenied
+                                                             : std::int32_t(InvalidArgument),
+              description);
+    }
+    release();
+    m_server = server;
+    m_localPort = server->serverPort();
+    m_state = Listening;
+
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
+            socket->setReadBufferSize(kReadBufferBytes);
+            const std::intptr_t id = ++g_lastRequestId;
+            pendingRequests().insert(id, Request{socket, socket->peerAddress().toString()});
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, generation = m_generation] {
+                    if (generation == m_generation)
+                        emit ConnectionRequestEvent(id);
+                    refuse(id);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    // The server stops accepting after such an error: the listener has failed.
+    connect(server, &QTcpServer::acceptError, this, [this, server](QAbstractSocket::SocketError) {
+        if (m_state != Listening)
+            return;
+        m_state = Error;
+        const QString description = server->errorString();
+        post([this, description] { emit ErrorEvent(ConnectionAborted, description); });
+    });
+}
+
+void Winsock::Accept(std::intptr_t requestId)
+{
+    if (m_state != Closed)
+        raise(BadState, QStringLiteral("Wrong protocol or connection state for the requested transaction or request"));
+    const QPointer<QTcpSocket> socket = pendingRequests().take(requestId).socket;
+    if (!socket)
+        raise(InvalidArgument, QStringLiteral("No connection request %1 is waiting").arg(requestId));
+
+    socket->setParent(this);
+    attach(socket);
+    // A peer may have sent everything and gone before its request was accepted.
+    const bool peerGone = m_state != Connected;
+    if (peerGone)
+        m_state = Closing;
+
+    auto announce = [this] {
+        if (m_socket && m_socket->bytesAvailable() > 0)
+            emit DataArrivalEvent(m_socket->bytesAvailable());
+    };
+    connect(socket, &QIODevice::readyRead, this, [this, announce] { post(announce); });
+    if (socket->bytesAvailable() > 0)
+        post(announce);
+    if (peerGone)
+        post([this] { emit CloseEvent(); });
+}
+
+QString Winsock::RequestHostIP(std::intptr_t requestId)
+{
+    return pendingRequests().value(requestId).peer;
+}
+
+QByteArray Winsock::GetData()
+{
+    return m_socket ? m_socket->readAll() : QByteArray();
+}
+
+std::int64_t Winsock::BytesReceived() const
+{
+    return m_socket ? m_socket->bytesAvailable() : 0;
+}
+
+}  // namespace platform

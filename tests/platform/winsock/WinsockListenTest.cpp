@@ -1,0 +1,157 @@
+// The listening side: requests announced by a listener, accepted by other elements.
+#include "platform/winsock/Winsock.h"
+
+#include "platform/PlatformError.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using platform::Winsock;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// A listener whose requests are accepted into elements made at run time, one per request.
+class Listener : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        listener.setLocalPort(0);
+        listener.Listen();
+        QObject::connect(&listener, &Winsock::ConnectionRequestEvent, [this](std::intptr_t id) {
+            peers.push_back(Winsock::RequestHostIP(id));
+            if (beforeAccept)
+                beforeAccept();
+            if (!accepting)
+                return;
+            auto element = std::make_unique<Winsock>();
+            auto* e = element.get();
+            const size_t n = elements.size();
+            received.emplace_back();
+            closes.push_back(0);
+            QObject::connect(e, &Winsock::DataArrivalEvent, [this, e, n](std::int64_t total) {
+                EXPECT_EQ(total, e->BytesReceived());
+                received[n] += e->GetData();
+                EXPECT_EQ(e->BytesReceived(), 0);
+            });
+            QObject::connect(e, &Winsock::CloseEvent, [this, n] { ++closes[n]; });
+            e->Accept(id);
+            elements.push_back(std::move(element));
+        });
+    }
+
+    std::unique_ptr<QTcpSocket> connectClient()
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, quint16(listener.LocalPort()));
+        EXPECT_TRUE(client->waitForConnected(kWaitMs));
+        return client;
+    }
+
+    Winsock listener;
+    bool accepting = true;
+    std::function<void()> beforeAccept;
+    std::vector<std::unique_ptr<Winsock>> elements;
+    std::vector<QByteArray> received;
+    std::vector<int> closes;
+    std::vector<QString> peers;
+};
+
+TEST_F(Listener, EachAcceptedElementReceivesItsOwnConnection)
+{
+    EXPECT_EQ(listener.State(), Winsock::Listening);
+    EXPECT_GT(listener.LocalPort(), 0);
+
+    auto a = connectClient();
+    auto b = connectClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return elements.size() == 2; }, kWaitMs));
+    EXPECT_EQ(elements[0]->State(), Winsock::Connected);
+    a->write("first from a;");
+    b->write("only b");
+    a->flush();
+    b->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received[0].size() == 13 && received[1].size() == 6; }, kWaitMs));
+    a->write(" second from a");
+    a->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes[0] == 1; }, kWaitMs));
+    EXPECT_EQ(received[0], "first from a; second from a");  // all bytes before the close
+    EXPECT_EQ(received[1], "only b");
+    EXPECT_EQ(elements[0]->State(), Winsock::Closing);
+    EXPECT_EQ(elements[1]->State(), Winsock::Connected);
+    EXPECT_EQ(listener.State(), Winsock::Listening);
+    for (const QString& peer : peers)
+        EXPECT_TRUE(peer.endsWith("127.0.0.1")) << peer.toStdString();
+    EXPECT_EQ(Winsock::RequestHostIP(12345), "");
+
+    // Closing an element drops its connection and raises nothing more.
+    elements[1]->Close();
+    EXPECT_EQ(elements[1]->State(), Winsock::Closed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(closes[1], 0);
+}
+
+TEST_F(Listener, ARequestNobodyAcceptsIsRefused)
+{
+    accepting = false;
+    auto client = connectClient();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    EXPECT_EQ(peers.size(), 1u);
+    EXPECT_EQ(listener.State(), Winsock::Listening);
+}
+
+TEST_F(Listener, APeerThatSentEverythingAndLeftBeforeItsAcceptIsStillRead)
+{
+    beforeAccept = [&] {
+        QTest::qWait(300);  // the peer's bytes and its close arrive while the request waits
+    };
+    auto client = connectClient();
+    client->write("sent and gone");
+    client->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.empty() && closes[0] == 1; }, kWaitMs));
+    EXPECT_EQ(received[0], "sent and gone");
+}
+
+TEST_F(Listener, RefusesWhatDoesNotFitItsState)
+{
+    // A port that is taken.
+    Winsock second;
+    second.setLocalPort(listener.LocalPort());
+    try {
+        second.Listen();
+        FAIL() << "listened on a port in use";
+    } catch (const platform::PlatformError& e) {
+        EXPECT_EQ(e.number(), Winsock::AddressInUse);
+    }
+    EXPECT_EQ(second.State(), Winsock::Closed);
+
+    for (const int port : {-1, 65536}) {
+        Winsock bad;
+        bad.setLocalPort(port);
+        EXPECT_THROW(bad.Listen(), platform::PlatformError) << port;
+    }
+    EXPECT_THROW(listener.Listen(), platform::PlatformError);  // listening already
+    Winsock idle;
+    EXPECT_THROW(idle.Accept(999999), platform::PlatformError);
+    EXPECT_EQ(idle.GetData(), QByteArray());
+
+    // Closed, the listener takes no more connections; it can listen again.
+    const int port = listener.LocalPort();
+    listener.Close();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, quint16(port));
+    EXPECT_FALSE(late.waitForConnected(2000));
+    listener.setLocalPort(port);
+    listener.Listen();
+    EXPECT_EQ(listener.LocalPort(), port);
+}
+
+}  // namespace
