@@ -1,0 +1,121 @@
+// The built RecvAgent as a process: its launch line, one copy at a time, and a close from outside.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+class RecvAgentProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.path() + "/Rovu/RecvAgent/";
+        QDir().mkpath(folder);
+        exe = folder + "RecvAgent";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(RECVAGENT_EXE), exe));
+        save = dir.path() + "/uploads/";
+        QDir().mkpath(dir.path() + "/run");
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+        // A port that was free a moment ago.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
+        port = probe.serverPort();
+    }
+
+    void start(QProcess& p, const QString& line)
+    {
+        p.setProcessEnvironment(env);
+        p.start(exe, QProcess::splitCommand(line));
+        ASSERT_TRUE(p.waitForStarted(kWaitMs));
+    }
+
+    std::unique_ptr<QTcpSocket> connectStation()
+    {
+        auto s = std::make_unique<QTcpSocket>();
+        // The program may still be starting.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            s->connectToHost(QHostAddress::LocalHost, port);
+            if (s->waitForConnected(kWaitMs))
+                return s;
+            QTest::qWait(100);
+        }
+        ADD_FAILURE() << "RecvAgent does not listen on " << port;
+        return s;
+    }
+
+    static void send(QTcpSocket& s, const QByteArray& bytes)
+    {
+        s.write(bytes);
+        while (s.bytesToWrite() > 0 && s.waitForBytesWritten(kWaitMs)) {
+        }
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QString exe;
+    QString save;
+    quint16 port = 0;
+    QProcessEnvironment env;
+};
+
+TEST_F(RecvAgentProcess, EndsAtOnceWithoutItsLaunchLine)
+{
+    for (const QString& line : {QString(), QString("VTX RECV AGNT*%1").arg(port), QString("WRONG*%1*/tmp").arg(port)}) {
+        QProcess p;
+        start(p, line);
+        ASSERT_TRUE(p.waitForFinished(kWaitMs)) << line.toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "ErrLog.vtxlog"));
+}
+
+TEST_F(RecvAgentProcess, ServesUntilClosedFromOutsideThenExitsWithCodeOne)
+{
+    const QString line = QString("\"VTX RECV AGNT*%1*%2\"").arg(port).arg(save);
+    QProcess agent;
+    start(agent, line);
+    auto done = connectStation();
+    send(*done, "11,done.txt:hello world");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    EXPECT_EQ(read(save + "done.txt"), "hello world");
+
+    // A second copy ends at once and leaves the first serving.
+    QProcess second;
+    start(second, line);
+    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(agent.state(), QProcess::Running);
+
+    auto running = connectStation();
+    send(*running, "1000,running.txt:only a part");
+    QTest::qWait(300);
+    ::kill(pid_t(agent.processId()), SIGTERM);
+    ASSERT_TRUE(agent.waitForFinished(kWaitMs));
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent.exitCode(), 1);
+    EXPECT_EQ(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList{"done.txt"});
+    EXPECT_EQ(read(save + "done.txt"), "hello world");
+}
+
+}  // namespace

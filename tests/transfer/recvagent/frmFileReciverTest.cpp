@@ -1,0 +1,474 @@
+// The window with real stations on loopback.
+#include "transfer/recvagent/frmFileReciver.h"
+
+#include "platform/winsock/Winsock.h"
+#include "support/FakeClock.h"
+#include "support/LogFolderTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+using recvagent::frmFileReciver;
+using Station = std::unique_ptr<QTcpSocket>;
+
+class RecvForm : public testsupport::LogFolderTest {
+protected:
+    void SetUp() override
+    {
+        LogFolderTest::SetUp();
+        app = m_dir.path() + "/";
+        save = app + "save/";
+        options.appFolder = app;
+        options.instanceLockName = "RecvAgentTest-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        options.clock = &clock;
+        options.exitProcess = [this] { ++exits; };
+    }
+
+    // A window started with the token, `port` and the save folder.
+    std::unique_ptr<frmFileReciver> start(const QString& port = "0", const QString& folder = QString())
+    {
+        auto form = std::make_unique<frmFileReciver>(options);
+        const QString line = "VTX RECV AGNT*" + port + "*" + (folder.isNull() ? save : folder);
+        EXPECT_TRUE(form->Form_Load(line));
+        return form;
+    }
+
+    static Station connectTo(int port)
+    {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, quint16(port));
+        EXPECT_TRUE(s->waitForConnected(kWaitMs));
+        return s;
+    }
+
+    static void send(QTcpSocket& s, const QByteArray& bytes)
+    {
+        s.write(bytes);
+        while (s.bytesToWrite() > 0 && s.waitForBytesWritten(kWaitMs)) {
+        }
+    }
+
+    // True once the receiver has ended the connection.
+    static bool endedByReceiver(QTcpSocket& s)
+    {
+        return QTest::qWaitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }, kWaitMs);
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    static QStringList entries(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    }
+
+    // Bytes a slot has taken after its header; -1 before the slot exists.
+    static std::int64_t received(const frmFileReciver& form, int slot)
+    {
+        return form.slotCount() >= slot ? form.transfer(slot).Received : -1;
+    }
+
+    static QByteArray randomBytes(qsizetype n)
+    {
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(QRandomGenerator::global()->bounded(256));
+        return bytes;
+    }
+
+    static QByteArray wire(const QByteArray& name, const QByteArray& content)
+    {
+        return QByteArray::number(content.size()) + "," + name + ":" + content;
+    }
+
+    QString app;
+    QString save;
+    testsupport::FakeClock clock;
+    recvagent::frmFileReciverOptions options;
+    int exits = 0;
+};
+
+TEST_F(RecvForm, EndsSilentlyOnABadLaunchLineOrASecondCopy)
+{
+    for (const char* line : {"", "   ", "VTX RECV AGNT*5000", "VTX-RECV-AGNT*0*/tmp", "vtx recv agnt*0*/tmp"}) {
+        frmFileReciver form(options);
+        EXPECT_FALSE(form.Form_Load(QString::fromLatin1(line))) << line;
+    }
+    auto first = start();
+    frmFileReciver second(options);
+    EXPECT_FALSE(second.Form_Load("VTX RECV AGNT*0*" + save));
+    EXPECT_GT(first->listeningPort(), 0);
+    EXPECT_TRUE(records().isEmpty());
+}
+
+TEST_F(RecvForm, StartsWithItsDefaultsAndIgnoresAnOldChangeFile)
+{
+    write(app + "RecvDir.dll", "*b*/elsewhere*e*");
+    frmFileReciver form(options);
+    ASSERT_TRUE(form.Form_Load("  VTX RECV AGNT  *not a number*  "));
+    EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
+    EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
+    form.tmrCheckForChanges_Timer();
+    EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
+    EXPECT_GT(form.listeningPort(), 0);  // no number is port 0: one the system picks
+
+    auto station = connectTo(form.listeningPort());
+    send(*station, "2,x:ok");
+    EXPECT_TRUE(endedByReceiver(*station));
+    EXPECT_EQ(read(app + "RecvFiles/x"), "ok");
+}
+
+TEST_F(RecvForm, StoresConcurrentUploadsByteForByte)
+{
+    auto form = start();
+    write(save + "e.bin", randomBytes(300000));  // longer than its replacement
+    struct Upload {
+        QByteArray name;
+        QString stored;
+        QByteArray content;
+    };
+    std::vector<Upload> uploads = {
+        {"sub/dir/a.bin", "a.bin", randomBytes(700000)}, {"..\\..\\b.bin", "b.bin", randomBytes(1)},
+        {"/abs/c.bin", "c.bin", randomBytes(65536)},     {"d,with,commas.bin", "d,with,commas.bin", "a:\r\n:b"},
+        {"e.bin", "e.bin", randomBytes(1000)},           {"f.bin", "f.bin", randomBytes(2 * 1024 * 1024)},
+    };
+    std::vector<Station> stations;
+    for (size_t i = 0; i < uploads.size(); ++i)
+        stations.push_back(connectTo(form->listeningPort()));
+    // Interleaved, in pieces of different sizes; the header travels with the first bytes.
+    std::vector<QByteArray> left;
+    for (const Upload& u : uploads)
+        left.push_back(wire(u.name, u.content));
+    for (qsizetype piece = 1; std::any_of(left.begin(), left.end(), [](auto& l) { return !l.isEmpty(); }); piece *= 3) {
+        for (size_t i = 0; i < left.size(); ++i) {
+            stations[i]->write(left[i].left(piece));
+            left[i].remove(0, std::min(piece, left[i].size()));
+        }
+        QTest::qWait(5);
+    }
+    for (size_t i = 0; i < uploads.size(); ++i) {
+        EXPECT_TRUE(endedByReceiver(*stations[i])) << i;
+        EXPECT_EQ(read(save + uploads[i].stored), uploads[i].content) << uploads[i].name.toStdString();
+    }
+    EXPECT_EQ(entries(save), (QStringList{"a.bin", "b.bin", "c.bin", "d,with,commas.bin", "e.bin", "f.bin"}));
+    EXPECT_EQ(form->slotCount(), int(uploads.size()));
+    EXPECT_TRUE(records().isEmpty());
+
+    // Every slot is free again: the next station takes slot 1.
+    auto next = connectTo(form->listeningPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->socketState(1) == platform::Winsock::Connected; }, kWaitMs));
+    EXPECT_EQ(form->transfer(1).SavePath, save);
+    EXPECT_EQ(form->slotCount(), int(uploads.size()));
+}
+
+TEST_F(RecvForm, GathersAHeaderSplitOverSegments)
+{
+    auto form = start();
+    auto station = connectTo(form->listeningPort());
+    for (const QByteArray piece : {"1", "2,na", "me.t", "xt", ":hello", " world!"}) {
+        send(*station, piece);
+        QTest::qWait(30);
+    }
+    EXPECT_TRUE(endedByReceiver(*station));
+    EXPECT_EQ(read(save + "name.txt"), "hello world!");
+}
+
+TEST_F(RecvForm, AnUnfinishedUploadLeavesNothingAndTheEarlierFileIntact)
+{
+    auto form = start();
+    write(save + "keep.txt", "the earlier upload");
+    for (const bool error : {false, true}) {
+        auto station = connectTo(form->listeningPort());
+        send(*station, "100,keep.txt:partial");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received(*form, 1) == 7; }, kWaitMs));
+        EXPECT_EQ(entries(save).size(), 2);
+        if (error)
+            form->SckReceiveFile_Error(1, 10053, "Connection aborted");  // a socket error ends it the same way
+        else
+            station->disconnectFromHost();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->socketState(1) == platform::Winsock::Closed; }, kWaitMs));
+        EXPECT_EQ(entries(save), QStringList{"keep.txt"});
+        EXPECT_EQ(read(save + "keep.txt"), "the earlier upload");
+    }
+    EXPECT_EQ(form->slotCount(), 1);  // the slot was reused
+    EXPECT_TRUE(records().isEmpty());
+}
+
+TEST_F(RecvForm, TheSecondUploadOfANameStoresNothing)
+{
+    auto form = start();
+    auto first = connectTo(form->listeningPort());
+    send(*first, "10,same.txt:first");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(*form, 1) == 5; }, kWaitMs));
+    auto second = connectTo(form->listeningPort());
+    send(*second, "6,same.txt:second");
+    EXPECT_TRUE(endedByReceiver(*second));
+    send(*first, "-part");
+    EXPECT_TRUE(endedByReceiver(*first));
+    EXPECT_EQ(read(save + "same.txt"), "first-part");
+    EXPECT_EQ(entries(save), QStringList{"same.txt"});
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_TRUE(records().at(0).errDescription.contains("same.txt"));
+}
+
+TEST_F(RecvForm, ChecksTheAnnouncedSize)
+{
+    auto form = start();
+    struct Case {
+        QByteArray wire;
+        bool stored;
+    };
+    const Case cases[] = {{"0,zero:ignored", true},
+                          {"-5,negative:abcde", false},
+                          {"2147483648,huge:abc", false},
+                          {"abc,nan:abc", false},
+                          {"4,cut:abcdefgh", true}};
+    int logged = 0;
+    for (const Case& c : cases) {
+        auto station = connectTo(form->listeningPort());
+        send(*station, c.wire);
+        EXPECT_TRUE(endedByReceiver(*station)) << c.wire.toStdString();
+        logged += c.stored ? 0 : 1;
+        EXPECT_EQ(records().size(), logged) << c.wire.toStdString();
+    }
+    EXPECT_EQ(entries(save), (QStringList{"cut", "zero"}));
+    EXPECT_EQ(read(save + "zero"), "");
+    EXPECT_EQ(read(save + "cut"), "abcd");
+}
+
+TEST_F(RecvForm, RefusesPeersOutsideTheAllowedNetworks)
+{
+    options.peerAddress = [](std::intptr_t) { return QStringLiteral("203.0.113.9"); };
+    auto form = start();
+    auto station = connectTo(form->listeningPort());
+    send(*station, "2,x:ab");
+    EXPECT_TRUE(endedByReceiver(*station));
+    EXPECT_EQ(form->slotCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(save));
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_EQ(records().at(0).subFunc, "SckReceiveFile_ConnectionRequest");
+    EXPECT_TRUE(records().at(0).errDescription.contains("203.0.113.9"));
+}
+
+TEST_F(RecvForm, ListensAgainOnceThePortIsFree)
+{
+    auto blocker = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(blocker->listen(QHostAddress::Any, 0));
+    const QString port = QString::number(blocker->serverPort());
+    auto form = start(port);
+    EXPECT_EQ(form->listeningPort(), 0);
+    form->tmrListen_Timer();
+    EXPECT_EQ(form->listeningPort(), 0);
+    ASSERT_EQ(records().size(), 1);  // once, not once per retry
+    EXPECT_EQ(records().at(0).subFunc, "Form_Load");
+    EXPECT_EQ(records().at(0).errNum, "10048");
+
+    blocker.reset();
+    form->tmrListen_Timer();
+    EXPECT_EQ(QString::number(form->listeningPort()), port);
+    auto station = connectTo(form->listeningPort());
+    send(*station, "2,x:ok");
+    EXPECT_TRUE(endedByReceiver(*station));
+    EXPECT_EQ(read(save + "x"), "ok");
+}
+
+TEST_F(RecvForm, AListenerErrorStopsNewConnectionsUntilItListensAgain)
+{
+    auto form = start();
+    const int port = form->listeningPort();
+    auto running = connectTo(port);
+    send(*running, "6,run.txt:abc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(*form, 1) == 3; }, kWaitMs));
+
+    form->SckReceiveFile_Error(0, 10053, "Software caused connection abort");
+    EXPECT_EQ(form->listeningPort(), 0);
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, quint16(port));
+    EXPECT_FALSE(late.waitForConnected(2000));
+    send(*running, "def");  // the upload under way completes
+    EXPECT_TRUE(endedByReceiver(*running));
+    EXPECT_EQ(read(save + "run.txt"), "abcdef");
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_EQ(records().at(0).subFunc, "SckReceiveFile_Error");
+
+    form->tmrListen_Timer();
+    ASSERT_GT(form->listeningPort(), 0);
+    auto again = connectTo(form->listeningPort());
+    send(*again, "1,y:z");
+    EXPECT_TRUE(endedByReceiver(*again));
+    EXPECT_EQ(read(save + "y"), "z");
+}
+
+TEST_F(RecvForm, EndsConnectionsThatFallSilent)
+{
+    auto form = start();
+    auto silent = connectTo(form->listeningPort());
+    auto stalled = connectTo(form->listeningPort());
+    send(*stalled, "9,stalled:abc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->slotCount() == 2 && received(*form, 2) == 3; }, kWaitMs));
+
+    clock.advanceMs(29000);
+    form->tmrIdle_Timer();
+    EXPECT_EQ(silent->state(), QAbstractSocket::ConnectedState);
+    clock.advanceMs(1000);
+    form->tmrIdle_Timer();
+    EXPECT_TRUE(endedByReceiver(*silent));
+    EXPECT_EQ(stalled->state(), QAbstractSocket::ConnectedState);  // its header came: it has longer
+
+    clock.advanceMs(90000);
+    form->tmrIdle_Timer();
+    EXPECT_TRUE(endedByReceiver(*stalled));
+    EXPECT_TRUE(entries(save).isEmpty());
+    ASSERT_EQ(records().size(), 2);
+    EXPECT_TRUE(records().at(1).errDescription.contains("stalled"));
+}
+
+TEST_F(RecvForm, RefusesConnectionsBeyondTheSlotCap)
+{
+    auto form = start();
+    std::vector<Station> stations;
+    for (int i = 0; i < 257; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
+        stations.push_back(std::move(s));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(stations.begin(), stations.end(), [](const Station& s) {
+                       return s->state() == QAbstractSocket::UnconnectedState;
+                   }) == 1 &&
+                   form->slotCount() == 256;
+        },
+        kWaitMs));
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_TRUE(records().at(0).errDescription.contains("256"));
+
+    // A slot that ends makes room again.
+    stations[0]->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->socketState(1) == platform::Winsock::Closed; }, kWaitMs));
+    auto late = connectTo(form->listeningPort());
+    send(*late, "1,late:!");
+    EXPECT_TRUE(endedByReceiver(*late));
+    EXPECT_EQ(read(save + "late"), "!");
+    EXPECT_EQ(form->slotCount(), 256);
+}
+
+TEST_F(RecvForm, TheChangeFileMovesTheSaveFolder)
+{
+    struct Case {
+        QByteArray content;
+        const char* folder;  // "" keeps the old one
+    };
+    const Case cases[] = {
+        {"*b*/srv/new*e*", "/srv/new/"},
+        {"*b*/srv/new/*e*", "/srv/new/"},
+        {"server text *b*/srv/a*e* then *b*/srv/b*e*", "/srv/a/"},
+        {"*B*/srv/upper*E*", ""},
+        {"*b* /srv/spaced *e*", " /srv/spaced /"},
+        {"*b*    *e*", ""},
+        {"", ""},
+        {"*b*", ""},
+        {"*b**e*", ""},
+        {"x", ""},
+    };
+    auto form = start();
+    for (const Case& c : cases) {
+        const QString before = form->saveFolder();
+        write(app + "RecvDir.dll", c.content);
+        for (int tick = 0; tick < 10 && QFile::exists(app + "RecvDir.dll"); ++tick)
+            form->tmrCheckForChanges_Timer();
+        EXPECT_FALSE(QFile::exists(app + "RecvDir.dll")) << c.content.toStdString();
+        EXPECT_EQ(form->saveFolder(), *c.folder ? QString::fromLatin1(c.folder) : before) << c.content.toStdString();
+    }
+    // The file is text in the system's code page.
+    write(app + "RecvDir.dll", "*b*/srv/\xe3\xcf\xd1\xd3\xe5*e*");
+    form->tmrCheckForChanges_Timer();
+    EXPECT_EQ(form->saveFolder(), QString::fromUtf8("/srv/مدرسه/"));
+}
+
+TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
+{
+    auto form = start();
+    write(app + "RecvDir.dll", "*b*/srv/half");
+    for (int tick = 0; tick < 3; ++tick)
+        form->tmrCheckForChanges_Timer();
+    EXPECT_TRUE(QFile::exists(app + "RecvDir.dll"));
+    write(app + "RecvDir.dll", "*b*/srv/whole*e*");
+    form->tmrCheckForChanges_Timer();
+    EXPECT_EQ(form->saveFolder(), "/srv/whole/");
+    EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
+    EXPECT_TRUE(records().isEmpty());
+
+    // One that is never finished is given up after a few ticks.
+    write(app + "RecvDir.dll", "*b*/srv/never");
+    int ticks = 0;
+    while (QFile::exists(app + "RecvDir.dll") && ticks < 20) {
+        form->tmrCheckForChanges_Timer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 6);
+    EXPECT_EQ(form->saveFolder(), "/srv/whole/");
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_EQ(records().at(0).subFunc, "tmrCheckForChanges_Timer");
+}
+
+TEST_F(RecvForm, AnUploadKeepsTheFolderItWasAcceptedWith)
+{
+    auto form = start();
+    const QString moved = app + "moved/";
+    auto before = connectTo(form->listeningPort());
+    send(*before, "6,old.txt:abc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(*form, 1) == 3; }, kWaitMs));
+    write(app + "RecvDir.dll", ("*b*" + moved + "*e*").toUtf8());
+    form->tmrCheckForChanges_Timer();
+    auto after = connectTo(form->listeningPort());
+    send(*after, "3,new.txt:xyz");
+    send(*before, "def");
+    EXPECT_TRUE(endedByReceiver(*before));
+    EXPECT_TRUE(endedByReceiver(*after));
+    EXPECT_EQ(read(save + "old.txt"), "abcdef");
+    EXPECT_EQ(read(moved + "new.txt"), "xyz");
+}
+
+TEST_F(RecvForm, ClosingKeepsCompleteFilesAndDropsTheRest)
+{
+    auto form = start();
+    auto done = connectTo(form->listeningPort());
+    send(*done, "4,done:full");
+    EXPECT_TRUE(endedByReceiver(*done));
+    auto running = connectTo(form->listeningPort());
+    send(*running, "10,running:half");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(*form, 1) == 4; }, kWaitMs));
+
+    form->close();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(endedByReceiver(*running));
+    EXPECT_EQ(entries(save), QStringList{"done"});
+    EXPECT_EQ(read(save + "done"), "full");
+}
+
+}  // namespace
