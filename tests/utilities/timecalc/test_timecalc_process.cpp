@@ -1,0 +1,148 @@
+// The built TimeCalc as a process: its launch line, one copy at a time, and its exit code.
+#include "platform/forms/RunningCopy.h"
+#include "support/LogReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kToken = QStringLiteral(ROVU_TIMECALC_TOKEN);
+
+class TimeCalcProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_server = m_dir.path() + QStringLiteral("/Rovu/");
+        m_app = m_server + QStringLiteral("TimeCalc/");
+        m_runtime = m_dir.path() + QStringLiteral("/run");
+        m_work = m_dir.path() + QStringLiteral("/work");
+        for (const QString& folder : {m_app, m_runtime, m_work})
+            QDir().mkpath(folder);
+        m_exe = m_app + QStringLiteral("TimeCalc");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TIMECALC_EXE), m_exe));
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_savedRuntime); }
+
+    void start(QProcess& p, const QStringList& arguments)
+    {
+        p.setProcessEnvironment(m_env);
+        p.setWorkingDirectory(m_work);
+        p.start(m_exe, arguments);
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+
+    // Runs a copy to its end, the test's own event loop going on meanwhile.
+    int runToEnd(const QStringList& arguments)
+    {
+        QProcess p;
+        QSignalSpy finished(&p, &QProcess::finished);
+        start(p, arguments);
+        EXPECT_TRUE(finished.wait(15000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return p.exitCode();
+    }
+
+    bool listening() const { return !QDir(m_runtime).entryList({QStringLiteral("*.sock")}, QDir::System).isEmpty(); }
+    // When the socket file was made, in nanoseconds; 0 when there is none.
+    qint64 socketChanged() const
+    {
+        const QStringList sockets = QDir(m_runtime).entryList({QStringLiteral("*.sock")}, QDir::System);
+        struct stat st {};
+        if (sockets.isEmpty() || ::stat(QFile::encodeName(m_runtime + u'/' + sockets.first()).constData(), &st) != 0)
+            return 0;
+        return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
+    QString appLog() const { return m_app + QStringLiteral("ErrLog.vtxlog"); }
+    QString workLog() const { return m_work + QStringLiteral("/ErrLog.vtxlog"); }
+
+    QTemporaryDir m_dir;
+    QString m_server, m_app, m_runtime, m_work, m_exe;
+    QProcessEnvironment m_env;
+    QByteArray m_savedRuntime;
+};
+
+TEST_F(TimeCalcProcess, AnEmptyLineOrAWrongTokenEndsAtOnceWithoutARecord)
+{
+    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("  ")},
+                                         QStringList{kToken.toLower() + u'*' + m_server}}) {
+        SCOPED_TRACE(arguments.join(u'|').toStdString());
+        EXPECT_EQ(runToEnd(arguments), 0);
+    }
+    EXPECT_FALSE(listening());
+    EXPECT_FALSE(QFileInfo::exists(appLog()));
+    EXPECT_FALSE(QFileInfo::exists(workLog()));
+}
+
+TEST_F(TimeCalcProcess, ASecondCopyEndsAndTheFirstEndsWithExitCodeOneOnACloseRequest)
+{
+    // The launch line arrives as arguments, which join with blanks: the token's own blank too.
+    QProcess first;
+    start(first, {QStringLiteral("VTX"), QStringLiteral("TIME CLC*") + m_server + u'*'});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listening(); }, 15000));
+    QTest::qWait(200);
+
+    EXPECT_EQ(runToEnd({kToken + u'*' + m_server + u'*'}), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(appLog()));
+    EXPECT_FALSE(QFileInfo::exists(workLog()));
+
+    QSignalSpy finished(&first, &QProcess::finished);
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 1);
+
+    // The immediate exit leaves its socket file behind; the next copy takes its place and serves.
+    const qint64 stale = socketChanged();
+    ASSERT_NE(stale, 0);
+    QProcess third;
+    start(third, {kToken + u'*' + m_server + u'*'});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socketChanged() > stale; }, 15000));
+    EXPECT_EQ(runToEnd({kToken + u'*' + m_server + u'*'}), 0);
+    EXPECT_FALSE(QFileInfo::exists(workLog()));
+    EXPECT_EQ(third.state(), QProcess::Running);
+    third.terminate();
+    EXPECT_TRUE(third.waitForFinished(15000));
+}
+
+TEST_F(TimeCalcProcess, ARunningCopyThatDoesNotAnswerCostsOneRecordInTheWorkingFolder)
+{
+    platform::RunningCopy silent(QStringLiteral("Drevik Download \\ Upload Time Calculato"));
+    ASSERT_TRUE(silent.isFirst());
+    EXPECT_EQ(runToEnd({kToken + u'*' + m_server + u'*'}), 0);
+    const QList<testsupport::LogRecord> logged = testsupport::readErrorLog(workLog());
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].project, QStringLiteral("Drevik Download Time Calculator"));
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
+    EXPECT_FALSE(QFileInfo::exists(appLog()));
+}
+
+TEST_F(TimeCalcProcess, TheTokenAloneRecordsItsMissingFieldsInTheProgramFolder)
+{
+    QProcess p;
+    start(p, {kToken});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::readErrorLog(appLog()).size() == 2; }, 15000));
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitCode(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+#include "utilities/timecalc/frmDlSpeedCalc.h"
+
+#include "utilities/timecalc/frmDlSpeedCalcLayout.h"
+#include "utilities/timecalc/frmDlSpeedCalcTexts.h"
+
+#include "common/AppPath.h"
+#include "common/ErrorLog.h"
+#include "common/ExitProcess.h"
+#include "common/FormIcon.h"
+#include "common/SkinStyle.h"
+#include "common/Trap.h"
+#include "platform/PlatformError.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/RunningCopy.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+#ifndef ROVU_TIMECALC_TOKEN
+#error "ROVU_TIMECALC_TOKEN must be set by the build"
+#endif
+
+namespace timecalc {
+namespace {
+
+const QString kClassLabel = texts::ClassLabel.toString();
+
+QFont makeFont(const QStringList& families, int pixelSize)
+{
+    QFont f;
+    f.setFamilies(families);
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+// A control at its designed place, with its name and font.
+template <class T, class... Args>
+T* place(QWidget* parent, const QString& name, const QRect& rect, const QFont& f, Args&&... args)
+{
+    auto* control = new T(std::forward<Args>(args)..., parent);
+    control->setObjectName(name);
+    control->setGeometry(rect);
+    control->setFont(f);
+    return control;
+}
+
+// Each caption opens with its colon, which belongs next to the box on the caption's left. Drawn
+// as a left-to-right paragraph, the Persian words still read from the right and end at the colon;
+// an automatic direction would move the colon to the far right.
+class CaptionLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextForceLeftToRight, text());
+    }
+};
+
+// A launch-line field the line does not have is an error of its own.
+QString field(const QStringList& fields, int index)
+{
+    if (index >= fields.size())
+        throw platform::PlatformError(platform::errnum::SubscriptOutOfRange, QStringLiteral("TimeCalc"),
+                                      QStringLiteral("Subscript out of range"));
+    return fields.at(index);
+}
+
+void fillDefaults(frmDlSpeedCalcServices& s)
+{
+    if (s.arguments.isEmpty())
+        s.arguments = QCoreApplication::arguments();
+    if (!s.exitProcess)
+        s.exitProcess = [] { common::GetExitCurrentProcessX(); };
+    if (!s.openHelp)
+        s.openHelp = [](const QString& file) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+        };
+}
+
+}  // namespace
+
+frmDlSpeedCalc::frmDlSpeedCalc(frmDlSpeedCalcServices services, QWidget* parent)
+    : QWidget(parent), CommandBars(this), m_services(std::move(services))
+{
+    fillDefaults(m_services);
+    common::setLogTool(texts::ToolLabel.toString());
+    createControls();
+    Form_Load();
+}
+
+frmDlSpeedCalc::~frmDlSpeedCalc() = default;
+
+void frmDlSpeedCalc::createControls()
+{
+    setObjectName(QStringLiteral("frmDlSpeedCalc"));
+    setWindowTitle(texts::Caption.toString());
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(makeFont({QStringLiteral("Tahoma")}, layout::WindowFontPx));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+
+    const QFont labelFont = makeFont({QStringLiteral("Tahoma")}, layout::ControlFontPx);
+    const QFont boxFont = makeFont({QStringLiteral("Tornado Tahoma"), QStringLiteral("Tahoma")}, layout::ControlFontPx);
+
+    // Enter anywhere presses it; it lies outside the client area and takes no focus.
+    btnUnload = place<QPushButton>(this, QStringLiteral("btnUnload"), layout::btnUnload, labelFont);
+    btnUnload->setFocusPolicy(Qt::NoFocus);
+
+    PushButton1 = place<QPushButton>(this, QStringLiteral("PushButton1"), layout::PushButton1, labelFont);
+    PushButton1->setFlat(true);
+    PushButton1->setFocusPolicy(Qt::NoFocus);
+    PushButton1->setIconSize(QSize(48, 48));
+
+    txtSpeed = place<QLineEdit>(this, QStringLiteral("txtSpeed"), layout::txtSpeed, boxFont);
+    txtSize = place<QLineEdit>(this, QStringLiteral("txtSize"), layout::txtSize, boxFont);
+    cbSize = place<QComboBox>(this, QStringLiteral("cbSize"), layout::cbSize, labelFont);
+    cbSpeed = place<QComboBox>(this, QStringLiteral("cbSpeed"), layout::cbSpeed, labelFont);
+    lblFileSize = place<CaptionLabel>(this, QStringLiteral("lblFileSize"), layout::lblFileSize, labelFont,
+                                texts::FileSizeCaption.toString());
+    lblDlSpeed = place<CaptionLabel>(this, QStringLiteral("lblDlSpeed"), layout::lblDlSpeed, labelFont,
+                               texts::SpeedCaption.toString());
+
+    QWidget::setTabOrder(txtSize, cbSize);
+    QWidget::setTabOrder(cbSize, txtSpeed);
+    QWidget::setTabOrder(txtSpeed, cbSpeed);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtSize, txtSpeed, cbSize, cbSpeed, this})
+        w->installEventFilter(this);
+
+    connect(btnUnload, &QPushButton::clicked, this, &frmDlSpeedCalc::btnUnload_Click);
+    connect(txtSize, &QLineEdit::textChanged, this, &frmDlSpeedCalc::txtSize_Change);
+    connect(txtSpeed, &QLineEdit::textChanged, this, &frmDlSpeedCalc::txtSpeed_Change);
+    connect(cbSize, &QComboBox::currentIndexChanged, this, &frmDlSpeedCalc::cbSize_Click);
+    connect(cbSpeed, &QComboBox::currentIndexChanged, this, &frmDlSpeedCalc::cbSpeed_Click);
+}
+
+void frmDlSpeedCalc::Form_Load()
+{
+    common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
+    const QString argumentText = platform::argumentText(m_services.arguments);
+    if (argumentText.trimmed().isEmpty())
+        return;
+    const QStringList fields = argumentText.split(u'*', Qt::KeepEmptyParts);
+    if (fields.at(0) != QStringLiteral(ROVU_TIMECALC_TOKEN))
+        return;
+
+    m_runningCopy = std::make_unique<platform::RunningCopy>(texts::AppTitle.toString());
+    if (!m_runningCopy->isFirst()) {
+        trap.step([&] {
+            if (!m_runningCopy->bringRunningCopyToFront(m_services.runningCopyTimeoutMs))
+                throw platform::PlatformError(platform::errnum::Fail, QStringLiteral("TimeCalc"),
+                                              QStringLiteral("The running copy's window could not be activated."));
+        });
+        return;
+    }
+    m_runningCopy->setWindow(this);
+
+    common::getMeICON(this, QStringLiteral("APPICON"), QStringLiteral("Custom"));
+    PushButton1->setIcon(windowIcon());
+    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
+    common::setLogFolder(appFolder);
+
+    trap.step([&] { serverFolder = field(fields, 1); });
+    trap.step([&] { styleName = field(fields, 2); });
+    helpFile = serverFolder + QStringLiteral("Help.chm");
+
+    setUpLook();
+
+    for (const QStringView unit : texts::SizeUnits)
+        cbSize->addItem(unit.toString());
+    cbSize->setCurrentIndex(texts::SizeUnitAtStart);
+    for (const QStringView unit : texts::SpeedUnits)
+        cbSpeed->addItem(unit.toString());
+    cbSpeed->setCurrentIndex(texts::SpeedUnitAtStart);
+
+    CreateStatusBar();
+
+    setFixedSize(layout::WindowClient);
+    // Centred on the screen when it first shows.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    m_started = true;
+}
+
+void frmDlSpeedCalc::setUpLook()
+{
+    common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
+    for (const char* module : common::kUnskinnedModules)
+        SkinFramework1.excludeModule(QLatin1String(module));
+    if (const common::SkinStyle* style = common::findSkinStyle(styleName)) {
+        trap.step([&] {
+            SkinFramework1.loadSkin(common::skinPath(serverFolder, style->skinFile),
+                                    QLatin1String(style->colourFile));
+        });
+        // A style without resource images asks for them with an empty path, not the bare folder.
+        const QString images = *style->imageFile ? common::skinPath(serverFolder, style->imageFile) : QString();
+        SetResourceImages(images, QLatin1String(style->imageColourFile));
+    }
+    // The default look has no skin to apply.
+    if (SkinFramework1.loaded())
+        trap.step([&] { SkinFramework1.applyWindow(this); });
+    SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
+}
+
+void frmDlSpeedCalc::btnUnload_Click()
+{
+    common::Trap trap(QStringLiteral("btnUnload_Click"), kClassLabel);
+    trap.step([&] { close(); });
+}
+
+void frmDlSpeedCalc::Form_QueryUnload()
+{
+    stopCalc = true;
+    m_services.exitProcess();
+}
+
+void frmDlSpeedCalc::Form_Unload()
+{
+    stopCalc = true;
+}
+
+void frmDlSpeedCalc::closeEvent(QCloseEvent* event)
+{
+    if (!m_unloaded) {
+        Form_QueryUnload();
+        // Only reached when the immediate exit did not end the process.
+        m_unloaded = true;
+        Form_Unload();
+    }
+    event->accept();
+}
+
+bool frmDlSpeedCalc::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // The hidden default button takes Enter before any box sees it.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        btnUnload->click();
+        return true;
+    }
+    if (key->key() == Qt::Key_F1) {
+        m_services.openHelp(helpFile);
+        return true;
+    }
+    if ((watched == txtSize || watched == txtSpeed) && !key->text().isEmpty()) {
+        int KeyAscii = key->text().at(0).unicode();
+        if (watched == txtSize)
+            txtSize_KeyPress(KeyAscii);
+        else
+            txtSpeed_KeyPress(KeyAscii);
+        if (KeyAscii == 0)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace timecalc

@@ -1,0 +1,66 @@
+// The command bars: the status bar and the resource images.
+#include "utilities/timecalc/frmDlSpeedCalc.h"
+
+#include "utilities/timecalc/frmDlSpeedCalcLayout.h"
+#include "utilities/timecalc/frmDlSpeedCalcTexts.h"
+
+#include "common/Trap.h"
+#include "platform/PlatformError.h"
+#include "platform/forms/StatusBar.h"
+
+namespace timecalc {
+namespace {
+
+const QString kClassLabel = texts::ClassLabel.toString();
+
+constexpr int kTextPane = 1001;
+constexpr int kSecondPane = 1005;
+
+platform::StatusBar* existing(platform::StatusBar* bar)
+{
+    if (!bar)
+        throw platform::PlatformError(91, QStringLiteral("frmDlSpeedCalc"),
+                                      QStringLiteral("Object variable not set: StatusBar"));
+    return bar;
+}
+
+}  // namespace
+
+void frmDlSpeedCalc::CreateStatusBar()
+{
+    common::Trap trap(QStringLiteral("CreateStatusBar"), kClassLabel);
+    trap.step([&] {
+        StatusBar = CommandBars.statusBar();
+        StatusBar->setLayoutDirection(Qt::RightToLeft);
+        StatusBar->show();
+    });
+    trap.step([&] {
+        platform::StatusBarPane* pane = existing(StatusBar)->addPane(kTextPane);
+        pane->setText(QString());
+        StatusBar->setPaneStyle(kTextPane, platform::StatusBar::StyleStretch | platform::StatusBar::StyleNoBorder);
+        // The pane's spacing 3, 0, 8, 0: the wider gap where the right-to-left text begins.
+        if (auto* label = StatusBar->findChild<QWidget*>(QStringLiteral("pane%1").arg(kTextPane)))
+            label->setContentsMargins(3, 0, 8, 0);
+    });
+    trap.step([&] { existing(StatusBar)->addPane(kSecondPane); });
+    trap.step([&] {
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPointSize(layout::StatusFontPt);
+        existing(StatusBar)->setFont(font);
+    });
+    // The bar lies inside the designed client area, along its bottom edge.
+    trap.step([&] {
+        platform::StatusBar* bar = existing(StatusBar);
+        const int height = bar->sizeHint().height();
+        bar->setGeometry(0, layout::WindowClient.height() - height, layout::WindowClient.width(), height);
+    });
+}
+
+void frmDlSpeedCalc::SetResourceImages(const QString& path, const QString& ini)
+{
+    common::Trap trap(QStringLiteral("SetResourceImages"), kClassLabel);
+    trap.step([&] { CommandBars.loadResourceImages(path, ini); });
+    CommandBars.setVisualTheme(platform::CommandBars::ThemeResourceImages);
+}
+
+}  // namespace timecalc
