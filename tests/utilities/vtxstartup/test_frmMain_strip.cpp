@@ -34,9 +34,8 @@ protected:
         log = folder + QStringLiteral("Resource/ErrLog.vtxlog");
     }
 
-    // A strip with every outside service stood in for; `shell` answers in place of the shell.
-    std::unique_ptr<frmMain> make(QStringList arguments = {}, bool anotherCopy = false,
-                                  std::int32_t shellAnswer = 42)
+    // A strip with every outside service stood in for; the shell start is recorded and succeeds.
+    std::unique_ptr<frmMain> make(QStringList arguments = {}, bool anotherCopy = false)
     {
         if (arguments.isEmpty())
             arguments = {QStringLiteral("VtxStartUp"), vtxstartup::LaunchToken()};
@@ -46,13 +45,26 @@ protected:
         s.endProgram = [this] { ++endCalls; };
         s.primaryScreen = [this] { return screen; };
         s.appFolder = folder;
-        s.shellRun = [this, shellAnswer](const QString& d, const QString& f, const QString& p, std::int32_t c) {
+        s.shellRun = [this](const QString& d, const QString& f, const QString& p, std::int32_t c) {
             calls.push_back({d, f, p, c, strip ? strip->lbl1->text() : QString()});
-            return shellAnswer;
+            return 42;
         };
         auto w = std::make_unique<frmMain>(s);
         strip = w.get();
         return w;
+    }
+
+    // The whole countdown with the real shell start; true when the program ended.
+    bool countDownWithTheRealShell()
+    {
+        frmMainServices s;
+        s.arguments = [] { return QStringList{QStringLiteral("VtxStartUp"), vtxstartup::LaunchToken()}; };
+        s.anotherCopyRunning = [] { return false; };
+        s.appFolder = folder;
+        frmMain w(s);
+        for (int tick = 0; tick < 30; ++tick)
+            w.Timer1_Timer();
+        return w.ended();
     }
 
     QTemporaryDir m_dir;
@@ -199,10 +211,7 @@ TEST_F(StripTest, AWrongCommandLineOrASecondCopyEndsAtOnceWithoutTrace)
 
 TEST_F(StripTest, AServerThatCannotBeStartedLeavesOneRecordAndTheProgramEnds)
 {
-    auto w = make({}, false, 2);
-    for (int tick = 0; tick < 30; ++tick)
-        w->Timer1_Timer();
-    EXPECT_TRUE(w->ended());
+    EXPECT_TRUE(countDownWithTheRealShell());  // no server file in the folder
     const auto records = testsupport::readErrorLog(log);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].project, QStringLiteral("VTX Server_StartUp"));
@@ -218,28 +227,14 @@ TEST_F(StripTest, TheServerStartsFromTheProgramsFolderAsItsWorkingDirectory)
 {
     const QString record = m_dir.filePath(QStringLiteral("server-record.txt"));
     ASSERT_TRUE(testsupport::writeStandIn(folder + QStringLiteral("Drevik Dadir Rovu.exe"), record));
-    frmMainServices s;
-    s.arguments = [] { return QStringList{QStringLiteral("VtxStartUp"), vtxstartup::LaunchToken()}; };
-    s.anotherCopyRunning = [] { return false; };
-    s.appFolder = folder;
-    frmMain w(s);
-    for (int tick = 0; tick < 30; ++tick)
-        w.Timer1_Timer();
+    EXPECT_TRUE(countDownWithTheRealShell());
     EXPECT_EQ(testsupport::waitForRecord(record), QStringList{m_dir.path()});
-    EXPECT_TRUE(w.ended());
     EXPECT_FALSE(QFile::exists(log));
 }
 
 TEST_F(StripTest, AMissingServerWithoutAResourceFolderLeavesNothingBehind)
 {
     ASSERT_TRUE(QDir(folder + QStringLiteral("Resource")).removeRecursively());
-    frmMainServices s;
-    s.arguments = [] { return QStringList{QStringLiteral("VtxStartUp"), vtxstartup::LaunchToken()}; };
-    s.anotherCopyRunning = [] { return false; };
-    s.appFolder = folder;
-    frmMain w(s);
-    for (int tick = 0; tick < 30; ++tick)
-        w.Timer1_Timer();
-    EXPECT_TRUE(w.ended());
+    EXPECT_TRUE(countDownWithTheRealShell());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
