@@ -1,0 +1,153 @@
+#include "agents/printsentry/PrintCounts.h"
+
+#include "agents/printsentry/PrintSentryTexts.h"
+
+#include "platform/win/CodePage.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace printsentry {
+
+std::optional<std::int64_t> readIntegerText(const QString& text, std::int64_t min, std::int64_t max)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    int base = 10;
+    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == n)
+        return std::nullopt;
+    // Read as a magnitude up to 2^63, so that the most negative value still reads.
+    constexpr std::uint64_t kCap = std::uint64_t(1) << 63;
+    std::uint64_t value = 0;
+    for (; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        int digit = -1;
+        if (ch >= u'0' && ch <= u'9')
+            digit = ch - u'0';
+        else if (base == 16 && ch >= u'a' && ch <= u'f')
+            digit = ch - u'a' + 10;
+        else if (base == 16 && ch >= u'A' && ch <= u'F')
+            digit = ch - u'A' + 10;
+        if (digit < 0 || value > (kCap - std::uint64_t(digit)) / std::uint64_t(base))
+            return std::nullopt;
+        value = value * std::uint64_t(base) + std::uint64_t(digit);
+    }
+    std::int64_t result = 0;
+    if (negative)
+        result = value == kCap ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(value);
+    else if (value == kCap)
+        return std::nullopt;
+    else
+        result = std::int64_t(value);
+    if (result < min || result > max)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<std::int32_t> readInteger32(const QString& text)
+{
+    const auto v = readIntegerText(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    return v ? std::optional<std::int32_t>(std::int32_t(*v)) : std::nullopt;
+}
+
+bool IsIntegerText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    return readInteger32(QString(text).remove(u'.')).has_value();
+}
+
+int CountOccurrences(QString text, const QString& sub)
+{
+    int count = 0;
+    for (qsizetype at = text.indexOf(sub); !sub.isEmpty() && at >= 0; at = text.indexOf(sub)) {
+        ++count;
+        text.remove(at, 1);
+    }
+    return count;
+}
+
+bool IsIPv4Address(const QString& text)
+{
+    if (text.size() < 7 || text.size() > 15)
+        return false;
+    if (CountOccurrences(text, QStringLiteral(".")) != 3)
+        return false;
+    const QStringList parts = text.split(u'.');
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        return IsIntegerText(part) && *readInteger32(part) < 256;
+    });
+}
+
+QString HostNameFromIP(const QString& address)
+{
+    const in_addr_t converted = ::inet_addr(platform::toAnsi(address).constData());
+    if (converted == INADDR_NONE)
+        return QString();
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = converted;
+    char host[NI_MAXHOST];
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
+        return QString();
+    return platform::fromAnsi(QByteArray(host));
+}
+
+QString trimmedText(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString clientTextOf(const QString& machineName)
+{
+    const QString client = trimmedText(machineName);
+    if (client.startsWith(QStringLiteral("\\\\")) || client.startsWith(QStringLiteral("//")))
+        return client.mid(2);
+    return client;
+}
+
+QString safeClientKey(const QString& key)
+{
+    QString safe = key;
+    for (QChar& ch : safe)
+        if (ch == u'=' || ch == u'[' || ch == u']' || ch.unicode() < 32)
+            ch = kKeyStandIn;
+    return trimmedText(safe).isEmpty() ? kNamelessClient : safe;
+}
+
+std::int64_t jobPages(std::int64_t totalPages, std::int64_t copies, std::int64_t printedPages)
+{
+    // Within the record's own ranges, so that the product cannot overflow.
+    constexpr std::int64_t kMaxPages = std::numeric_limits<std::uint32_t>::max();
+    const std::int64_t t = std::clamp<std::int64_t>(totalPages, 1, kMaxPages);
+    const std::int64_t c = std::clamp<std::int64_t>(copies, 1, std::numeric_limits<std::int16_t>::max());
+    const std::int64_t p = std::clamp<std::int64_t>(printedPages, 1, kMaxPages);
+    return c * std::max(t, p);
+}
+
+}  // namespace printsentry

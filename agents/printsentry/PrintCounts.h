@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The plain functions of the counts file and of client naming.
+namespace printsentry {
+
+// An integer text: optional leading spaces, an optional sign, then decimal digits, or a
+// hexadecimal number after "$", "x" or "0x" (either case); nothing after it; within min..max.
+std::optional<std::int64_t> readIntegerText(const QString& text, std::int64_t min, std::int64_t max);
+// The same within the signed 32-bit range.
+std::optional<std::int32_t> readInteger32(const QString& text);
+
+bool IsIntegerText(const QString& text);  // after every "." is removed
+int CountOccurrences(QString text, const QString& sub);
+bool IsIPv4Address(const QString& text);
+// The host name of an IPv4 address in dotted form, or "" (also for a text that does not convert).
+// Blocks until the resolver answers.
+QString HostNameFromIP(const QString& address);
+
+// The text with every character of code 32 and below removed from both ends.
+QString trimmedText(const QString& text);
+
+// The client of a machine name: trimmed, less a leading "\\" or "//".
+QString clientTextOf(const QString& machineName);
+// A client key that cannot break the counts file's lines: "=", "[", "]" and control characters
+// become "_", and an empty key is "_".
+QString safeClientKey(const QString& key);
+
+// The pages of a finished job: copies x the larger of total and printed, each at least 1.
+std::int64_t jobPages(std::int64_t totalPages, std::int64_t copies, std::int64_t printedPages);
+
+}  // namespace printsentry

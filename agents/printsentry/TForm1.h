@@ -1,0 +1,104 @@
+#pragma once
+
+#include "agents/printsentry/HostNames.h"
+#include "agents/printsentry/JobRows.h"
+
+#include "platform/spooler/Spooler.h"
+#include "platform/win/Clock.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+namespace platform {
+class InstanceLock;
+}
+
+namespace printsentry {
+
+// What the form needs from outside, passed in so tests can stand in for each.
+struct TForm1Services {
+    platform::Spooler* spooler = nullptr;                 // default: the CUPS spooler
+    const platform::Clock* clock = &platform::systemClock();
+    QStringList arguments;                                // the program's, its name first
+    QString appFolder;                                    // default: appPath()
+    HostNames::Lookup lookup;                             // default: HostNameFromIP
+};
+
+// The launch token the server passes as the first argument (a build setting).
+extern const QString kLaunchToken;
+
+// The result of listing one printer's jobs.
+enum class JobsListed { Listed, Empty, Failed };
+
+// The program's only form, never shown: it polls the print queues and counts finished jobs.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    using TPrinterJobCallback = std::function<void(const platform::JobInfo2& JobInfo)>;
+
+    explicit TForm1(TForm1Services services = {});
+    ~TForm1() override;
+
+    // Components.
+    std::vector<JobRow> lv1;  // the job table, rows in the order they were added
+    QTimer* Timer1 = nullptr;
+    QTimer* tmrCheckForEnd = nullptr;
+
+    // Handlers.
+    void FormCreate();
+    void FormDestroy();
+    void tmrCheckForEndTimer();
+    void Timer1Timer();
+    void ApplicationEvents1Exception(const std::exception& E);
+
+    JobsListed ListPrinterJobs(const QString& PrinterName, const TPrinterJobCallback& Callback);
+    // False while the client's name is still being looked up: the job waits for a later poll.
+    bool AddPrintedPages(const QString& machine, const QString& pages);
+
+    // Whether the end of the message loop has been asked for (start-up refused, or the end signal).
+    bool endRequested() const { return m_endRequested; }
+    const QStringList& printers() const { return FPrinters; }
+    const QString& allJobIds() const { return strAllJobsID; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void UpdateJobRow(const platform::JobInfo2& JobInfo);
+    void FreeJobData(int Index);
+
+    void requestEnd();
+    void takePrinters();
+    bool isListed(const QString& jobId) const;
+    // The finished-job pass: counts and removes every row whose job no queue lists.
+    void countFinishedJobs(const QSet<QString>& failedPrinters);
+    QString countsFilePath() const;
+    // Runs a handler; what escapes it goes to the application's exception handler.
+    template <class F>
+    void handled(F&& f);
+
+    // Fields.
+    QStringList FPrinters;
+    QString strAllJobsID;
+
+    TForm1Services m_services;
+    std::unique_ptr<platform::Spooler> m_ownSpooler;
+    platform::Spooler* m_spooler = nullptr;
+    HostNames m_hostNames;
+    std::unique_ptr<platform::InstanceLock> m_mutex;  // held until the process ends
+    QString m_listingPrinter;                          // the printer ListPrinterJobs is listing
+    std::int64_t m_lastPrinterListing = 0;
+    bool m_endRequested = false;
+    bool m_destroyed = false;
+};
+
+}  // namespace printsentry

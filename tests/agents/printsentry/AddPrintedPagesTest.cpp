@@ -1,0 +1,100 @@
+#include "FormFixture.h"
+
+#include "platform/PlatformError.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+class AddPrintedPagesTest : public testsupport::FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        reverseNames.insert(QStringLiteral("192.168.1.20"), QStringLiteral("PC-20"));
+        create();
+    }
+    // Adds, waiting within a bound while a name is looked up.
+    void add(const QString& machine, const QString& pages)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            if (form->AddPrintedPages(machine, pages))
+                return;
+            QThread::msleep(2);
+        }
+        FAIL() << "no answer for " << machine.toStdString();
+    }
+};
+
+TEST_F(AddPrintedPagesTest, FirstJobCreatesTheFileLaterOnesAddIgnoringCase)
+{
+    add(QStringLiteral("PC-07"), QStringLiteral("4"));
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=4\r\n"));
+    putCounts("[pjc]\r\nPC-07=17\r\n");
+    add(QStringLiteral("PC-07"), QStringLiteral("3"));
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=20\r\n"));
+    add(QStringLiteral("pc-07"), QStringLiteral("3"));
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=23\r\n"));
+}
+
+TEST_F(AddPrintedPagesTest, NoPagesTouchNothing)
+{
+    add(QStringLiteral("PC-07"), QStringLiteral("0"));
+    add(QStringLiteral("PC-07"), QStringLiteral("-4"));
+    EXPECT_FALSE(QFileInfo::exists(countsPath()));
+}
+
+TEST_F(AddPrintedPagesTest, AnAddressGoesUnderItsReverseNameWhereThereIsOne)
+{
+    add(QStringLiteral("192.168.1.20"), QStringLiteral("2"));
+    add(QStringLiteral("192.168.1.21"), QStringLiteral("5"));
+    add(QStringLiteral("192.168.1.20"), QStringLiteral("1"));
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-20=3\r\n192.168.1.21=5\r\n"));
+}
+
+TEST_F(AddPrintedPagesTest, AStoredTotalThatIsNoNumberIsNeverOverwritten)
+{
+    const QByteArray stored = "[pjc]\r\nPC-07=12abc\r\nPC-08=2147483648\r\n";
+    putCounts(stored);
+    for (const char* client : {"PC-07", "PC-08"})
+        EXPECT_THROW(form->AddPrintedPages(QString::fromLatin1(client), QStringLiteral("3")), platform::PlatformError)
+            << client;
+    EXPECT_EQ(counts(), stored);
+}
+
+TEST_F(AddPrintedPagesTest, TotalsStopAtTheTopOf32BitsAndSaySo)
+{
+    putCounts("[pjc]\r\nPC-07=2147483000\r\n");
+    add(QStringLiteral("PC-07"), QStringLiteral("647"));
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=2147483647\r\n"));
+    EXPECT_TRUE(records().isEmpty());
+    add(QStringLiteral("PC-07"), QStringLiteral("4294967295"));
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=2147483647\r\n"));
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("AddPrintedPages"));
+    EXPECT_TRUE(logged[0].errDescription.contains(QStringLiteral("PC-07")));
+}
+
+TEST_F(AddPrintedPagesTest, KeysThatWouldBreakTheFileAreMadeSafe)
+{
+    putCounts("[pjc]\r\nPC-07=1\r\n[other]\r\nx=1\r\n");
+    add(QStringLiteral("evil]\r\n[other"), QStringLiteral("2"));
+    add(QString(), QStringLiteral("3"));
+    add(QStringLiteral("a=b"), QStringLiteral("4"));
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=1\r\nevil____other=2\r\n_=3\r\na_b=4\r\n[other]\r\nx=1\r\n"));
+}
+
+TEST_F(AddPrintedPagesTest, AFileThatCannotBeWrittenIsAnErrorNamingIt)
+{
+    ASSERT_TRUE(QDir().mkdir(countsPath()));
+    try {
+        form->AddPrintedPages(QStringLiteral("PC-07"), QStringLiteral("1"));
+        FAIL() << "no error";
+    } catch (const platform::PlatformError& e) {
+        EXPECT_TRUE(e.description().contains(countsPath())) << e.description().toStdString();
+    }
+}
+
+}  // namespace

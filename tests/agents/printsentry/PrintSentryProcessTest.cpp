@@ -1,0 +1,65 @@
+// The built program: launch token, single instance, end-signal file, close from outside.
+#include "ProcessFixture.h"
+
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+using testsupport::ProcessFixture;
+
+const QString kToken = QStringLiteral(PRINTSENTRY_TOKEN);
+
+class PrintSentryProcess : public ProcessFixture {};
+
+TEST_F(PrintSentryProcess, WithoutItsExactTokenItEndsAtOnceAndTouchesNothing)
+{
+    touch(endSignal());
+    const QStringList launches[] = {
+        {},
+        {kToken.toLower()},
+        {kToken.toUpper()},
+        {kToken.chopped(1)},
+        {QStringLiteral(" ") + kToken},
+        {QStringLiteral("other"), kToken},
+    };
+    for (const QStringList& args : launches) {
+        QProcess& p = start(args);
+        EXPECT_TRUE(endedCleanly(p, 10000)) << args.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(endSignal()));
+    EXPECT_FALSE(QFileInfo::exists(countsFile()));
+}
+
+TEST_F(PrintSentryProcess, ALeftoverEndSignalIsTakenAtStartAndANewOneEndsIt)
+{
+    touch(endSignal());
+    QProcess& p = start({kToken});
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(endSignal()), 10000);
+    EXPECT_FALSE(p.waitForFinished(2500));  // past two end checks
+
+    touch(endSignal());
+    EXPECT_TRUE(endedCleanly(p, 5000));
+    EXPECT_FALSE(QFileInfo::exists(endSignal()));
+}
+
+TEST_F(PrintSentryProcess, ASecondCopyEndsAtOnceAndTheFirstClosesOnSigterm)
+{
+    QProcess& first = start({kToken});
+    EXPECT_FALSE(first.waitForFinished(1000));
+    QProcess& second = start({kToken});
+    EXPECT_TRUE(endedCleanly(second, 10000));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    EXPECT_TRUE(endedCleanly(first, 10000));
+
+    // With the first gone, a new copy runs.
+    QProcess& third = start({kToken});
+    EXPECT_FALSE(third.waitForFinished(1500));
+    touch(endSignal());
+    EXPECT_TRUE(endedCleanly(third, 5000));
+}
+
+}  // namespace
