@@ -41,9 +41,22 @@ protected:
         ASSERT_TRUE(p.waitForStarted(10000));
     }
 
-    // Ends a running copy the way a close request from outside does.
+    // True once the process handles SIGTERM itself: it does from the end of its start on.
+    static bool catchesSigterm(const QProcess& p)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        return false;
+    }
+
+    // Waits until the copy is up, then ends it the way a close request from outside does.
     static void closeFromOutside(QProcess& p)
     {
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSigterm(p), 15000);
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(15000));
     }
@@ -116,8 +129,8 @@ TEST_F(DialupHelpProcess, ASecondCopyEndsAndTheFirstRunsOn)
     // With the first gone, a new copy starts and stays.
     QProcess third;
     start(third, {token() + u'*' + server});
-    EXPECT_FALSE(third.waitForFinished(1500));
     closeFromOutside(third);
+    EXPECT_EQ(third.exitCode(), 1);
 }
 
 TEST_F(DialupHelpProcess, AStyleLoadsItsSkinFromTheServerFolder)
@@ -130,16 +143,15 @@ TEST_F(DialupHelpProcess, AStyleLoadsItsSkinFromTheServerFolder)
 
     QProcess styled;
     start(styled, {token() + u'*' + server + QStringLiteral("*Vtx Silver O10")});
-    EXPECT_FALSE(styled.waitForFinished(1500));
-    // Exit code 1 means the window was up, so its start was over: it wrote nothing.
+    // Its start is over once it handles the close request: it wrote nothing.
     closeFromOutside(styled);
+    EXPECT_EQ(styled.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(styled.exitCode(), 1);
     EXPECT_FALSE(anyLog());
 
     // A style whose skin file is missing costs one record, and the window still opens.
     QProcess missing;
     start(missing, {token() + u'*' + server + QStringLiteral("*Vtx Silver O7")});
-    EXPECT_FALSE(missing.waitForFinished(1500));
     closeFromOutside(missing);
     EXPECT_EQ(missing.exitCode(), 1);
     const QList<testsupport::LogRecord> logged = testsupport::readErrorLog(log);
