@@ -11,13 +11,12 @@
 #include "common/Trap.h"
 #include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/HelpFile.h"
 #include "platform/forms/RunningCopy.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 
 #ifndef ROVU_TIMECALC_TOKEN
 #error "ROVU_TIMECALC_TOKEN must be set by the build"
@@ -86,10 +84,6 @@ void fillDefaults(frmDlSpeedCalcServices& s)
         s.arguments = QCoreApplication::arguments();
     if (!s.exitProcess)
         s.exitProcess = [] { common::GetExitCurrentProcessX(); };
-    if (!s.openHelp)
-        s.openHelp = [](const QString& file) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-        };
 }
 
 }  // namespace
@@ -152,7 +146,8 @@ void frmDlSpeedCalc::Form_Load()
 {
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
     const QString argumentText = platform::argumentText(m_services.arguments);
-    if (argumentText.trimmed().isEmpty())
+    // Blanks alone count as empty; a tab or any other character does not.
+    if (argumentText.count(u' ') == argumentText.size())
         return;
     const QStringList fields = argumentText.split(u'*', Qt::KeepEmptyParts);
     if (fields.at(0) != QStringLiteral(ROVU_TIMECALC_TOKEN))
@@ -177,6 +172,8 @@ void frmDlSpeedCalc::Form_Load()
     trap.step([&] { serverFolder = field(fields, 1); });
     trap.step([&] { styleName = field(fields, 2); });
     helpFile = serverFolder + QStringLiteral("Help.chm");
+    platform::setHelpFile(helpFile);
+    platform::installHelpKey(this);
 
     setUpLook();
 
@@ -255,10 +252,6 @@ bool frmDlSpeedCalc::eventFilter(QObject* watched, QEvent* event)
     // The hidden default button takes Enter before any box sees it.
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         btnUnload->click();
-        return true;
-    }
-    if (key->key() == Qt::Key_F1) {
-        m_services.openHelp(helpFile);
         return true;
     }
     if ((watched == txtSize || watched == txtSpeed) && !key->text().isEmpty()) {

@@ -27,7 +27,6 @@ struct frmDlSpeedCalcServices {
     QStringList arguments;                     // default: the program's own
     QString appFolder;                         // default: appPath()
     std::function<void()> exitProcess;             // default: GetExitCurrentProcessX
-    std::function<void(const QString&)> openHelp;  // default: the desktop opens the file
     int runningCopyTimeoutMs = 2000;
 };
 

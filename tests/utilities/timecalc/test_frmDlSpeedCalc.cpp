@@ -1,6 +1,7 @@
 // The TimeCalc window driven offscreen: its start, look, input rules and closing.
 #include "utilities/timecalc/frmDlSpeedCalc.h"
 
+#include "platform/forms/HelpFile.h"
 #include "platform/forms/RunningCopy.h"
 #include "platform/forms/StatusBar.h"
 #include "support/LogFolderTest.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -30,6 +32,10 @@ protected:
         LogFolderTest::SetUp();
         ASSERT_TRUE(m_runtime.isValid());
         m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        platform::setHelpOpener([this](const QUrl& url) {
+            m_helpOpened << url.toLocalFile();
+            return true;
+        });
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         m_server = m_dir.path() + QStringLiteral("/Rovu/");
         QDir().mkpath(m_server + QStringLiteral("Resource/Styles"));
@@ -37,6 +43,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
+        platform::setHelpOpener({});
         qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
         LogFolderTest::TearDown();
     }
@@ -47,7 +54,6 @@ protected:
         s.arguments = {QStringLiteral("TimeCalc"), argumentText};
         s.appFolder = m_dir.path() + u'/';
         s.exitProcess = [this] { ++m_exits; };
-        s.openHelp = [this](const QString& file) { m_helpOpened << file; };
         s.runningCopyTimeoutMs = 500;
         return std::make_unique<timecalc::frmDlSpeedCalc>(s);
     }
@@ -139,8 +145,10 @@ TEST_F(TimeCalcWindow, TheTokenAloneOpensTheDefaultLookWithARecordPerMissingFiel
     EXPECT_FALSE(m_window->SkinFramework1.loaded());
     EXPECT_EQ(m_window->helpFile, QStringLiteral("Help.chm"));
     m_window->show();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     QTest::keyClick(m_window->txtSize, Qt::Key_F1);
-    EXPECT_EQ(m_helpOpened, QStringList{QStringLiteral("Help.chm")});
+    EXPECT_EQ(m_helpOpened, QStringList{QDir::current().absoluteFilePath(QStringLiteral("Help.chm"))});
 }
 
 TEST_F(TimeCalcWindow, TheStyleNameChoosesTheSkinAndTheResourceImages)
