@@ -11,6 +11,8 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/Paths.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <limits>
 
@@ -93,15 +95,16 @@ BlockOutcome store(TransferRecord& slot, const char* data, qsizetype size, const
 
 bool NamesInUse::claim(const QString& path)
 {
-    if (m_paths.contains(path))
+    const QString key = QDir::cleanPath(path);
+    if (m_paths.contains(key))
         return false;
-    m_paths.insert(path);
+    m_paths.insert(key);
     return true;
 }
 
 void NamesInUse::release(const QString& path)
 {
-    m_paths.remove(path);
+    m_paths.remove(QDir::cleanPath(path));
 }
 
 BlockOutcome takeBlock(TransferRecord& slot, const QByteArray& block, const ReceptionContext& context,

@@ -15,13 +15,12 @@ class Trap;
 
 namespace recvagent {
 
-// The uploads in progress by their full target path: of two of one name at once, the second
-// stores nothing.
+// The uploads in progress by their full target path, however the folder is spelt: of two of
+// one name at once, the second stores nothing.
 class NamesInUse {
 public:
     bool claim(const QString& path);  // false when it is taken already
     void release(const QString& path);
-    bool contains(const QString& path) const { return m_paths.contains(path); }
 
 private:
     QSet<QString> m_paths;

@@ -165,7 +165,7 @@ TEST_F(UploadReception, AnUnfinishedUploadLeavesTheEarlierFileAndNoTrace)
 TEST_F(UploadReception, TheSecondUploadOfOneNameStoresNothing)
 {
     auto first = slotIn(save);
-    auto second = slotIn(save);
+    auto second = slotIn(save + "../save/");  // the same folder spelt another way
     EXPECT_EQ(feed(first, {"6,same:first"}), BlockOutcome::Continue);
     EXPECT_EQ(feed(second, {"6,same:second"}), BlockOutcome::Refused);
     recvagent::endTransfer(second, names);
