@@ -9,6 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::substituteMissingFonts();
+    platform::loadPersianQtTranslation();
     converter::frmMain window;
     platform::closeOnSignals(&window);
     window.show();

@@ -41,16 +41,25 @@ void CommonDialog::showOpen()
         g_nextAnswer.reset();
         return;
     }
-    QFileDialog dialog(owner, dialogTitle, initDir, qtFilterFromControlFilter(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setWindowModality(Qt::WindowModal);
-    if (!fileName.isEmpty())
-        dialog.selectFile(fileName);
-    fileName = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().constFirst()
+    const std::unique_ptr<QFileDialog> dialog = makeOpenDialog();
+    fileName = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
+                   ? dialog->selectedFiles().constFirst()
                    : QString();
+}
+
+std::unique_ptr<QFileDialog> CommonDialog::makeOpenDialog() const
+{
+    auto dialog = std::make_unique<QFileDialog>(owner, dialogTitle, initDir, qtFilterFromControlFilter(filter));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // A description that names its patterns already would show them twice.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (!fileName.isEmpty())
+        dialog->selectFile(fileName);
+    return dialog;
 }
 
 }  // namespace platform

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -22,6 +24,8 @@ public:
 
     // Shows the dialog; afterwards fileName holds the chosen file, or "" when cancelled.
     void showOpen();
+    // The dialog showOpen shows, not yet shown: right to left, each filter's text shown once.
+    std::unique_ptr<QFileDialog> makeOpenDialog() const;
 
     // Test seam: the next showOpen answers with this name (std::nullopt: show for real) and
     // records what it was asked.

@@ -1,8 +1,11 @@
 #include "platform/forms/Fonts.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <QTranslator>
 
 namespace platform {
 
@@ -17,6 +20,20 @@ void substituteMissingFonts()
             candidates << QLatin1String(family);
     if (!candidates.isEmpty())
         QFont::insertSubstitutions(tahoma, candidates);
+}
+
+bool loadPersianQtTranslation()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 }  // namespace platform

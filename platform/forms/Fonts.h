@@ -6,4 +6,8 @@ namespace platform {
 // stands in, rather than whatever the font configuration picks for Latin text.
 void substituteMissingFonts();
 
+// Qt's own Persian translation (qtbase_fa), so that the standard dialogs speak the programs'
+// language. Call once after the application object exists; false when it is not installed.
+bool loadPersianQtTranslation();
+
 }  // namespace platform

@@ -23,7 +23,7 @@ QImage imageFromDib32(const QByteArray& dib)
         return {};
     const int height = doubledHeight / 2;
     const qsizetype pixelBytes = qsizetype(width) * height * 4;
-    const qsizetype maskStride = ((width + 31) / 32) * 4;
+    const qsizetype maskStride = qsizetype((width + 31) / 32) * 4;
     if (qsizetype(headerSize) + pixelBytes > size)
         return {};
     const uchar* pixels = p + headerSize;
@@ -41,12 +41,13 @@ QImage imageFromDib32(const QByteArray& dib)
         const uchar* maskRow = hasMask ? mask + qsizetype(height - 1 - y) * maskStride : nullptr;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            int alpha = row[x * 4 + 3];
+            const uchar* pixel = row + qsizetype(x) * 4;  // blue, green, red, alpha
+            int alpha = pixel[3];
             if (!anyAlpha) {
                 const bool transparent = maskRow && (maskRow[x / 8] & (0x80 >> (x % 8)));
                 alpha = transparent ? 0 : 255;
             }
-            out[x] = qRgba(row[x * 4 + 2], row[x * 4 + 1], row[x * 4], alpha);
+            out[x] = qRgba(pixel[2], pixel[1], pixel[0], alpha);
         }
     }
     return image;

@@ -40,6 +40,12 @@ QPalette loadSkinPalette(const QString& file, const QString& colourFile, const Q
         if (colour.isValid())
             palette.setColor(r.role, colour);
     }
+    // A role's colour holds for every state; "Disabled<Role>" gives the disabled one apart.
+    for (const RoleName& r : kRoles) {
+        const QColor colour(ini.value(QStringLiteral("Disabled") + QLatin1String(r.name)).toString());
+        if (colour.isValid())
+            palette.setColor(QPalette::Disabled, r.role, colour);
+    }
     return palette;
 }
 

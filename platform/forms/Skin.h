@@ -13,7 +13,8 @@ namespace platform {
 //   [NormalBlack]
 //   Window=#2b2b2b
 //   WindowText=#f0f0f0
-// Roles: Window, WindowText, Base, Text, Button, ButtonText, Highlight, HighlightedText.
+// Roles: Window, WindowText, Base, Text, Button, ButtonText, Highlight, HighlightedText; each
+// may be given apart for disabled controls with a "Disabled" prefix (DisabledWindowText=#888888).
 // A missing file or group throws PlatformError and leaves the plain look.
 class SkinFramework {
 public:

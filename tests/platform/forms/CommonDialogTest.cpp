@@ -1,6 +1,14 @@
 #include "platform/forms/CommonDialog.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QWidget>
+
+#include "platform/forms/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +54,29 @@ TEST(CommonDialog, TheSeamAnswersOnceAndRecordsTheRequest)
     dialog.showOpen();
     EXPECT_TRUE(dialog.fileName.isEmpty());
     EXPECT_EQ(platform::CommonDialog::lastRequest()->fileName, QStringLiteral("/rovu/Converter/BackUp/old.vdb"));
+}
+
+TEST(CommonDialog, TheOpenDialogRunsRightToLeftInPersianAndShowsTheFilterTextOnce)
+{
+    ASSERT_TRUE(platform::loadPersianQtTranslation());
+    QWidget owner;
+    platform::CommonDialog dialog;
+    dialog.owner = &owner;
+    dialog.filter = QStringLiteral("Drevik Dadir Rovu DB [BackUp] File (*.vdb;*.vtxdbb)|*.vdb;*.vtxdbb");
+    const auto open = dialog.makeOpenDialog();
+    EXPECT_EQ(open->layoutDirection(), Qt::RightToLeft);
+    const auto* types = open->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 1);
+    EXPECT_EQ(types->itemText(0), QStringLiteral("Drevik Dadir Rovu DB [BackUp] File (*.vdb;*.vtxdbb)"));
+    // The dialog's own buttons speak Persian: no Latin letter left in them.
+    const auto* buttons = open->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    for (const QAbstractButton* button : buttons->buttons()) {
+        const QString text = button->text().remove(u'&');
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+    }
 }
 
 }  // namespace

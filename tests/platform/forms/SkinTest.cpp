@@ -19,6 +19,7 @@ protected:
         QFile f(m_skin);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[NormalBlack]\nWindow=#2b2b2b\nWindowText=#f0f0f0\nHighlight=not-a-colour\n"
+                "DisabledWindowText=#808080\n"
                 "[NormalBlue]\nWindow=#1c3f94\n");
     }
 
@@ -44,6 +45,10 @@ TEST_F(SkinTest, TheColourFileNamesTheGroupAndUnreadableColoursKeepTheBase)
     EXPECT_EQ(black.color(QPalette::Window), QColor(QStringLiteral("#2b2b2b")));
     EXPECT_EQ(black.color(QPalette::WindowText), QColor(QStringLiteral("#f0f0f0")));
     EXPECT_EQ(black.color(QPalette::Highlight), QColor(QStringLiteral("#123456")));
+    // The disabled state apart; roles without one keep the colour of every state.
+    EXPECT_EQ(black.color(QPalette::Disabled, QPalette::WindowText), QColor(QStringLiteral("#808080")));
+    EXPECT_EQ(black.color(QPalette::Active, QPalette::WindowText), QColor(QStringLiteral("#f0f0f0")));
+    EXPECT_EQ(black.color(QPalette::Disabled, QPalette::Window), QColor(QStringLiteral("#2b2b2b")));
 
     const QPalette blue = platform::loadSkinPalette(m_skin, QStringLiteral("NormalBlue.ini"), base);
     EXPECT_EQ(blue.color(QPalette::Window), QColor(QStringLiteral("#1c3f94")));
