@@ -4,7 +4,7 @@
 #   <demo>/Rovu/Converter/DrevikDadirRovuDBConverter the converter, when it is built
 #   <demo>/Rovu/Converter/BackUp/VtxDB-old.vtxdbb    an older version's database, 2.9.5
 #   <demo>/Rovu/Converter/BackUp/VtxDB-newer.vdb     a newer version's backup, 3.0.0 (refused)
-#   <demo>/Rovu/Converter/Styles/VtxO*.aws, .ars     the skin stand-ins, a dark theme
+#   <demo>/Rovu/Converter/Styles/VtxO*.aws, .ars     the skin stand-ins: a light face, dark frames
 #   <demo>/Rovu/Resource/Styles/VtxO*.aws, .ars      the same for the other tools
 # Running it again makes the databases afresh, so a demo can be repeated.
 set -euo pipefail
