@@ -24,7 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -151,9 +151,9 @@ void frmMain::createControls()
                                           row.caption.toString());
 
     btnOk = place<QPushButton>(this, QStringLiteral("btnOk"), layout::btnOk, tahoma(kLargeFont),
-                               style()->standardIcon(QStyle::SP_DialogApplyButton), texts::Ok.toString());
+                               QIcon(QStringLiteral(":/converter/ok.png")), texts::Ok.toString());
     btnCancel = place<QPushButton>(this, QStringLiteral("btnCancel"), layout::btnCancel, tahoma(kLargeFont),
-                                   style()->standardIcon(QStyle::SP_DialogCloseButton), texts::Cancel.toString());
+                                   QIcon(QStringLiteral(":/converter/cancel.png")), texts::Cancel.toString());
     for (QPushButton* button : {btnOk, btnCancel})
         button->setIconSize(QSize(32, 32));
 

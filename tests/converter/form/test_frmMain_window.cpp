@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,13 @@ TEST_F(WindowTest, OpensWithTheDesignedControlsInTheirPlaces)
     EXPECT_EQ(w->btnOk->geometry(), layout::btnOk);
     EXPECT_EQ(w->btnCancel->text(), texts::Cancel.toString());
     EXPECT_EQ(w->btnCancel->geometry(), layout::btnCancel);
+    // The two pictures come from the program itself, not from whatever icon theme is installed.
+    for (const auto& [button, picture] : {std::pair{w->btnOk, ":/converter/ok.png"}, std::pair{w->btnCancel, ":/converter/cancel.png"}}) {
+        const QImage expected = QPixmap(QLatin1String(picture)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull()) << picture;
+        EXPECT_EQ(button->iconSize(), QSize(32, 32));
+        EXPECT_EQ(button->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), expected) << picture;
+    }
     for (const layout::Box& row : layout::Boxes) {
         QCheckBox* box = (*w).*row.box;
         EXPECT_EQ(box->text(), row.caption.toString());
