@@ -97,7 +97,7 @@ int main(int argc, char* argv[])
         return usageError(QStringLiteral("expected a kind and a file"));
 
     sampledb::SampleOptions options;
-    const QString kind = positional.at(0);
+    const QString& kind = positional.at(0);
     if (kind == u"current") {
         options.flavour = sampledb::Flavour::Current;
         for (const QCommandLineOption* oldOnly : {&guests, &bigTable, &bigRows, &fullColumns, &noUserCodes}) {
@@ -140,7 +140,7 @@ int main(int argc, char* argv[])
     options.old.fullColumns = parser.isSet(fullColumns);
     options.old.noUserCodes = parser.isSet(noUserCodes);
 
-    const QString file = positional.at(1);
+    const QString& file = positional.at(1);
     const QFileInfo target(file);
     if (file.isEmpty())
         return usageError(QStringLiteral("the file name is empty"));

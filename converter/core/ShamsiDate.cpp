@@ -32,7 +32,7 @@ public:
     friend Long operator/(Long a, Long b) { return checked(std::int64_t(a.m_v) / b.m_v); }
     friend Long operator%(Long a, Long b) { return Long(a.m_v % b.m_v); }
     friend bool operator==(Long a, Long b) = default;
-    friend auto operator<=>(Long a, Long b) = default;
+    friend auto operator<=>(Long a, Long b) { return a.m_v <=> b.m_v; }
 
 private:
     static Long checked(std::int64_t v)

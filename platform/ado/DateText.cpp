@@ -67,7 +67,7 @@ QString storedDateText(const QDateTime& date)
 std::optional<QDateTime> parseDateText(const QString& text)
 {
     const QString t = text.trimmed();
-    if (const std::optional<QDateTime> stored = parseStoredForm(t))
+    if (std::optional<QDateTime> stored = parseStoredForm(t))
         return stored;
     for (const char* format : kDateTimeFormats) {
         const QDateTime date = QDateTime::fromString(t, QLatin1String(format));

@@ -36,7 +36,7 @@ protected:
     // An old database with tblAppInfo at the version and the statements' tables.
     QString oldDatabase(const QString& version, const QStringList& statements, const QString& name = QStringLiteral("old.vdb"))
     {
-        const QString path = folder.backup(name);
+        QString path = folder.backup(name);
         QStringList all{QStringLiteral("CREATE TABLE tblAppInfo (AppVer TEXT)")};
         if (!version.isNull())
             all << QStringLiteral("INSERT INTO tblAppInfo VALUES ('%1')").arg(version);

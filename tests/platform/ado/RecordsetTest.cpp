@@ -353,12 +353,14 @@ TEST_F(RecordsetTest, OnlyAnUpdatableRecordsetTakesNewRows)
     EXPECT_EQ(errorNumberOf([&] { rs.Open(QStringLiteral("SELECT * FROM tblUsers"), closed); }), kConnectionUnusable);
 }
 
+constexpr const char* kOldTable =
+    "CREATE TABLE tblOld(UserName VARCHAR(50), isAdmin YESNO, sRowNum SMALLINT, sPrice LONG, rate FLOAT, rDate DATE, "
+    "note TEXT)";
+
 class CopyTest : public RecordsetTest {
 protected:
     CopyTest()
-        : RecordsetTest({kUsersTable,
-                         "CREATE TABLE tblOld(UserName VARCHAR(50), isAdmin YESNO, sRowNum SMALLINT, sPrice LONG, "
-                         "rate FLOAT, rDate DATE, note TEXT)",
+        : RecordsetTest({kUsersTable, kOldTable,
                          "INSERT INTO tblOld VALUES ('a', 1, 3, 70000, 1.5, '2024-01-02 03:04:05', 'n')",
                          "INSERT INTO tblOld VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
                          "INSERT INTO tblOld VALUES ('c', 0, -2, -1, 0, '1999-12-31 23:59:59', '')"})

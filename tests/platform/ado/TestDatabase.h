@@ -25,9 +25,9 @@ inline QString connectionText(const QString& path, const QString& password = kPa
 // A keyed database file in a temporary folder, made with the given statements.
 class TestDatabase {
 public:
-    explicit TestDatabase(std::initializer_list<const char*> statements = {}, const QString& password = kPassword,
+    explicit TestDatabase(std::initializer_list<const char*> statements = {}, QString password = kPassword,
                           const QString& fileName = QStringLiteral("test.vdb"))
-        : m_path(m_dir.filePath(fileName)), m_password(password)
+        : m_path(m_dir.filePath(fileName)), m_password(std::move(password))
     {
         platform::ado::CreateDatabase(connectionString());
         platform::ado::Connection cn;

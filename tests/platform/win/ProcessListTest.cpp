@@ -45,6 +45,7 @@ TEST(ProcessList, EachProcessGivesItsExeNameAndItsFirstArgumentsLastComponent)
     const std::pair<const char*, const char*> expected[] = {
         {"", ""}, {"wine64-preloader", "Server.exe"}, {"sleep", "Server.exe"}, {"", "plain-title with blanks"}};
     std::vector<std::pair<QString, QString>> got;
+    got.reserve(found.size());
     for (const auto& p : found)
         got.emplace_back(p.exeName, p.argv0Name);
     std::sort(got.begin(), got.end());
