@@ -287,6 +287,11 @@ TEST_F(NewsWindow, ShownWindowHasItsColumnsHeaderAndIcons)
     form->resize(700, 500);
     QTRY_COMPARE(gw.columnWidth(2), gw.viewport()->width() - 150 - 27 - 3);
 
+    // Every image of the list is there, in the size it is drawn from.
+    ASSERT_EQ(form->cIcons.size(), 41);
+    for (const QPixmap& icon : form->cIcons)
+        EXPECT_EQ(icon.size(), QSize(32, 32));
+
     // Right to left: the title cell lies left of the number column, its icon at its right end.
     const QRect number = gw.visualRect(gw.model()->index(0, 1));
     const QRect title1 = gw.visualRect(gw.model()->index(0, 2));
