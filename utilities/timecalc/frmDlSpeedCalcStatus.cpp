@@ -39,8 +39,10 @@ void frmDlSpeedCalc::CreateStatusBar()
         pane->setText(QString());
         StatusBar->setPaneStyle(kTextPane, platform::StatusBar::StyleStretch | platform::StatusBar::StyleNoBorder);
         // The pane's spacing 3, 0, 8, 0: the wider gap where the right-to-left text begins.
-        if (auto* label = StatusBar->findChild<QWidget*>(QStringLiteral("pane%1").arg(kTextPane)))
+        if (auto* label = StatusBar->findChild<QWidget*>(QStringLiteral("pane%1").arg(kTextPane))) {
             label->setContentsMargins(3, 0, 8, 0);
+            label->setAccessibleName(texts::PaneCaption.toString());
+        }
     });
     trap.step([&] { existing(StatusBar)->addPane(kSecondPane); });
     trap.step([&] {
