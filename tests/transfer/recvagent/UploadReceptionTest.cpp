@@ -3,6 +3,7 @@
 
 #include "common/Trap.h"
 #include "support/LogFolderTest.h"
+#include "RecvTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 namespace {
 
 using recvagent::BlockOutcome;
+using recvtest::entries;
+using recvtest::readFile;
+using recvtest::writeFile;
 
 class UploadReception : public testsupport::LogFolderTest {
 protected:
@@ -48,25 +52,8 @@ protected:
         return outcome;
     }
 
-    static QByteArray read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 
-    // The names in a folder, hidden ones included.
-    static QStringList entries(const QString& folder)
-    {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
-    }
 
     QString app;
     QString save;
@@ -97,10 +84,10 @@ TEST_F(UploadReception, StoresTheAnnouncedBytesHoweverTheyAreCut)
     for (const auto& blocks : cuts) {
         auto slot = slotIn(save);
         EXPECT_EQ(feed(slot, blocks), BlockOutcome::Complete);
-        EXPECT_EQ(read(save + "a,b.bin"), content);  // the name keeps its further comma
+        EXPECT_EQ(readFile(save + "a,b.bin"), content);  // the name keeps its further comma
         EXPECT_EQ(slot.Received, content.size());
         recvagent::endTransfer(slot, names);
-        EXPECT_EQ(read(save + "a,b.bin"), content);
+        EXPECT_EQ(readFile(save + "a,b.bin"), content);
         EXPECT_EQ(entries(save), QStringList{"a,b.bin"});
     }
     EXPECT_TRUE(records().isEmpty());
@@ -110,11 +97,11 @@ TEST_F(UploadReception, CutsALastBlockThatCarriesTooMuch)
 {
     auto slot = slotIn(save);
     EXPECT_EQ(feed(slot, {"5,f.txt:abc", "defgh"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(save + "f.txt"), "abcde");
+    EXPECT_EQ(readFile(save + "f.txt"), "abcde");
     EXPECT_EQ(slot.Received, 5);
     // Nothing that still arrives is written.
     EXPECT_EQ(feed(slot, {"more"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(save + "f.txt"), "abcde");
+    EXPECT_EQ(readFile(save + "f.txt"), "abcde");
 }
 
 TEST_F(UploadReception, KeepsOnlyTheLastPartOfTheName)
@@ -124,7 +111,7 @@ TEST_F(UploadReception, KeepsOnlyTheLastPartOfTheName)
         QFile::remove(save + "one.txt");
         auto slot = slotIn(save);
         EXPECT_EQ(feed(slot, {QByteArray("3,") + name + ":xyz"}), BlockOutcome::Complete) << name;
-        EXPECT_EQ(read(save + "one.txt"), "xyz") << name;
+        EXPECT_EQ(readFile(save + "one.txt"), "xyz") << name;
         recvagent::endTransfer(slot, names);
     }
     EXPECT_EQ(entries(save), QStringList{"one.txt"});
@@ -133,10 +120,10 @@ TEST_F(UploadReception, KeepsOnlyTheLastPartOfTheName)
 
 TEST_F(UploadReception, ReplacesALongerFileExactly)
 {
-    write(save + "r.txt", QByteArray(10000, 'o'));
+    writeFile(save + "r.txt", QByteArray(10000, 'o'));
     auto slot = slotIn(save);
     EXPECT_EQ(feed(slot, {"4,r.txt:new!"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(save + "r.txt"), "new!");
+    EXPECT_EQ(readFile(save + "r.txt"), "new!");
 }
 
 TEST_F(UploadReception, CreatesAMissingSaveFolder)
@@ -144,19 +131,19 @@ TEST_F(UploadReception, CreatesAMissingSaveFolder)
     const QString deep = m_dir.path() + "/not/yet/there/";
     auto slot = slotIn(deep);
     EXPECT_EQ(feed(slot, {"2,x:hi"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(deep + "x"), "hi");
+    EXPECT_EQ(readFile(deep + "x"), "hi");
 }
 
 TEST_F(UploadReception, AnUnfinishedUploadLeavesTheEarlierFileAndNoTrace)
 {
-    write(save + "keep.txt", "the earlier upload");
+    writeFile(save + "keep.txt", "the earlier upload");
     auto slot = slotIn(save);
     EXPECT_EQ(feed(slot, {"100,keep.txt:partial"}), BlockOutcome::Continue);
     EXPECT_EQ(entries(save).size(), 2);  // the earlier file and the unfinished one beside it
-    EXPECT_EQ(read(save + "keep.txt"), "the earlier upload");
+    EXPECT_EQ(readFile(save + "keep.txt"), "the earlier upload");
     recvagent::endTransfer(slot, names);
     EXPECT_EQ(entries(save), QStringList{"keep.txt"});
-    EXPECT_EQ(read(save + "keep.txt"), "the earlier upload");
+    EXPECT_EQ(readFile(save + "keep.txt"), "the earlier upload");
     EXPECT_FALSE(slot.FileNumber);
     EXPECT_EQ(slot.FileSize, 0);
     EXPECT_TRUE(slot.SavePath.isEmpty());
@@ -171,7 +158,7 @@ TEST_F(UploadReception, TheSecondUploadOfOneNameStoresNothing)
     recvagent::endTransfer(second, names);
     EXPECT_EQ(feed(first, {"!!"}), BlockOutcome::Complete);
     recvagent::endTransfer(first, names);
-    EXPECT_EQ(read(save + "same"), "first!");
+    EXPECT_EQ(readFile(save + "same"), "first!");
     const auto logged = records();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged.at(0).subFunc, "SckReceiveFile_DataArrival");
@@ -180,14 +167,14 @@ TEST_F(UploadReception, TheSecondUploadOfOneNameStoresNothing)
     // Once the first has ended, the name is free again.
     auto third = slotIn(save);
     EXPECT_EQ(feed(third, {"5,same:third"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(save + "same"), "third");
+    EXPECT_EQ(readFile(save + "same"), "third");
 }
 
 TEST_F(UploadReception, SizeZeroStoresAnEmptyFileAtOnce)
 {
     auto slot = slotIn(save);
     EXPECT_EQ(feed(slot, {"0,empty:ignored bytes"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(save + "empty"), "");
+    EXPECT_EQ(readFile(save + "empty"), "");
     EXPECT_TRUE(records().isEmpty());
 }
 
@@ -231,42 +218,42 @@ TEST_F(UploadReception, ALongNameWithinTheBoundIsStored)
     const QByteArray name(255, 'n');
     auto slot = slotIn(save);
     EXPECT_EQ(feed(slot, {"1," + name, ":z"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(save + QString::fromLatin1(name)), "z");
+    EXPECT_EQ(readFile(save + QString::fromLatin1(name)), "z");
 }
 
 TEST_F(UploadReception, TheProgramsOwnFilesAreSafeInItsFolder)
 {
-    write(app + "RecvDir.dll", "*b*/srv*e*");
+    writeFile(app + "RecvDir.dll", "*b*/srv*e*");
     for (const char* name : {"RecvDir.dll", "ErrLog.vtxlog"}) {
         auto slot = slotIn(app);
         EXPECT_EQ(feed(slot, {QByteArray("1,") + name + ":x"}), BlockOutcome::Refused) << name;
         recvagent::endTransfer(slot, names);
     }
-    EXPECT_EQ(read(app + "RecvDir.dll"), "*b*/srv*e*");
+    EXPECT_EQ(readFile(app + "RecvDir.dll"), "*b*/srv*e*");
     // The same folder written another way is still the program's folder.
     auto slot = slotIn(m_dir.path() + "/save/../app/");
     EXPECT_EQ(feed(slot, {"1,RecvDir.dll:x"}), BlockOutcome::Refused);
     // In any other folder those names are ordinary files.
     auto other = slotIn(save);
     EXPECT_EQ(feed(other, {"1,RecvDir.dll:x"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(save + "RecvDir.dll"), "x");
+    EXPECT_EQ(readFile(save + "RecvDir.dll"), "x");
 }
 
 TEST_F(UploadReception, ALinkOfTheNameIsReplacedNotFollowed)
 {
     const QString outside = m_dir.path() + "/outside.txt";
-    write(outside, "must stay");
+    writeFile(outside, "must stay");
     ASSERT_TRUE(QFile::link(outside, save + "link.txt"));
     auto slot = slotIn(save);
     EXPECT_EQ(feed(slot, {"3,link.txt:new"}), BlockOutcome::Complete);
-    EXPECT_EQ(read(outside), "must stay");
+    EXPECT_EQ(readFile(outside), "must stay");
     EXPECT_FALSE(QFileInfo(save + "link.txt").isSymLink());
-    EXPECT_EQ(read(save + "link.txt"), "new");
+    EXPECT_EQ(readFile(save + "link.txt"), "new");
 }
 
 TEST_F(UploadReception, AFolderThatCannotBeMadeRefusesWithRecords)
 {
-    write(m_dir.path() + "/blocker", "a file where a folder should be");
+    writeFile(m_dir.path() + "/blocker", "a file where a folder should be");
     auto slot = slotIn(m_dir.path() + "/blocker/sub/");
     EXPECT_EQ(feed(slot, {"2,f:ab"}), BlockOutcome::Refused);
     const auto logged = records();

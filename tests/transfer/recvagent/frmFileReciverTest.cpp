@@ -4,6 +4,7 @@
 #include "platform/winsock/Winsock.h"
 #include "support/FakeClock.h"
 #include "support/LogFolderTest.h"
+#include "RecvTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,9 @@ constexpr int kWaitMs = 10000;
 
 using recvagent::frmFileReciver;
 using Station = std::unique_ptr<QTcpSocket>;
+using recvtest::entries;
+using recvtest::readFile;
+using recvtest::writeFile;
 
 class RecvForm : public testsupport::LogFolderTest {
 protected:
@@ -66,24 +70,15 @@ protected:
         return QTest::qWaitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }, kWaitMs);
     }
 
-    static QByteArray read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 
-    static QStringList entries(const QString& folder)
+
+    // One upload that the receiver ends.
+    static void uploadWhole(int port, const QByteArray& bytes)
     {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
+        auto station = connectTo(port);
+        send(*station, bytes);
+        EXPECT_TRUE(endedByReceiver(*station)) << bytes.left(40).toStdString();
     }
 
     // Bytes a slot has taken after its header; -1 before the slot exists.
@@ -127,7 +122,7 @@ TEST_F(RecvForm, EndsSilentlyOnABadLaunchLineOrASecondCopy)
 
 TEST_F(RecvForm, StartsWithItsDefaultsAndIgnoresAnOldChangeFile)
 {
-    write(app + "RecvDir.dll", "*b*/elsewhere*e*");
+    writeFile(app + "RecvDir.dll", "*b*/elsewhere*e*");
     frmFileReciver form(options);
     ASSERT_TRUE(form.Form_Load("  VTX RECV AGNT  *not a number*  "));
     EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
@@ -136,16 +131,14 @@ TEST_F(RecvForm, StartsWithItsDefaultsAndIgnoresAnOldChangeFile)
     EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
     EXPECT_GT(form.listeningPort(), 0);  // no number is port 0: one the system picks
 
-    auto station = connectTo(form.listeningPort());
-    send(*station, "2,x:ok");
-    EXPECT_TRUE(endedByReceiver(*station));
-    EXPECT_EQ(read(app + "RecvFiles/x"), "ok");
+    uploadWhole(form.listeningPort(), "2,x:ok");
+    EXPECT_EQ(readFile(app + "RecvFiles/x"), "ok");
 }
 
 TEST_F(RecvForm, StoresConcurrentUploadsByteForByte)
 {
     auto form = start();
-    write(save + "e.bin", randomBytes(300000));  // longer than its replacement
+    writeFile(save + "e.bin", randomBytes(300000));  // longer than its replacement
     struct Upload {
         QByteArray name;
         QString stored;
@@ -172,7 +165,7 @@ TEST_F(RecvForm, StoresConcurrentUploadsByteForByte)
     }
     for (size_t i = 0; i < uploads.size(); ++i) {
         EXPECT_TRUE(endedByReceiver(*stations[i])) << i;
-        EXPECT_EQ(read(save + uploads[i].stored), uploads[i].content) << uploads[i].name.toStdString();
+        EXPECT_EQ(readFile(save + uploads[i].stored), uploads[i].content) << uploads[i].name.toStdString();
     }
     EXPECT_EQ(entries(save), (QStringList{"a.bin", "b.bin", "c.bin", "d,with,commas.bin", "e.bin", "f.bin"}));
     EXPECT_EQ(form->slotCount(), int(uploads.size()));
@@ -194,13 +187,13 @@ TEST_F(RecvForm, GathersAHeaderSplitOverSegments)
         QTest::qWait(30);
     }
     EXPECT_TRUE(endedByReceiver(*station));
-    EXPECT_EQ(read(save + "name.txt"), "hello world!");
+    EXPECT_EQ(readFile(save + "name.txt"), "hello world!");
 }
 
 TEST_F(RecvForm, AnUnfinishedUploadLeavesNothingAndTheEarlierFileIntact)
 {
     auto form = start();
-    write(save + "keep.txt", "the earlier upload");
+    writeFile(save + "keep.txt", "the earlier upload");
     for (const bool error : {false, true}) {
         auto station = connectTo(form->listeningPort());
         send(*station, "100,keep.txt:partial");
@@ -212,7 +205,7 @@ TEST_F(RecvForm, AnUnfinishedUploadLeavesNothingAndTheEarlierFileIntact)
             station->disconnectFromHost();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->socketState(1) == platform::Winsock::Closed; }, kWaitMs));
         EXPECT_EQ(entries(save), QStringList{"keep.txt"});
-        EXPECT_EQ(read(save + "keep.txt"), "the earlier upload");
+        EXPECT_EQ(readFile(save + "keep.txt"), "the earlier upload");
     }
     EXPECT_EQ(form->slotCount(), 1);  // the slot was reused
     EXPECT_TRUE(records().isEmpty());
@@ -224,12 +217,10 @@ TEST_F(RecvForm, TheSecondUploadOfANameStoresNothing)
     auto first = connectTo(form->listeningPort());
     send(*first, "10,same.txt:first");
     ASSERT_TRUE(QTest::qWaitFor([&] { return received(*form, 1) == 5; }, kWaitMs));
-    auto second = connectTo(form->listeningPort());
-    send(*second, "6,same.txt:second");
-    EXPECT_TRUE(endedByReceiver(*second));
+    uploadWhole(form->listeningPort(), "6,same.txt:second");
     send(*first, "-part");
     EXPECT_TRUE(endedByReceiver(*first));
-    EXPECT_EQ(read(save + "same.txt"), "first-part");
+    EXPECT_EQ(readFile(save + "same.txt"), "first-part");
     EXPECT_EQ(entries(save), QStringList{"same.txt"});
     ASSERT_EQ(records().size(), 1);
     EXPECT_TRUE(records().at(0).errDescription.contains("same.txt"));
@@ -256,17 +247,15 @@ TEST_F(RecvForm, ChecksTheAnnouncedSize)
         EXPECT_EQ(records().size(), logged) << c.wire.toStdString();
     }
     EXPECT_EQ(entries(save), (QStringList{"cut", "zero"}));
-    EXPECT_EQ(read(save + "zero"), "");
-    EXPECT_EQ(read(save + "cut"), "abcd");
+    EXPECT_EQ(readFile(save + "zero"), "");
+    EXPECT_EQ(readFile(save + "cut"), "abcd");
 }
 
 TEST_F(RecvForm, RefusesPeersOutsideTheAllowedNetworks)
 {
     options.peerAddress = [](std::intptr_t) { return QStringLiteral("203.0.113.9"); };
     auto form = start();
-    auto station = connectTo(form->listeningPort());
-    send(*station, "2,x:ab");
-    EXPECT_TRUE(endedByReceiver(*station));
+    uploadWhole(form->listeningPort(), "2,x:ab");
     EXPECT_EQ(form->slotCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(save));
     ASSERT_EQ(records().size(), 1);
@@ -290,10 +279,8 @@ TEST_F(RecvForm, ListensAgainOnceThePortIsFree)
     blocker.reset();
     form->tmrListen_Timer();
     EXPECT_EQ(QString::number(form->listeningPort()), port);
-    auto station = connectTo(form->listeningPort());
-    send(*station, "2,x:ok");
-    EXPECT_TRUE(endedByReceiver(*station));
-    EXPECT_EQ(read(save + "x"), "ok");
+    uploadWhole(form->listeningPort(), "2,x:ok");
+    EXPECT_EQ(readFile(save + "x"), "ok");
 }
 
 TEST_F(RecvForm, AListenerErrorStopsNewConnectionsUntilItListensAgain)
@@ -311,16 +298,14 @@ TEST_F(RecvForm, AListenerErrorStopsNewConnectionsUntilItListensAgain)
     EXPECT_FALSE(late.waitForConnected(2000));
     send(*running, "def");  // the upload under way completes
     EXPECT_TRUE(endedByReceiver(*running));
-    EXPECT_EQ(read(save + "run.txt"), "abcdef");
+    EXPECT_EQ(readFile(save + "run.txt"), "abcdef");
     ASSERT_EQ(records().size(), 1);
     EXPECT_EQ(records().at(0).subFunc, "SckReceiveFile_Error");
 
     form->tmrListen_Timer();
     ASSERT_GT(form->listeningPort(), 0);
-    auto again = connectTo(form->listeningPort());
-    send(*again, "1,y:z");
-    EXPECT_TRUE(endedByReceiver(*again));
-    EXPECT_EQ(read(save + "y"), "z");
+    uploadWhole(form->listeningPort(), "1,y:z");
+    EXPECT_EQ(readFile(save + "y"), "z");
 }
 
 TEST_F(RecvForm, EndsConnectionsThatFallSilent)
@@ -373,7 +358,7 @@ TEST_F(RecvForm, RefusesConnectionsBeyondTheSlotCap)
     auto late = connectTo(form->listeningPort());
     send(*late, "1,late:!");
     EXPECT_TRUE(endedByReceiver(*late));
-    EXPECT_EQ(read(save + "late"), "!");
+    EXPECT_EQ(readFile(save + "late"), "!");
     EXPECT_EQ(form->slotCount(), 256);
 }
 
@@ -398,14 +383,14 @@ TEST_F(RecvForm, TheChangeFileMovesTheSaveFolder)
     auto form = start();
     for (const Case& c : cases) {
         const QString before = form->saveFolder();
-        write(app + "RecvDir.dll", c.content);
+        writeFile(app + "RecvDir.dll", c.content);
         for (int tick = 0; tick < 10 && QFile::exists(app + "RecvDir.dll"); ++tick)
             form->tmrCheckForChanges_Timer();
         EXPECT_FALSE(QFile::exists(app + "RecvDir.dll")) << c.content.toStdString();
         EXPECT_EQ(form->saveFolder(), *c.folder ? QString::fromLatin1(c.folder) : before) << c.content.toStdString();
     }
     // The file is text in the system's code page.
-    write(app + "RecvDir.dll", "*b*/srv/\xe3\xcf\xd1\xd3\xe5*e*");
+    writeFile(app + "RecvDir.dll", "*b*/srv/\xe3\xcf\xd1\xd3\xe5*e*");
     form->tmrCheckForChanges_Timer();
     EXPECT_EQ(form->saveFolder(), QString::fromUtf8("/srv/مدرسه/"));
 }
@@ -413,18 +398,18 @@ TEST_F(RecvForm, TheChangeFileMovesTheSaveFolder)
 TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
 {
     auto form = start();
-    write(app + "RecvDir.dll", "*b*/srv/half");
+    writeFile(app + "RecvDir.dll", "*b*/srv/half");
     for (int tick = 0; tick < 3; ++tick)
         form->tmrCheckForChanges_Timer();
     EXPECT_TRUE(QFile::exists(app + "RecvDir.dll"));
-    write(app + "RecvDir.dll", "*b*/srv/whole*e*");
+    writeFile(app + "RecvDir.dll", "*b*/srv/whole*e*");
     form->tmrCheckForChanges_Timer();
     EXPECT_EQ(form->saveFolder(), "/srv/whole/");
     EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
     EXPECT_TRUE(records().isEmpty());
 
     // One that is never finished is given up after a few ticks.
-    write(app + "RecvDir.dll", "*b*/srv/never");
+    writeFile(app + "RecvDir.dll", "*b*/srv/never");
     int ticks = 0;
     while (QFile::exists(app + "RecvDir.dll") && ticks < 20) {
         form->tmrCheckForChanges_Timer();
@@ -443,15 +428,15 @@ TEST_F(RecvForm, AnUploadKeepsTheFolderItWasAcceptedWith)
     auto before = connectTo(form->listeningPort());
     send(*before, "6,old.txt:abc");
     ASSERT_TRUE(QTest::qWaitFor([&] { return received(*form, 1) == 3; }, kWaitMs));
-    write(app + "RecvDir.dll", ("*b*" + moved + "*e*").toUtf8());
+    writeFile(app + "RecvDir.dll", ("*b*" + moved + "*e*").toUtf8());
     form->tmrCheckForChanges_Timer();
     auto after = connectTo(form->listeningPort());
     send(*after, "3,new.txt:xyz");
     send(*before, "def");
     EXPECT_TRUE(endedByReceiver(*before));
     EXPECT_TRUE(endedByReceiver(*after));
-    EXPECT_EQ(read(save + "old.txt"), "abcdef");
-    EXPECT_EQ(read(moved + "new.txt"), "xyz");
+    EXPECT_EQ(readFile(save + "old.txt"), "abcdef");
+    EXPECT_EQ(readFile(moved + "new.txt"), "xyz");
 }
 
 TEST_F(RecvForm, ClosingKeepsCompleteFilesAndDropsTheRest)
@@ -468,7 +453,7 @@ TEST_F(RecvForm, ClosingKeepsCompleteFilesAndDropsTheRest)
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(endedByReceiver(*running));
     EXPECT_EQ(entries(save), QStringList{"done"});
-    EXPECT_EQ(read(save + "done"), "full");
+    EXPECT_EQ(readFile(save + "done"), "full");
 }
 
 }  // namespace
