@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using platform::Winsock;
 
 namespace {
@@ -118,6 +121,39 @@ TEST_F(Listener, APeerThatSentEverythingAndLeftBeforeItsAcceptIsStillRead)
     client->disconnectFromHost();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.empty() && closes[0] == 1; }, kWaitMs));
     EXPECT_EQ(received[0], "sent and gone");
+}
+
+TEST_F(Listener, AFailedAcceptIsAnErrorOfTheListener)
+{
+    QSignalSpy errors(&listener, &Winsock::ErrorEvent);
+    // No descriptor left for accepting: all but one are taken, and the station takes that one.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+        taken.push_back(fd);
+    ASSERT_FALSE(taken.empty());
+    ::close(taken.back());
+    taken.pop_back();
+    QTcpSocket station;
+    station.connectToHost(QHostAddress::LocalHost, quint16(listener.LocalPort()));
+    const bool failed = QTest::qWaitFor([&] { return errors.size() == 1; }, kWaitMs);
+    for (const int fd : taken)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(listener.State(), Winsock::Error);
+    EXPECT_TRUE(elements.empty());
+    // Closed and listening again, it serves.
+    listener.Close();
+    listener.setLocalPort(0);
+    listener.Listen();
+    auto client = connectClient();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return elements.size() == 1; }, kWaitMs));
 }
 
 TEST_F(Listener, RefusesWhatDoesNotFitItsState)
