@@ -135,7 +135,10 @@ TEST_F(Listener, AFailedAcceptIsAnErrorOfTheListener)
     std::vector<int> taken;
     for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
         taken.push_back(fd);
-    ASSERT_FALSE(taken.empty());
+    if (taken.empty()) {
+        setrlimit(RLIMIT_NOFILE, &old);
+        FAIL() << "more than 256 descriptors are open already";
+    }
     ::close(taken.back());
     taken.pop_back();
     QTcpSocket station;
