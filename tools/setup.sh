@@ -12,6 +12,7 @@ packages=(
     socat netcat-openbsd python3
     qt6-translations-l10n libssl-dev clang-tidy
     hardinfo
+    ghostscript
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 
 #include <array>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -81,77 +82,89 @@ std::vector<CupsJob> jobsOf(ipp_t* answer)
     return jobs;
 }
 
+struct IppFree {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppFree>;
+
+// Asked as the current user, so that the server shows the job names and hosts it shows its owner.
+Ipp newRequest(ipp_op_t op)
+{
+    Ipp request(ippNewRequest(op));
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    return request;
+}
+
+void addJobAttributes(ipp_t* request)
+{
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(kJobAttributes.size()), nullptr, kJobAttributes.data());
+}
+
+// The not-completed jobs of every queue, with all the attributes or with their ids alone.
+Ipp activeJobsRequest(bool idsOnly)
+{
+    Ipp request = newRequest(IPP_OP_GET_JOBS);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    if (idsOnly)
+        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+    else
+        addJobAttributes(request.get());
+    return request;
+}
+
 class IppRequests final : public CupsRequests {
 public:
-    ~IppRequests() override
-    {
-        if (m_http)
-            httpClose(m_http);
-    }
+    ~IppRequests() override { closeConnection(); }
 
     std::optional<QStringList> printers() override
     {
-        ipp_t* request = newRequest(IPP_OP_CUPS_GET_PRINTERS);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-        ipp_t* answer = send(request, "/");
+        Ipp request = newRequest(IPP_OP_CUPS_GET_PRINTERS);
+        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-name");
+        const Ipp answer = send(request.get(), "/");
         if (!answer)
             return std::nullopt;
         QStringList names;
-        for (ipp_attribute_t* attr = ippFindAttribute(answer, "printer-name", IPP_TAG_NAME); attr;
-             attr = ippFindNextAttribute(answer, "printer-name", IPP_TAG_NAME))
+        for (ipp_attribute_t* attr = ippFindAttribute(answer.get(), "printer-name", IPP_TAG_NAME); attr;
+             attr = ippFindNextAttribute(answer.get(), "printer-name", IPP_TAG_NAME))
             names.append(textOf(attr));
-        ippDelete(answer);
         return names;
     }
 
     std::optional<std::vector<CupsJob>> activeJobs() override
     {
-        ipp_t* request = newRequest(IPP_OP_GET_JOBS);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-        addJobAttributes(request);
-        ipp_t* answer = send(request, "/");
+        // Most polls find no job: they ask for the ids alone, which costs the server less to answer.
+        const Ipp ids = send(m_idsRequest.get(), "/");
+        if (!ids)
+            return std::nullopt;
+        if (!ippFindAttribute(ids.get(), "job-id", IPP_TAG_INTEGER))
+            return std::vector<CupsJob>();
+        const Ipp answer = send(m_jobsRequest.get(), "/");
         if (!answer)
             return std::nullopt;
-        std::vector<CupsJob> jobs = jobsOf(answer);
-        ippDelete(answer);
-        return jobs;
+        return jobsOf(answer.get());
     }
 
     std::optional<std::optional<CupsJob>> job(int id) override
     {
-        ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-        addJobAttributes(request);
+        Ipp request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+        addJobAttributes(request.get());
         bool gone = false;
-        ipp_t* answer = send(request, "/jobs/", &gone);
+        const Ipp answer = send(request.get(), "/jobs/", &gone);
         if (gone)
             return std::optional<CupsJob>();
         if (!answer)
             return std::nullopt;
-        std::vector<CupsJob> jobs = jobsOf(answer);
-        ippDelete(answer);
+        std::vector<CupsJob> jobs = jobsOf(answer.get());
         if (jobs.empty())
             return std::optional<CupsJob>();
         return std::optional<CupsJob>(jobs.front());
     }
 
 private:
-    // Asked as the current user, so that the server shows the job names and hosts it shows its owner.
-    static ipp_t* newRequest(ipp_op_t op)
-    {
-        ipp_t* request = ippNewRequest(op);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        return request;
-    }
-
-    static void addJobAttributes(ipp_t* request)
-    {
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(kJobAttributes.size()), nullptr, kJobAttributes.data());
-    }
-
     http_t* connection()
     {
         if (!m_http) {
@@ -163,30 +176,80 @@ private:
         return m_http;
     }
 
-    // The answer of a successful request, else nullptr; `gone` tells a job the server does not know.
-    ipp_t* send(ipp_t* request, const char* resource, bool* gone = nullptr)
+    void closeConnection()
     {
-        http_t* http = connection();
-        if (!http) {
-            ippDelete(request);
+        if (m_http)
+            httpClose(m_http);
+        m_http = nullptr;
+    }
+
+    // The answer of a successful request, else null; `gone` tells a job the server does not know.
+    // The request stays the caller's, so that the poll's requests are made once and sent again.
+    Ipp send(ipp_t* request, const char* resource, bool* gone = nullptr)
+    {
+        ippSetRequestId(request, ++m_requestId);
+        Ipp answer;
+        if (http_t* http = connection()) {
+            if (m_plain) {
+                http_status_t status = HTTP_STATUS_ERROR;
+                ippSetState(request, IPP_STATE_IDLE);
+                answer.reset(exchange(http, request, resource, &status));
+                // A server that wants to know who asks is asked the way that can answer it, from the next request on.
+                if (status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_FORBIDDEN)
+                    m_plain = false;
+            } else {
+                ipp_t* copy = ippNew();
+                ippSetOperation(copy, ippGetOperation(request));
+                ippSetRequestId(copy, m_requestId);
+                ippCopyAttributes(copy, request, 0, nullptr, nullptr);
+                answer.reset(cupsDoRequest(http, copy, resource));  // frees the copy
+            }
+        }
+        if (!answer) {
+            // A broken connection is made afresh by the next request.
+            closeConnection();
             return nullptr;
         }
-        ipp_t* answer = cupsDoRequest(http, request, resource);  // frees the request
-        const ipp_status_t status = cupsLastError();
-        if (answer && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        const ipp_status_t status = ippGetStatusCode(answer.get());
+        if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return answer;
         if (gone && status == IPP_STATUS_ERROR_NOT_FOUND)
             *gone = true;
-        ippDelete(answer);
-        if (!answer) {
-            // A broken connection is made afresh by the next request.
-            httpClose(m_http);
-            m_http = nullptr;
-        }
         return nullptr;
     }
 
+    // One request and its answer without the "100 Continue" round trip that cupsDoRequest makes:
+    // at a hundred requests a second that round trip is a good part of both sides' cost.
+    static ipp_t* exchange(http_t* http, ipp_t* request, const char* resource, http_status_t* status)
+    {
+        httpClearFields(http);
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+        httpSetLength(http, ippLength(request));
+        if (httpPost(http, resource) != 0)
+            return nullptr;
+        for (ipp_state_t state = ippWrite(http, request); state != IPP_STATE_DATA; state = ippWrite(http, request))
+            if (state == IPP_STATE_ERROR)
+                return nullptr;
+        do
+            *status = httpUpdate(http);
+        while (*status == HTTP_STATUS_CONTINUE);
+        if (*status != HTTP_STATUS_OK)
+            return nullptr;
+        Ipp answer(ippNew());
+        for (ipp_state_t state = ippRead(http, answer.get()); state != IPP_STATE_DATA;
+             state = ippRead(http, answer.get()))
+            if (state == IPP_STATE_ERROR)
+                return nullptr;
+        if (httpGetState(http) != HTTP_STATE_WAITING)
+            httpFlush(http);
+        return answer.release();
+    }
+
     http_t* m_http = nullptr;
+    bool m_plain = true;
+    int m_requestId = 0;
+    const Ipp m_idsRequest = activeJobsRequest(true);
+    const Ipp m_jobsRequest = activeJobsRequest(false);
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ void CupsSpooler::beginPoll()
     }
 
     m_active = std::move(*active);
-    const std::int64_t now = m_clock.now().toSecsSinceEpoch();
+    const std::int64_t now = shown.empty() ? 0 : m_clock.now().toSecsSinceEpoch();
     m_view.reserve(shown.size());
     for (const CupsJob& job : shown)
         m_view.push_back(jobInfoOf(job, now));

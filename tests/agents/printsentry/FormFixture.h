@@ -25,7 +25,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // The lock folder, private as a runtime folder must be.
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("run")),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
         appFolder = dir.path() + u'/';
         spooler.addPrinter(QStringLiteral("PDF"));

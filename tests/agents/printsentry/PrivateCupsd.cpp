@@ -132,7 +132,7 @@ bool PrivateCupsd::start()
     const bool written =
         writeFile(conf + QStringLiteral("cupsd.conf"),
                   QStringLiteral("Listen %1\n"
-                                 "LogLevel info\n"
+                                 "LogLevel warn\n"
                                  "MaxLogSize 0\n"
                                  "WebInterface No\n"
                                  "Browsing Off\n"

@@ -22,7 +22,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         app = dir.path() + QStringLiteral("/Rovu/PrintSentry/");
         ASSERT_TRUE(QDir().mkpath(app));
+        // The lock folder, private as a runtime folder must be.
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("run")),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         exe = app + QStringLiteral("PrintSentry");
         ASSERT_TRUE(QFile::copy(QStringLiteral(PRINTSENTRY_EXE), exe));
         env = QProcessEnvironment::systemEnvironment();
