@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,10 +98,29 @@ TEST_F(RecvAgentProcess, ServesUntilClosedFromOutsideThenExitsWithCodeOne)
     const QString line = QString("\"VTX RECV AGNT*%1*%2\"").arg(port).arg(save);
     QProcess agent;
     start(agent, line);
-    auto done = connectStation();
-    send(*done, "11,done.txt:hello world");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    // Three stations at once, their bytes interleaved.
+    QByteArray big(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 5);
+    const std::pair<QByteArray, QByteArray> uploads[] = {
+        {"done.txt", "hello world"}, {"big.bin", big}, {"Station 3\\photo.jpg", QByteArray(70000, '\xff')}};
+    std::vector<std::unique_ptr<QTcpSocket>> stations;
+    std::vector<QByteArray> left;
+    for (const auto& [name, content] : uploads) {
+        stations.push_back(connectStation());
+        left.push_back(QByteArray::number(content.size()) + "," + name + ":" + content);
+    }
+    while (std::any_of(left.begin(), left.end(), [](const QByteArray& l) { return !l.isEmpty(); })) {
+        for (size_t i = 0; i < left.size(); ++i) {
+            send(*stations[i], left[i].left(50000));
+            left[i].remove(0, std::min<qsizetype>(50000, left[i].size()));
+        }
+    }
+    for (auto& s : stations)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
     EXPECT_EQ(read(save + "done.txt"), "hello world");
+    EXPECT_EQ(read(save + "big.bin"), big);
+    EXPECT_EQ(read(save + "photo.jpg"), QByteArray(70000, '\xff'));
 
     // A second copy ends at once and leaves the first serving.
     QProcess second;
@@ -114,7 +136,8 @@ TEST_F(RecvAgentProcess, ServesUntilClosedFromOutsideThenExitsWithCodeOne)
     ASSERT_TRUE(agent.waitForFinished(kWaitMs));
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent.exitCode(), 1);
-    EXPECT_EQ(QDir(save).entryList(QDir::Files | QDir::Hidden), QStringList{"done.txt"});
+    EXPECT_EQ(QDir(save).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"big.bin", "done.txt", "photo.jpg"}));
     EXPECT_EQ(read(save + "done.txt"), "hello world");
 }
 
