@@ -34,6 +34,11 @@ QString withLocaleDecimal(QString text)
 
 }  // namespace
 
+QString FormatTwoDecimals(double value)
+{
+    return withLocaleDecimal(QString::number(value, 'f', 2));
+}
+
 QString ParseSize(double bytes)
 {
     struct Unit {
@@ -54,7 +59,7 @@ QString ParseSize(double bytes)
                                           QStringLiteral("Overflow"));
         for (const Unit& unit : kUnits) {
             if (bytes >= unit.from) {
-                result = withLocaleDecimal(QString::number(bytes / unit.from, 'f', 2)) + QLatin1String(unit.suffix);
+                result = FormatTwoDecimals(bytes / unit.from) + QLatin1String(unit.suffix);
                 return;
             }
         }

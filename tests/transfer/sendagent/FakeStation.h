@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+// Runs the event loop until the predicate holds or the time is up. Unlike QTest::qWaitFor it
+// never sleeps between rounds, so a transfer paced by the loop runs at its own speed.
+inline bool waitUntil(const std::function<bool()>& predicate, int ms = 10000)
+{
+    if (predicate())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (predicate())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start(1);
+    loop.exec();
+    return predicate();
+}
+
+// A station on loopback that records every byte of every connection it is given.
+class FakeStation {
+public:
+    struct Connection {
+        std::unique_ptr<QTcpSocket> socket;
+        QByteArray data;
+        bool peerClosed = false;
+    };
+
+    FakeStation()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                auto& c = *connections.emplace_back(std::make_unique<Connection>());
+                s->setParent(nullptr);  // the record owns it, not the server
+                c.socket.reset(s);
+                if (m_hold)
+                    s->setReadBufferSize(4096);
+                QObject::connect(s, &QTcpSocket::readyRead, [this, &c] { read(c); });
+                QObject::connect(s, &QTcpSocket::disconnected, [&c] { c.peerClosed = true; });
+            }
+        });
+    }
+
+    int port() const { return m_server.serverPort(); }
+
+    // Stop reading: the sender's writes back up once the buffers are full.
+    void hold() { m_hold = true; }
+    // Break the connection off once this many bytes have come.
+    void closeAfter(qsizetype bytes) { m_closeAfter = bytes; }
+
+    bool waitForConnections(std::size_t n, int ms = 10000)
+    {
+        return waitUntil([&] { return connections.size() >= n; }, ms);
+    }
+    bool waitForBytes(std::size_t conn, qsizetype n, int ms = 10000)
+    {
+        return waitUntil([&] { return connections.size() > conn && connections[conn]->data.size() >= n; }, ms);
+    }
+    bool waitForPeerClose(std::size_t conn, int ms = 10000)
+    {
+        return waitUntil([&] { return connections.size() > conn && connections[conn]->peerClosed; }, ms);
+    }
+
+    std::vector<std::unique_ptr<Connection>> connections;
+
+private:
+    void read(Connection& c)
+    {
+        if (m_hold)
+            return;
+        c.data += c.socket->readAll();
+        if (m_closeAfter >= 0 && c.data.size() >= m_closeAfter)
+            c.socket->abort();
+    }
+
+    QTcpServer m_server;
+    bool m_hold = false;
+    qsizetype m_closeAfter = -1;
+};
+
+}  // namespace testsupport

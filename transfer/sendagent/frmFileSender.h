@@ -1,0 +1,152 @@
+#pragma once
+
+#include "platform/forms/Skin.h"
+#include "platform/forms/TaskbarProgress.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace platform {
+class Winsock;
+}
+
+namespace sendagent {
+
+// What the window needs from outside, passed in so tests can stand in for each.
+struct frmFileSenderServices {
+    std::optional<QStringList> arguments;   // the command line, program first; default: the process's
+    QString token;                          // default: the build's launch token
+    std::function<void()> endProgram;       // ends the process at once
+    std::function<void(int ms)> sleepMs;    // the pacing pause; default: the thread sleeps
+    QString appFolder;                      // default: appPath()
+    int timerIntervalMs = 200;
+};
+
+// The dialog that pushes one file to a station and shows how the transfer goes. Form_Load runs
+// when it is made; in hidden mode it shows nothing and every end of the transfer ends the program.
+class frmFileSender : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmFileSender(frmFileSenderServices services = {}, QWidget* parent = nullptr);
+    ~frmFileSender() override;
+
+    // Public operations of the form.
+    void CancelSending();
+    static std::int32_t lngMIN(std::int32_t a, std::int32_t b);
+
+    // Controls.
+    QLabel* lblFileName = nullptr;
+    QLabel* lblFileNameV = nullptr;
+    QLabel* lblFileSize = nullptr;
+    QLabel* lblFileSizeV = nullptr;
+    QLabel* lblUpSize = nullptr;
+    QLabel* lblUpSizeV = nullptr;
+    QLabel* lblRemSize = nullptr;
+    QLabel* lblRemSizeV = nullptr;
+    QLabel* lblSpeed = nullptr;
+    QLabel* lblSpeedV = nullptr;
+    QLabel* lblElapT = nullptr;
+    QLabel* lblElapTV = nullptr;
+    QLabel* lblRemT = nullptr;
+    QLabel* lblRemTV = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* lblStatusV = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QProgressBar* PB = nullptr;
+    QCheckBox* chkClose = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnSend = nullptr;
+    QTimer* tmrCalcSpeed = nullptr;
+    platform::TaskbarProgress tskBarMan;
+    platform::SkinFramework SkinFramework1;
+    platform::Winsock* SckSendFile = nullptr;
+
+    // The sender's state.
+    QString remoteHost;
+    QString filePath;
+    QString destText;
+    std::int32_t remotePort = 0;
+    std::int32_t chunkSize = 0;
+    QString skinFolder;
+    QString themeName;
+    QString stationName;
+    bool hiddenMode = false;
+    std::int16_t fileNo = 0;
+    std::int32_t fileLen = 0;
+    QString statusWord;
+    bool successFlag = false;
+    bool cancelFlag = false;
+    bool errorFlag = false;
+    std::uint8_t sendCounter = 0;
+    bool closeWhenDone = false;
+    // The display timer's samples.
+    std::uint8_t speedTick = 0;
+    std::int32_t elapsedSec = 0;
+    std::int32_t lastPos = 0;
+    std::int32_t samplePos = 0;
+    std::int32_t bytesPerSample = 0;
+    float remainingSec = 0;
+
+    // Handlers.
+    void Form_Load();
+    void Form_QueryUnload();
+    void SckSendFile_Connect();
+    void SckSendFile_SendComplete();
+    void SckSendFile_Close();
+    void SckSendFile_Error(std::int32_t number, const QString& description);
+    void tmrCalcSpeed_Timer();
+    void btnSend_Click();
+    void btnCancel_Click();
+    void chkClose_Click();
+
+    // True once the program has been ended (only tests see it).
+    bool ended() const { return m_ended; }
+    // The progress bar's text.
+    QString pbText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void applySkinAndCentre();
+    void SendFile(const QString& path);
+    void GetSendingFile();
+    QString ParseStatus(const QString& word);
+    void ResetAttr(std::uint8_t mode);
+
+    // The failure end: what an error event does; at once while no connection was made.
+    void endAsFailure(bool atOnce);
+    // What the next tick would do, now: the status line and, after a cancel or failure, end state 1.
+    void showEndAtOnce();
+    void setProgress(const QString& text, int value);
+    // Bytes read from the file so far.
+    std::int32_t filePosition() const;
+    void closeFile();
+    // Unloads the window (cancelling any transfer) and ends the program.
+    void unload();
+
+    frmFileSenderServices m_services;
+    QFile m_file;                 // the open file behind fileNo
+    bool m_connecting = false;    // from SendFile until its Connect or Error event
+    bool m_headerSent = false;    // this transfer announced its file
+    std::int64_t m_handed = 0;    // bytes of the file handed to the socket in this transfer
+    std::uint64_t m_cancels = 0;  // counts cancels, so SendFile sees one that came during its pump
+    bool m_unloaded = false;
+    bool m_ended = false;
+};
+
+}  // namespace sendagent

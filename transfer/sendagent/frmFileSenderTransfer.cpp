@@ -1,0 +1,220 @@
+// The push: connecting, the header, the chunks, and every way a transfer ends.
+#include "transfer/sendagent/frmFileSender.h"
+
+#include "transfer/sendagent/DisplayFigures.h"
+#include "transfer/sendagent/PushHeader.h"
+#include "transfer/sendagent/frmFileSenderTexts.h"
+
+#include "common/Trap.h"
+#include "common/modParseSizeAndPath.h"
+#include "platform/PlatformError.h"
+#include "platform/forms/MessagePump.h"
+#include "platform/winsock/Winsock.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace sendagent {
+namespace {
+
+const QString kClassLabel = texts::ClassLabel.toString();
+
+constexpr std::int32_t kPathFileAccessError = 75;
+constexpr std::int32_t kInputPastEndOfFile = 62;
+constexpr std::uint8_t kPacingEvents = 150;
+
+[[noreturn]] void fileError(std::int32_t number, const QString& description)
+{
+    throw platform::PlatformError(number, QStringLiteral("SendAgent"), description);
+}
+
+}  // namespace
+
+void frmFileSender::SendFile(const QString& path)
+{
+    common::Trap trap(QStringLiteral("SendFile"), kClassLabel);
+    m_connecting = true;
+    const std::uint64_t cancelsBefore = m_cancels;
+    trap.step([&] { SckSendFile->Close(); });
+    platform::pumpMessages();
+    // A cancel or a close that came during the pump has already ended this transfer.
+    if (m_ended || m_cancels != cancelsBefore)
+        return;
+
+    successFlag = false;
+    cancelFlag = false;
+    m_headerSent = false;
+    m_handed = 0;
+    tskBarMan.setProgressValue(0);
+    tskBarMan.setProgressState(platform::TaskbarProgress::Normal);
+    SckSendFile->setRemoteHost(remoteHost);
+    SckSendFile->setRemotePort(remotePort);
+    if (!trap.step([&] { SckSendFile->Connect(); })) {
+        // Refused at once: the same end as a failure reported later.
+        filePath = path;
+        SckSendFile_Error(0, QString());
+        return;
+    }
+    filePath = path;
+}
+
+void frmFileSender::SckSendFile_Connect()
+{
+    if (m_ended)
+        return;
+    common::Trap trap(QStringLiteral("SckSendFile_Connect"), kClassLabel);
+    m_connecting = false;
+    statusWord = texts::WordConnected.toString();
+
+    // Nothing is announced unless the whole file can be read: a station would store a wrong file.
+    const QString fileName = common::ParsePath(filePath, 1);
+    QByteArray first;
+    const bool readable = trap.step([&] {
+        m_file.setFileName(filePath);
+        if (!m_file.open(QIODevice::ReadOnly))
+            fileError(kPathFileAccessError, QStringLiteral("%1: %2").arg(filePath, m_file.errorString()));
+        fileNo = 1;
+        const QString refusal = pushRefusal(m_file.size(), fileName);
+        if (!refusal.isEmpty())
+            fileError(kPathFileAccessError, refusal);
+        fileLen = static_cast<std::int32_t>(m_file.size());
+        lblFileSizeV->setText(common::ParseSize(fileLen));
+        const std::int32_t n = lngMIN(fileLen, chunkSize);
+        first = m_file.read(n);
+        if (first.size() != n)
+            fileError(kInputPastEndOfFile, QStringLiteral("%1: %2").arg(filePath, m_file.errorString()));
+    });
+    if (!readable) {
+        endAsFailure(true);
+        return;
+    }
+    trap.step([&] {
+        SckSendFile->SendData(pushHeaderSize(fileLen));
+        SckSendFile->SendData(pushHeaderNames(destText, fileName));
+        m_headerSent = true;
+        SckSendFile->SendData(first);
+        m_handed = first.size();
+    });
+
+    speedTick = 0;
+    elapsedSec = 0;
+    lastPos = 0;
+    samplePos = 0;
+    bytesPerSample = 0;
+    remainingSec = 0;
+    tmrCalcSpeed->start();
+}
+
+void frmFileSender::SckSendFile_SendComplete()
+{
+    if (m_ended)
+        return;
+    if (sendCounter >= kPacingEvents) {
+        sendCounter = 0;
+        m_services.sleepMs(1);
+    } else {
+        ++sendCounter;
+    }
+    platform::pumpMessages();
+    if (m_ended)
+        return;
+
+    if (SckSendFile->State() == platform::Winsock::Connected && fileNo > 0) {
+        GetSendingFile();
+    } else if (m_headerSent && m_handed == fileLen && !cancelFlag && !errorFlag && !successFlag) {
+        // The connection went after the last byte was handed over: that is a success.
+        ResetAttr(2);
+    }
+}
+
+void frmFileSender::GetSendingFile()
+{
+    common::Trap trap(QStringLiteral("GetSendingFile"), kClassLabel);
+    const std::int32_t position = filePosition();
+    if (position >= fileLen) {
+        closeFile();
+        if (m_handed != fileLen) {
+            endAsFailure(false);  // some bytes never reached the socket
+            return;
+        }
+        successFlag = true;
+        lblUpSizeV->setText(common::ParseSize(fileLen));
+        ResetAttr(2);
+        return;
+    }
+    const std::int32_t n = lngMIN(fileLen - position, chunkSize);
+    QByteArray chunk;
+    if (!trap.step([&] {
+            chunk = m_file.read(n);
+            if (chunk.size() != n)
+                fileError(kInputPastEndOfFile, QStringLiteral("%1: %2").arg(filePath, m_file.errorString()));
+        })) {
+        // The file shrank or became unreadable: the station would wait for bytes that never come.
+        endAsFailure(false);
+        return;
+    }
+    if (trap.step([&] { SckSendFile->SendData(chunk); }))
+        m_handed += chunk.size();
+    statusWord = texts::WordSending.toString();
+    lblUpSizeV->setText(common::ParseSize(samplePos));
+    lblRemSizeV->setText(common::ParseSize(static_cast<double>(fileLen) - samplePos));
+    const double fraction = static_cast<double>(position + n) / fileLen;
+    setProgress(percentText(fraction), static_cast<int>(roundHalfEven(fraction * 100)));
+    tskBarMan.setProgressValue(PB->value());
+}
+
+void frmFileSender::SckSendFile_Close()
+{
+    common::Trap trap(QStringLiteral("SckSendFile_Close"), kClassLabel);
+    closeFile();
+    trap.step([&] { SckSendFile->Close(); });
+    statusWord = texts::WordClosed.toString();
+}
+
+void frmFileSender::CancelSending()
+{
+    ++m_cancels;
+    SckSendFile_Close();
+    successFlag = false;
+    cancelFlag = true;
+    btnSend->setText(texts::Send.toString());
+    setProgress(texts::ZeroPercent.toString(), 0);
+    tskBarMan.setProgressState(platform::TaskbarProgress::Paused);
+    if (m_connecting) {
+        m_connecting = false;
+        showEndAtOnce();
+    }
+}
+
+void frmFileSender::SckSendFile_Error(std::int32_t, const QString&)
+{
+    if (m_ended)
+        return;
+    endAsFailure(m_connecting);
+}
+
+void frmFileSender::endAsFailure(bool atOnce)
+{
+    SckSendFile_Close();
+    errorFlag = true;
+    tskBarMan.setProgressState(platform::TaskbarProgress::Error);
+    m_connecting = false;
+    if (atOnce)
+        showEndAtOnce();
+}
+
+std::int32_t frmFileSender::filePosition() const
+{
+    return fileNo > 0 ? static_cast<std::int32_t>(m_file.pos()) : 0;
+}
+
+void frmFileSender::closeFile()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    fileNo = 0;
+}
+
+}  // namespace sendagent
