@@ -9,14 +9,24 @@ namespace platform {
 
 void TaskbarProgress::setProgressValue(int value)
 {
-    m_value = std::clamp(value, 0, 100);
+    value = std::clamp(value, 0, 100);
+    if (value == m_value && shownIsCurrent())
+        return;  // redrawing the icon costs more than a chunk of a transfer
+    m_value = value;
     show();
 }
 
 void TaskbarProgress::setProgressState(int state)
 {
+    if (state == m_state && shownIsCurrent())
+        return;
     m_state = state;
     show();
+}
+
+bool TaskbarProgress::shownIsCurrent() const
+{
+    return !m_window || (m_shownKey != 0 && m_window->windowIcon().cacheKey() == m_shownKey);
 }
 
 void TaskbarProgress::show()

@@ -24,6 +24,8 @@ public:
 
 private:
     void show();
+    // The window shows what this drew last, so an unchanged figure needs no drawing.
+    bool shownIsCurrent() const;
 
     QPointer<QWidget> m_window;
     QIcon m_plainIcon;       // the window's icon without the bar

@@ -108,6 +108,9 @@ void frmFileSender::createControls()
     PB->setRange(0, 100);
     PB->setTextVisible(true);
     PB->setAlignment(Qt::AlignCenter);
+    m_pbRefresh = new QTimer(this);
+    m_pbRefresh->setSingleShot(true);
+    connect(m_pbRefresh, &QTimer::timeout, this, &frmFileSender::showProgress);
     setProgress(texts::ZeroPercent.toString(), 0);
 
     chkClose = place<QCheckBox>(this, "chkClose", layout::chkClose, texts::CloseWhenDone.toString());

@@ -3,6 +3,7 @@
 #include "platform/forms/Skin.h"
 #include "platform/forms/TaskbarProgress.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -132,7 +133,9 @@ private:
     void endAsFailure(bool atOnce);
     // What the next tick would do, now: the status line and, after a cancel or failure, end state 1.
     void showEndAtOnce();
-    void setProgress(const QString& text, int value);
+    // The bar's text and value; `now` false lets the bar show them with the next refresh.
+    void setProgress(const QString& text, int value, bool now = true);
+    void showProgress();
     // Bytes read from the file so far.
     std::int32_t filePosition() const;
     void closeFile();
@@ -140,6 +143,13 @@ private:
     void unload();
 
     frmFileSenderServices m_services;
+    // Drawing the bar for every chunk would cost more than sending it: it is drawn at most
+    // every kProgressRefreshMs while chunks go out, and at once at every other change.
+    static constexpr int kProgressRefreshMs = 50;
+    QString m_pbText;
+    int m_pbValue = 0;
+    QTimer* m_pbRefresh = nullptr;
+    QElapsedTimer m_pbShown;
     QFile m_file;                 // the open file behind fileNo
     bool m_connecting = false;    // from SendFile until its Connect or Error event
     bool m_headerSent = false;    // this transfer announced its file

@@ -125,15 +125,28 @@ void frmFileSender::ResetAttr(std::uint8_t mode)
         unload();
 }
 
-void frmFileSender::setProgress(const QString& text, int value)
+void frmFileSender::setProgress(const QString& text, int value, bool now)
 {
-    PB->setValue(value);
-    PB->setFormat(text);
+    m_pbText = text;
+    m_pbValue = value;
+    if (now || !m_pbShown.isValid() || m_pbShown.elapsed() >= kProgressRefreshMs)
+        showProgress();
+    else if (!m_pbRefresh->isActive())
+        m_pbRefresh->start(kProgressRefreshMs);
+}
+
+void frmFileSender::showProgress()
+{
+    m_pbRefresh->stop();
+    PB->setValue(m_pbValue);
+    if (PB->format() != m_pbText)
+        PB->setFormat(m_pbText);
+    m_pbShown.start();
 }
 
 QString frmFileSender::pbText() const
 {
-    return PB->format();
+    return m_pbText;
 }
 
 }  // namespace sendagent

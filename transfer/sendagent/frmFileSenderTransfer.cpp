@@ -161,8 +161,8 @@ void frmFileSender::GetSendingFile()
     lblUpSizeV->setText(common::ParseSize(samplePos));
     lblRemSizeV->setText(common::ParseSize(static_cast<double>(fileLen) - samplePos));
     const double fraction = static_cast<double>(position + n) / fileLen;
-    setProgress(percentText(fraction), static_cast<int>(roundHalfEven(fraction * 100)));
-    tskBarMan.setProgressValue(PB->value());
+    setProgress(percentText(fraction), static_cast<int>(roundHalfEven(fraction * 100)), false);
+    tskBarMan.setProgressValue(m_pbValue);
 }
 
 void frmFileSender::SckSendFile_Close()

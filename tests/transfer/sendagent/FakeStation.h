@@ -59,6 +59,15 @@ public:
 
     // Stop reading: the sender's writes back up once the buffers are full.
     void hold() { m_hold = true; }
+    // Read again, what was held back included.
+    void resume()
+    {
+        m_hold = false;
+        for (auto& c : connections) {
+            c->socket->setReadBufferSize(0);
+            read(*c);
+        }
+    }
     // Break the connection off once this many bytes have come.
     void closeAfter(qsizetype bytes) { m_closeAfter = bytes; }
 

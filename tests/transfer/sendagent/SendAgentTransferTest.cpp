@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -305,6 +306,9 @@ TEST_F(Transfer, DisplayFiguresFromTheTimerSamples)
     EXPECT_EQ(form->lblSpeedV->text(), QStringLiteral("0 Bytes /S"));
     EXPECT_EQ(form->lblStatusV->text(), str(texts::Sending));
     EXPECT_EQ(form->lblElapTV->text(), sendagent::timeText(form->elapsedSec));
+    // The bar is drawn less often than chunks go out, but it catches up.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return form->PB->format() == form->pbText(); }, 1000));
+    EXPECT_EQ(form->PB->value(), form->tskBarMan.value());
 
     const struct {
         std::int32_t elapsed, bytes;

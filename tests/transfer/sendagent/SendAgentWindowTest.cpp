@@ -1,0 +1,139 @@
+#include "SendAgentTestSupport.h"
+
+#include "transfer/sendagent/frmFileSenderTexts.h"
+
+#include "common/SkinStyle.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace texts = sendagent::texts;
+
+namespace {
+
+class Window : public testsupport::SendAgentTest {
+protected:
+    void writeSkin()
+    {
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Resource/Styles")));
+        QFile f(m_dir.filePath(QStringLiteral("Resource/Styles/VtxO07.aws")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[NormalBlue]\nWindow=#102030\nWindowText=#f0f0f0\n");
+    }
+};
+
+TEST_F(Window, WithoutAFileItWaitsShowingItsDesignTexts)
+{
+    Launch l;  // empty file path
+    auto form = start(l);
+    QTest::qWait(100);
+    EXPECT_TRUE(station.connections.empty());
+    EXPECT_FALSE(form->ended());
+    EXPECT_EQ(form->windowTitle(), texts::CaptionPrefix.toString() + QStringLiteral(" Station 3"));
+    EXPECT_EQ(form->btnSend->text(), texts::Send.toString());
+    EXPECT_EQ(form->lblStatusV->text(), QStringLiteral("?"));
+    EXPECT_EQ(form->lblFileSizeV->text(), QStringLiteral("0 Bytes"));
+    EXPECT_EQ(form->lblSpeedV->text(), QStringLiteral("0 KB/S"));
+    EXPECT_EQ(form->pbText(), QStringLiteral("0%"));
+    EXPECT_EQ(form->size(), QSize(320, 290));
+    EXPECT_EQ(form->btnSend->geometry(), QRect(250, 228, 68, 59));
+    EXPECT_EQ(form->lblElapTV->geometry(), QRect(-2, 110, 197, 22));
+    EXPECT_TRUE(form->chkClose->isChecked());
+    EXPECT_TRUE(form->closeWhenDone);
+    EXPECT_EQ(form->layoutDirection(), Qt::RightToLeft);
+    EXPECT_FALSE(form->windowIcon().isNull());
+
+    form->chkClose->click();
+    EXPECT_FALSE(form->closeWhenDone);
+    form->chkClose->click();
+    EXPECT_TRUE(form->closeWhenDone);
+    form->btnSend->click();  // still nothing to send
+    EXPECT_EQ(form->btnSend->text(), texts::Send.toString());
+
+    Launch unnamed;
+    unnamed.station.clear();
+    EXPECT_EQ(start(unnamed)->windowTitle(), texts::CaptionPrefix.toString() + u' ');
+}
+
+TEST_F(Window, NormalModeIsSkinnedByExactNameAndCentred)
+{
+    writeSkin();
+    for (const char* theme : {"Vtx Blue O7", "Vtx Blue O7 ", "vtx blue o7"}) {
+        SCOPED_TRACE(theme);
+        Launch l;
+        l.theme = QString::fromLatin1(theme);
+        auto form = start(l);
+        const bool exact = l.theme == u"Vtx Blue O7";
+        EXPECT_EQ(form->SkinFramework1.loaded(), exact);
+        if (exact) {
+            EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0x10, 0x20, 0x30));
+        }
+        EXPECT_EQ(form->SkinFramework1.applyOptions() & 1, 1);
+        ASSERT_EQ(form->SkinFramework1.excludedModules().size(), 6);
+        EXPECT_EQ(form->SkinFramework1.excludedModules().first(), QStringLiteral("msado15.dll"));
+        EXPECT_EQ(form->SkinFramework1.excludedModules().last(), QStringLiteral("msjint40.dll"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_EQ(form->pos(), QPoint(screen.left() + (screen.width() - 320) / 2, screen.top() + (screen.height() - 290) / 2));
+        EXPECT_FALSE(form->windowFlags().testFlag(Qt::Tool));
+    }
+}
+
+TEST_F(Window, HiddenModeStaysOffScreenUnskinnedWithoutATaskbarButton)
+{
+    writeSkin();
+    Launch l;
+    l.theme = QStringLiteral("Vtx Blue O7");
+    l.hidden = QStringLiteral("true");
+    auto form = start(l);
+    EXPECT_TRUE(form->hiddenMode);
+    EXPECT_EQ(form->pos(), QPoint(-792, 248));
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->SkinFramework1.loaded());
+    EXPECT_TRUE(form->SkinFramework1.excludedModules().isEmpty());
+    EXPECT_FALSE(form->ended());  // nothing to send, so nothing has ended yet
+}
+
+TEST_F(Window, TheCancelButtonEndsTheProgramAndTheTransfer)
+{
+    station.hold();
+    Launch l;
+    l.file = writeFile(QStringLiteral("long.bin"), 32 * 1024 * 1024);
+    l.chunk = QStringLiteral("64");
+    auto form = start(l);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordSending; }));
+    form->btnCancel->click();
+    EXPECT_TRUE(form->ended());
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(form->cancelFlag);
+    station.resume();  // the close queues behind the bytes held back
+    EXPECT_TRUE(station.waitForPeerClose(0));
+}
+
+TEST_F(Window, TheSendButtonCancelsWhileItReadsCancel)
+{
+    station.hold();
+    Launch l;
+    l.file = writeFile(QStringLiteral("long.bin"), 32 * 1024 * 1024);
+    l.chunk = QStringLiteral("64");
+    auto form = start(l);
+    EXPECT_EQ(form->btnSend->text(), texts::CancelSend.toString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordSending; }));
+    form->btnSend->click();
+    EXPECT_EQ(form->btnSend->text(), texts::Send.toString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Cancelled; }));
+    EXPECT_FALSE(form->ended());
+    station.resume();  // the close queues behind the bytes held back
+    EXPECT_TRUE(station.waitForPeerClose(0));
+}
+
+}  // namespace
