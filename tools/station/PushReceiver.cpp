@@ -8,8 +8,11 @@
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <stdexcept>
 
 namespace station {
@@ -72,12 +75,36 @@ struct PushReceiver::Push {
     std::unique_ptr<QSaveFile> file;
     std::int64_t received = 0;
     bool ended = false;
+    std::int64_t budget = 0;  // bytes it may still read before the next refill, with a rate
 };
+
+namespace {
+constexpr int kRefillsPerSecond = 10;
+}
 
 PushReceiver::PushReceiver(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &PushReceiver::onConnection);
+    if (m_options.rateKib > 0) {
+        m_rateTimer = new QTimer(this);
+        connect(m_rateTimer, &QTimer::timeout, this, &PushReceiver::refill);
+        m_rateTimer->start(1000 / kRefillsPerSecond);
+    }
+}
+
+void PushReceiver::refill()
+{
+    std::vector<Push*> current;
+    for (const auto& p : m_pushes) {
+        p->budget = m_options.rateKib * 1024 / kRefillsPerSecond;
+        current.push_back(p.get());
+    }
+    for (Push* p : current) {
+        const bool alive = std::any_of(m_pushes.begin(), m_pushes.end(), [p](const auto& q) { return q.get() == p; });
+        if (alive && p->socket->bytesAvailable() > 0)
+            onData(*p);
+    }
 }
 
 PushReceiver::~PushReceiver() = default;
@@ -97,14 +124,28 @@ void PushReceiver::onConnection()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto& push = *m_pushes.emplace_back(std::make_unique<Push>());
         push.socket = socket;
+        if (m_options.rateKib > 0)
+            socket->setReadBufferSize(64 * 1024);  // the rest waits in the system's buffers
         connect(socket, &QTcpSocket::readyRead, this, [this, &push] { onData(push); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, &push] { finish(push, false); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, &push] {
+            // What the socket still holds came before the close: take it first, whatever the rate.
+            if (!push.ended && push.socket->bytesAvailable() > 0) {
+                push.budget = push.socket->bytesAvailable();
+                onData(push);
+                if (std::none_of(m_pushes.begin(), m_pushes.end(), [&](const auto& p) { return p.get() == &push; }))
+                    return;
+            }
+            finish(push, false);
+        });
     }
 }
 
 void PushReceiver::onData(Push& push)
 {
-    QByteArray block = push.socket->readAll();
+    QByteArray block = m_options.rateKib > 0 ? push.socket->read(push.budget) : push.socket->readAll();
+    push.budget -= block.size();
+    if (block.isEmpty())
+        return;
     if (push.ended)
         return;  // whatever follows the announced bytes is not part of the file
     if (!push.header) {

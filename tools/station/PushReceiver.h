@@ -11,6 +11,7 @@
 #include <optional>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 namespace station {
@@ -40,6 +41,7 @@ public:
         bool discard = false; // count the bytes only (benchmarks)
         bool once = false;    // quit after the first push has ended
         bool keepOpen = false;// leave the connection to the sender after the last byte
+        std::int64_t rateKib = 0;  // read at most this many KiB a second per push (0: no limit)
     };
     explicit PushReceiver(Options options, QObject* parent = nullptr);
     ~PushReceiver() override;
@@ -51,11 +53,13 @@ private:
     struct Push;
     void onConnection();
     void onData(Push& push);
+    void refill();
     void refuse(Push& push, const QString& why);
     void finish(Push& push, bool complete);
 
     Options m_options;
     QTcpServer* m_server;
+    QTimer* m_rateTimer = nullptr;
     std::list<std::unique_ptr<Push>> m_pushes;
 };
 

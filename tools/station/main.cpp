@@ -1,8 +1,9 @@
 // A stand-in for the client program of a cafe station, for demos, benchmarks and tests:
 //   station receive [--port N] [--bind ADDR|any] [--folder DIR | --discard] [--once] [--keep-open]
-//                   [--port-file FILE]
+//                   [--port-file FILE] [--rate KIB]
 //       takes pushes (size "," destination "<>" name ":" bytes) and stores each file in DIR;
-//       prints "listening <port>" first, then one line per push that ends.
+//       prints "listening <port>" first, then one line per push that ends; --rate reads at most
+//       KIB KiB a second per push, so that a demo's progress can be watched.
 //   station upload --host H --port N --file F [--name NAME] [--chunk BYTES] [--stop-after BYTES]
 //       uploads F (size "," name ":" bytes) and waits for the receiver to close the connection.
 #include "tools/station/PushReceiver.h"
@@ -42,6 +43,7 @@ int receive(QCoreApplication& app, const QCommandLineParser& p)
     o.discard = p.isSet(QStringLiteral("discard"));
     o.once = p.isSet(QStringLiteral("once"));
     o.keepOpen = p.isSet(QStringLiteral("keep-open"));
+    o.rateKib = number(p, QStringLiteral("rate"), 0);
     if (o.folder.isEmpty() == !o.discard)
         return usage(QStringLiteral("receive wants either --folder or --discard"));
     station::PushReceiver receiver(o);
@@ -74,6 +76,7 @@ int main(int argc, char** argv)
              {"once", "", "quit after the first push has ended (exit code 0 when stored)"},
              {"keep-open", "", "leave the connection open after the last byte"},
              {"port-file", "FILE", "also write the port listened on to FILE"},
+             {"rate", "KIB", "read at most KIB KiB a second per push (receive)"},
              {"host", "H", "host to upload to"},
              {"file", "F", "file to upload"},
              {"name", "NAME", "file name sent in the header"},

@@ -97,9 +97,13 @@ void frmFileSender::createControls()
     setFixedSize(layout::Window.size());
     move(layout::Window.topLeft());
 
+    // Right-aligned whatever the text's own direction, so each value reads next to its caption.
+    constexpr Qt::Alignment kAlign = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
     for (const layout::Row& row : layout::Rows) {
         this->*row.caption = place<QLabel>(this, row.captionName, row.captionPlace, row.captionText.toString());
         this->*row.value = place<QLabel>(this, row.valueName, row.valuePlace, row.valueText.toString());
+        (this->*row.caption)->setAlignment(kAlign);
+        (this->*row.value)->setAlignment(kAlign);
     }
     Label1 = place<QLabel>(this, "Label1", layout::Label1);
     Label2 = place<QLabel>(this, "Label2", layout::Label2);
