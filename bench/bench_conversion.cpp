@@ -1,12 +1,17 @@
-// A full conversion run on a generated reference database, beside a plain SQL bulk copy of the
-// same rows. The designed pauses are counted, not slept, so the figures are the copy's own.
+// A full conversion run on a generated reference database, beside two SQL copies of the same
+// rows: the plain bulk copy (one INSERT ... SELECT of the present columns per table, all in one
+// transaction) and the same work in SQL (per table its row count read first, one transaction,
+// the default columns written too). The designed pauses are counted, not slept, so the figures
+// are the copy's own.
 //
-//   bench_conversion [--big-rows N] [--guests N] [--rows N] [--keep DIR]
+//   bench_conversion [--big-rows N] [--guests N] [--rows N]
+//   bench_conversion --total 1000000      the big table sized so that the database holds N rows
 #include "converter/core/RovuDatabase.h"
 #include "converter/core/frmMain.h"
 #include "converter/tables/ConverterTable.h"
 
 #include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
 #include "platform/forms/CommonDialog.h"
 #include "tools/SampleDatabase.h"
 
@@ -44,16 +49,59 @@ QString listedColumns(const converter::TableSpec& spec, const QStringList& prese
     return names.join(QStringLiteral(", "));
 }
 
+QString sqlText(const QString& text) { return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+// The SQL for what the run writes into a column the old table lacks; empty for none.
+QString defaultSql(const converter::ColumnSpec& c, const converter::RunStamps& stamps, const QStringList& present)
+{
+    using D = converter::Default;
+    switch (c.kind) {
+    case D::EmptyText: return QStringLiteral("''");
+    case D::Number: return QString::number(c.number);
+    case D::True: return QStringLiteral("1");
+    case D::False: return QStringLiteral("0");
+    case D::Text: return sqlText(c.text.toString());
+    case D::WriteTime: return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+    case D::Today: return QStringLiteral("date('now', 'localtime') || ' 00:00:00'");
+    case D::TodayPlus30: return QStringLiteral("date('now', 'localtime', '+30 days') || ' 00:00:00'");
+    case D::TodayShamsi: return sqlText(stamps.TodayShamsi);
+    case D::MonthLaterShamsi: return sqlText(stamps.MonthLaterShamsi);
+    case D::TimeNowText: return sqlText(stamps.TimeNowText);
+    case D::RowIsAdmin:
+        return present.contains(QStringLiteral("isAdmin"))
+                   ? QStringLiteral("(isAdmin IS NOT NULL AND isAdmin NOT IN (0, '0', 'false', 'False'))")
+                   : QStringLiteral("0");
+    case D::GuestPassword: return sqlText(converter::DefaultGuestPassword());
+    case D::UserCode:
+        return present.contains(QStringLiteral("gNationalCode")) ? QStringLiteral("gNationalCode")
+                                                                 : QStringLiteral("'20151226' || rowid");
+    case D::None: break;
+    }
+    return {};
+}
+
+// A copy of the current database with the old one attached, to copy into by SQL.
+void openWithOld(platform::ado::Connection& c, const QString& db, const QString& oldDb)
+{
+    c.Open(converter::RovuConnectionText(db));
+    c.Execute(QStringLiteral("ATTACH DATABASE %1 AS old KEY %2").arg(sqlText(oldDb), sqlText(converter::RovuDbPassword())));
+}
+
+double seconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e9; }
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::ado::useDatabasesFromOneThreadOnly();  // as the converter's main does
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int bigRows = argValue(args, QStringLiteral("--big-rows"), 100000);
     const int guests = argValue(args, QStringLiteral("--guests"), 10000);
     const int rows = argValue(args, QStringLiteral("--rows"), 1000);
+    // tblAppInfo's one row, the guests and seven tables of `rows` beside the big table.
+    const int total = argValue(args, QStringLiteral("--total"), 0);
+    const int bigRows = total > 0 ? total - 1 - guests - 7 * rows : argValue(args, QStringLiteral("--big-rows"), 100000);
 
     QTemporaryDir tmp;
     const QString server = tmp.path() + QStringLiteral("/Rovu/");
@@ -91,38 +139,82 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     window.btnOk_Click();
-    const double runSeconds = timer.nsecsElapsed() / 1e9;
+    const double runSeconds = seconds(timer);
     const long rssAfter = peakRssKb();
 
-    // The same rows by one INSERT ... SELECT per table inside SQLite.
-    const QString baselineDb = server + QStringLiteral("baseline.vdb");
-    sampledb::createSampleDatabase(baselineDb, currentOptions);
-    platform::ado::Connection c;
-    c.Open(converter::RovuConnectionText(baselineDb));
-    c.Execute(QStringLiteral("ATTACH DATABASE '%1' AS old KEY '%2'")
-                  .arg(QString(oldDb).replace(u'\'', QStringLiteral("''")),
-                       converter::RovuDbPassword().replace(u'\'', QStringLiteral("''"))));
-    timer.restart();
-    c.BeginTrans();
+    QStringList presentColumns;  // per table of the converters, the old table's columns
+    QList<QStringList> oldColumnsOf;
     for (const converter::TableSpec* spec : converter::allTableSpecs()) {
         QStringList oldColumns;
         for (const sampledb::SampleTable& t : sampledb::schemaFor(oldOptions))
             if (t.name == spec->table.toString())
                 for (const sampledb::SampleColumn& col : t.columns)
                     oldColumns << col.name;
-        const QString cols = listedColumns(*spec, oldColumns);
+        oldColumnsOf << oldColumns;
+    }
+
+    // The plain bulk copy: the present columns of every table by one INSERT ... SELECT each,
+    // all in one transaction.
+    const QString baselineDb = server + QStringLiteral("baseline.vdb");
+    sampledb::createSampleDatabase(baselineDb, currentOptions);
+    platform::ado::Connection c;
+    openWithOld(c, baselineDb, oldDb);
+    timer.restart();
+    c.BeginTrans();
+    qsizetype n = 0;
+    for (const converter::TableSpec* spec : converter::allTableSpecs()) {
+        const QString cols = listedColumns(*spec, oldColumnsOf[n++]);
         const QString table = spec->table.toString();
         c.Execute(QStringLiteral("DELETE FROM ") + table);
         c.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM old.%1").arg(table, cols));
     }
     c.CommitTrans();
-    const double bulkSeconds = timer.nsecsElapsed() / 1e9;
+    const double bulkSeconds = seconds(timer);
     c.Close();
 
+    // The same work in SQL: per table its row count read first, then one transaction that
+    // empties it and writes every row with the copied columns and the defaults.
+    const QString sameWorkDb = server + QStringLiteral("samework.vdb");
+    sampledb::createSampleDatabase(sameWorkDb, currentOptions);
+    platform::ado::Connection w;
+    openWithOld(w, sameWorkDb, oldDb);
+    timer.restart();
+    n = 0;
+    for (const converter::TableSpec* spec : converter::allTableSpecs()) {
+        const QStringList& present = oldColumnsOf[n++];
+        const QString table = spec->table.toString();
+        QStringList targets;
+        QStringList sources;
+        for (const converter::ColumnSpec& col : spec->columns) {
+            const QString name = col.name.toString();
+            const QString source = present.contains(name) ? name : defaultSql(col, window.Stamps, present);
+            if (source.isEmpty())
+                continue;
+            targets << name;
+            sources << source;
+        }
+        platform::ado::Recordset count;
+        count.Open(QStringLiteral("SELECT COUNT(*) AS n FROM old.") + table, w);
+        const bool hasRows = count.fields()(QStringLiteral("n")).Value().toInt32() > 0;
+        count.Close();
+        if (!hasRows)
+            continue;
+        w.BeginTrans();
+        w.Execute(QStringLiteral("DELETE FROM ") + table);
+        w.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM old.%1")
+                      .arg(table, targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", "))));
+        w.CommitTrans();
+    }
+    const double sameWorkSeconds = seconds(timer);
+    w.Close();
+
+    const auto perSecond = [&](double s) { return static_cast<double>(oldRows) / s; };
     std::printf("conversion run: %.3f s for %lld rows = %.0f rows/s (designed pauses of %.1f s not slept)\n",
-                runSeconds, oldRows, oldRows / runSeconds, designedPauses);
-    std::printf("plain SQL bulk copy: %.3f s = %.0f rows/s\n", bulkSeconds, oldRows / bulkSeconds);
-    std::printf("ratio: the run takes %.1f times the bulk copy\n", runSeconds / bulkSeconds);
+                runSeconds, oldRows, perSecond(runSeconds), designedPauses);
+    std::printf("plain SQL bulk copy: %.3f s = %.0f rows/s\n", bulkSeconds, perSecond(bulkSeconds));
+    std::printf("same-work SQL copy: %.3f s = %.0f rows/s\n", sameWorkSeconds, perSecond(sameWorkSeconds));
+    std::printf("ratio: the run takes %.2f times the plain bulk copy and %.2f times the same-work SQL copy\n",
+                runSeconds / bulkSeconds, runSeconds / sameWorkSeconds);
     std::printf("peak resident memory: %ld KB before the run, %ld KB after\n", rssBefore, rssAfter);
     return 0;
 }

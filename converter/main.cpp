@@ -1,5 +1,6 @@
 #include "converter/core/frmMain.h"
 
+#include "platform/ado/Connection.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Fonts.h"
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // The converter opens its databases on the window's thread alone.
+    platform::ado::useDatabasesFromOneThreadOnly();
     QApplication app(argc, argv);
     platform::substituteMissingFonts();
     platform::loadPersianQtTranslation();

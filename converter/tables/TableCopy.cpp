@@ -7,6 +7,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 
+#include <limits>
 #include <optional>
 
 namespace converter {
@@ -48,6 +49,8 @@ public:
     {
         for (const ColumnSpec& column : spec.columns)
             m_names.push_back(column.name.toString());
+        m_admin = indexOf(spec.adminColumn);
+        m_nationalCode = indexOf(kNationalCode);
     }
 
     bool run();
@@ -73,6 +76,7 @@ private:
             m_lost = true;
     }
     Variant defaultValue(const ColumnSpec& column, bool rowIsAdmin) const;
+    QDateTime now() const;
 
     const TableSpec& m_spec;
     std::vector<bool>& m_flags;
@@ -87,6 +91,11 @@ private:
     bool m_inTransaction = false;
     bool m_closing = false;  // the window's close stopped the table
     bool m_lost = false;     // a row or a value did not reach the current table
+    std::optional<std::size_t> m_admin;         // the column RowIsAdmin comes from
+    std::optional<std::size_t> m_nationalCode;  // the guest user code rule's fallback
+    // The clock's reading of the current second: a date column holds no finer unit.
+    mutable std::int64_t m_nowSecond = std::numeric_limits<std::int64_t>::min();
+    mutable QDateTime m_now;
 };
 
 std::optional<std::size_t> TableCopier::indexOf(QStringView name) const
@@ -209,9 +218,9 @@ bool TableCopier::writeRow()
         bool rowIsAdmin = false;
         // An admin value that is no truth value counts as false: settled, one record, no loss.
         bool adminSettled = false;
-        if (const auto admin = indexOf(m_spec.adminColumn); admin && m_flags[*admin]) {
+        if (m_admin && m_flags[*m_admin]) {
             adminSettled = !m_trap.step([&] {
-                const Variant v = source(*admin).Value();
+                const Variant v = source(*m_admin).Value();
                 rowIsAdmin = !v.isNull() && v.toBool();
             });
         }
@@ -230,10 +239,10 @@ void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool 
 {
     if (m_flags[index]) {
         // The same admin value refused by its own column is the settled fault, not a second one.
-        if (adminSettled && m_spec.columns[index].name == m_spec.adminColumn)
-            m_trap.step([&] { target(index).setValue(source(index).Value()); });
+        if (adminSettled && index == m_admin)
+            m_trap.step([&] { target(index).setValueFrom(source(index)); });
         else
-            write([&] { target(index).setValue(source(index).Value()); });
+            write([&] { target(index).setValueFrom(source(index)); });
         return;
     }
     if (column.kind == Default::None)
@@ -247,8 +256,8 @@ void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool 
 
 void TableCopier::writeUserCode(std::size_t index)
 {
-    if (const auto nationalCode = indexOf(kNationalCode); nationalCode && m_flags[*nationalCode]) {
-        write([&] { target(index).setValue(source(*nationalCode).Value()); });
+    if (m_nationalCode && m_flags[*m_nationalCode]) {
+        write([&] { target(index).setValueFrom(source(*m_nationalCode)); });
         return;
     }
     // One clock reading per code; a code already made in this run waits for the next second.
@@ -267,10 +276,19 @@ void TableCopier::writeUserCode(std::size_t index)
         m_closing = true;
 }
 
+QDateTime TableCopier::now() const
+{
+    const std::int64_t second = m_ctx.clock->secondsSinceEpoch();
+    if (second != m_nowSecond) {
+        m_now = m_ctx.clock->now();
+        m_nowSecond = second;
+    }
+    return m_now;
+}
+
 Variant TableCopier::defaultValue(const ColumnSpec& column, bool rowIsAdmin) const
 {
-    // The clock is read only for the defaults that take it, once per written column.
-    auto now = [&] { return m_ctx.clock->now(); };
+    // The clock is read only for the defaults that take it, for each written column.
     switch (column.kind) {
     case Default::EmptyText: return QStringLiteral("");
     case Default::Number: return column.number;

@@ -101,7 +101,10 @@ Cell storedFor(ColumnKind kind, const Variant& value, const QString& columnName)
         const QDateTime date = value.toDate();
         if (!date.isValid())
             raiseRefused(columnName);
-        return textCell(storedDateText(date));
+        Cell cell;
+        cell.storage = Cell::Storage::Text;
+        cell.text = storedDateBytes(date);
+        return cell;
     }
     case ColumnKind::Text: return textCell(value.toString());
     case ColumnKind::Any:

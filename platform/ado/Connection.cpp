@@ -56,7 +56,8 @@ DatabaseHandle openWithKey(const QString& path, const QByteArray& key)
     // An absolute path never reads as a "file:" URI.
     const QByteArray fileName = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(fileName.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection is only ever used by the thread that holds it: no mutex of its own.
+    const int rc = sqlite3_open_v2(fileName.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     DatabaseHandle db(raw);
     if (rc != SQLITE_OK)
         raise(errnum::Fail, engineSource(),
@@ -187,6 +188,12 @@ void Connection::executeOpen(const QString& sql)
         raiseClosed(connectionSource());
     const Statement statement = prepareStatement(m_impl->db, sql);
     runStatement(m_impl->db, statement.get());
+}
+
+bool useDatabasesFromOneThreadOnly()
+{
+    // Only possible before the library is first used; afterwards both calls fail and change nothing.
+    return sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) == SQLITE_OK && sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 }
 
 void CreateDatabase(const QString& connectionString)

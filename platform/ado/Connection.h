@@ -51,6 +51,11 @@ private:
     std::shared_ptr<ConnectionImpl> m_impl;
 };
 
+// For a program whose database work all runs on one thread: SQLite then takes no mutex on its
+// calls and keeps no memory statistics. Call before the first database is opened; false when
+// that is too late (the library is in use already), and nothing changes then.
+bool useDatabasesFromOneThreadOnly();
+
 // Stand-in for the catalog's Create: a new, empty, password-protected database file.
 // The connection text names the file and the password as for Open. Throws when the file exists.
 void CreateDatabase(const QString& connectionString);

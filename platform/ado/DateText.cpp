@@ -54,14 +54,43 @@ std::optional<QDateTime> parseStoredForm(QStringView t)
 
 }  // namespace
 
-QString storedDateText(const QDateTime& date)
+QByteArray storedDateBytes(const QDateTime& date)
 {
-    // kStoredDateFormat, written by hand: QDateTime::toString looks up the time zone each time.
+    // kStoredDateFormat, written by hand: QDateTime::toString looks up the time zone each time,
+    // and a formatted print costs more than the rest of a copied value.
     const QDateTime local = date.timeSpec() == Qt::LocalTime ? date : date.toLocalTime();
     const QDate d = local.date();
     const QTime t = local.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                             t.second());
+    char text[32];
+    char* out = text;
+    auto put = [&out](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        out += digits;
+    };
+    if (d.year() < 0 || d.year() > 9999)  // outside what a date column holds
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                                 t.second())
+            .toLatin1();
+    put(d.year(), 4);
+    *out++ = '-';
+    put(d.month(), 2);
+    *out++ = '-';
+    put(d.day(), 2);
+    *out++ = ' ';
+    put(t.hour(), 2);
+    *out++ = ':';
+    put(t.minute(), 2);
+    *out++ = ':';
+    put(t.second(), 2);
+    return QByteArray(text, out - text);
+}
+
+QString storedDateText(const QDateTime& date)
+{
+    return QString::fromLatin1(storedDateBytes(date));
 }
 
 std::optional<QDateTime> parseDateText(const QString& text)

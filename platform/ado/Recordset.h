@@ -26,6 +26,9 @@ public:
     // form; a value it refuses throws errnum::TypeMismatch (errnum::Overflow when out of range)
     // and leaves the field as it was, so the rest of the row can still be written.
     void setValue(const Variant& v);
+    // The same as setValue(source.Value()), with the same result and errors, but without the
+    // round trip through a Variant where the stored form carries over unchanged.
+    void setValueFrom(const Field& source);
 
 private:
     friend class Fields;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct RecordsetImpl {
     bool adding = false;
     std::vector<Cell> pending;     // the new row, one cell per field
     std::vector<bool> pendingSet;  // which fields of it were set
+    std::vector<std::optional<Variant>> lastValues;  // per field the value set last, and its stored form
+    std::vector<Cell> lastCells;
     // One prepared INSERT per set of columns written, the last one at hand.
     std::unordered_map<std::vector<bool>, Statement> inserts;
     std::vector<bool> lastMask;

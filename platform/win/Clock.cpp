@@ -1,6 +1,7 @@
 #include "platform/win/Clock.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -8,6 +9,7 @@ namespace {
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    std::int64_t secondsSinceEpoch() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
     std::int64_t monotonicMs() const override
     {
         using namespace std::chrono;

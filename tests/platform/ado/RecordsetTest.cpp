@@ -415,4 +415,65 @@ TEST_F(CopyTest, ACopiedValueKeepsItsTypeAndItsNull)
     EXPECT_EQ(copied[2][5], Variant(at(1999, 12, 31, 23, 59, 59)));
 }
 
+// The direct copy of a stored value gives exactly what a copy through its Variant gives: the
+// same stored value, or the same error, for every kind of column on either side.
+TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
+{
+    const char* const kinds[] = {"BOOLEAN", "DATETIME", "SMALLINT", "INTEGER", "DOUBLE", "TEXT", ""};
+    const char* const values[] = {
+        "NULL", "0", "1", "-1", "5", "40000", "3000000000", "1.5", "2.5", "1e20", "''", "'abc'", "'12'", "' 7 '",
+        "'true'", "'False'", "'2024-01-02 03:04:05'", "'2024-1-2'", "'2024-02-30 00:00:00'", "'2024-01-02 24:00:00'",
+        "'12:30'", "CAST(x'ff41' AS TEXT)", "'نام'",
+    };
+    QStringList columns;
+    QStringList declared;
+    for (int i = 0; i < 7; ++i) {
+        columns << QStringLiteral("c%1").arg(i);
+        declared << QStringLiteral("c%1 %2").arg(i).arg(QLatin1String(kinds[i]));
+    }
+    TestDatabase db;
+    Connection cn;
+    cn.Open(db.connectionString());
+    cn.Execute(QStringLiteral("CREATE TABLE src(%1)").arg(declared.join(u',')));
+    cn.Execute(QStringLiteral("CREATE TABLE dst(id INTEGER PRIMARY KEY, %1)").arg(declared.join(u',')));
+    for (const char* v : values)
+        cn.Execute(QStringLiteral("INSERT INTO src VALUES (%1)").arg(QStringList(7, QLatin1String(v)).join(u',')));
+
+    Recordset from;
+    from.Open(QStringLiteral("SELECT * FROM src"), cn, adOpenKeyset, adLockReadOnly);
+    Recordset to;
+    to.Open(QStringLiteral("SELECT * FROM dst"), cn, adOpenKeyset, adLockBatchOptimistic);
+
+    for (const char* v : values) {
+        for (const QString& source : columns) {
+            for (const QString& target : columns) {
+                SCOPED_TRACE(testing::Message() << v << " " << qPrintable(source) << " -> " << qPrintable(target));
+                to.AddNew();
+                const std::int32_t throughVariant =
+                    errorNumberOf([&] { to.fields()(target).setValue(from.fields()(source).Value()); });
+                to.UpdateBatch(adAffectCurrent);
+                to.AddNew();
+                const std::int32_t direct = errorNumberOf([&] { to.fields()(target).setValueFrom(from.fields()(source)); });
+                to.UpdateBatch(adAffectCurrent);
+                EXPECT_EQ(direct, throughVariant);
+            }
+        }
+        from.MoveNext();
+    }
+    to.Close();
+    from.Close();
+    // Rows 2k-1 and 2k hold the two copies of one value: the same stored value and storage class.
+    Recordset differing;
+    differing.Open(QStringLiteral("SELECT a.id, %1 FROM dst a JOIN dst b ON b.id = a.id + 1 WHERE a.id % 2 = 1 AND NOT (%2)")
+                       .arg(QStringLiteral("quote(a.c0)"),
+                            [&] {
+                                QStringList same;
+                                for (const QString& c : columns)
+                                    same << QStringLiteral("quote(a.%1) IS quote(b.%1)").arg(c);
+                                return same.join(QLatin1String(" AND "));
+                            }()),
+                   cn, adOpenKeyset, adLockReadOnly);
+    EXPECT_EQ(differing.RecordCount(), 0);
+}
+
 }  // namespace
