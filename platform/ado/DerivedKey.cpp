@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPasswordDigestor>
+
+#include <openssl/evp.h>
 
 #include <atomic>
 
@@ -56,9 +57,11 @@ std::optional<QByteArray> derivedKeyFor(const QString& path, const QByteArray& p
     const auto found = cache().constFind(id);
     if (found != cache().constEnd())
         return *found;
-    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, passphrase, salt,
-                                                              kKdfIterations, kKeySize);
-    if (key.size() != kKeySize)
+    // libcrypto, which the cipher loads anyway, rather than a network library loaded for this alone.
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), static_cast<int>(passphrase.size()),
+                               reinterpret_cast<const unsigned char*>(salt.constData()), kSaltSize, kKdfIterations,
+                               kKeySize, reinterpret_cast<unsigned char*>(key.data())) != 1)
         return std::nullopt;
     if (cache().size() >= kMaxCachedKeys)
         cache().clear();

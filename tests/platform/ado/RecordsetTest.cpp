@@ -443,7 +443,6 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
     from.Open(QStringLiteral("SELECT * FROM src"), cn, adOpenKeyset, adLockReadOnly);
     Recordset to;
     to.Open(QStringLiteral("SELECT * FROM dst"), cn, adOpenKeyset, adLockBatchOptimistic);
-
     for (const char* v : values) {
         for (const QString& source : columns) {
             for (const QString& target : columns) {
