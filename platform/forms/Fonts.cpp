@@ -11,12 +11,15 @@ namespace platform {
 
 void substituteMissingFonts()
 {
+    // One list of the installed families: each hasFamily() would ask the font configuration
+    // to resolve the name anew, a cost every program pays at start.
+    const QStringList installed = QFontDatabase::families();
     const QString tahoma = QStringLiteral("Tahoma");
-    if (QFontDatabase::hasFamily(tahoma))
+    if (installed.contains(tahoma, Qt::CaseInsensitive))
         return;
     QStringList candidates;
     for (const char* family : {"Noto Sans Arabic UI", "Noto Sans Arabic", "Vazirmatn", "DejaVu Sans"})
-        if (QFontDatabase::hasFamily(QLatin1String(family)))
+        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
             candidates << QLatin1String(family);
     if (!candidates.isEmpty())
         QFont::insertSubstitutions(tahoma, candidates);
