@@ -1,5 +1,6 @@
 // The built DialupHelp as a process: its launch line, one copy at a time, its look and its exit.
 #include "support/LogReader.h"
+#include "support/Eventually.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,7 @@ protected:
     // Waits until the copy is up, then ends it the way a close request from outside does.
     static void closeFromOutside(QProcess& p)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(catchesSigterm(p), 15000);
+        ASSERT_TRUE(testsupport::eventually([&] { return catchesSigterm(p); }, 15000));
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(15000));
     }
@@ -113,7 +114,7 @@ TEST_F(DialupHelpProcess, ASecondCopyEndsAndTheFirstRunsOn)
     // The token alone costs two records: once they are there, the first copy is up.
     QProcess first;
     start(first, {token()});
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::readErrorLog(log).size() == 2, 15000);
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::readErrorLog(log).size() == 2; }, 15000));
 
     QProcess second;
     start(second, {token() + u'*' + server});

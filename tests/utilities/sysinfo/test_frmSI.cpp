@@ -1,7 +1,7 @@
 // SysInfo's run against registry files made by each test: its checks, the lookup and the start.
 #include "utilities/sysinfo/frmSI.h"
 
-#include "utilities/StandIn.h"
+#include "support/StandIn.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The built program as a process: its launch line, one copy at a time and the start it makes.
-#include "utilities/StandIn.h"
+#include "support/StandIn.h"
 
 #include "platform/win/SingleInstance.h"
 

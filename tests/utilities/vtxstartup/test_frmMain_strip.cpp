@@ -1,8 +1,9 @@
 // The strip driven offscreen: its start checks, its place, the countdown and the server start.
 #include "utilities/vtxstartup/frmMain.h"
 
-#include "utilities/StandIn.h"
+#include "support/StandIn.h"
 #include "support/LogReader.h"
+#include "support/Eventually.h"
 
 #include <QDir>
 #include <QLabel>
@@ -164,7 +165,7 @@ TEST_F(StripTest, TheTimerDrivesTheCountdownToTheEnd)
     w->Timer1->setInterval(1);
     bool unloaded = false;
     QObject::connect(w.get(), &frmMain::unloaded, [&] { unloaded = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(unloaded, 5000);
+    ASSERT_TRUE(testsupport::eventually([&] { return unloaded; }, 5000));
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_EQ(w->countDown, 0);
 }

@@ -1,5 +1,6 @@
 // The built program as a process: its launch checks and one copy at a time.
-#include "utilities/StandIn.h"
+#include "support/StandIn.h"
+#include "support/Eventually.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,7 @@ TEST_F(VtxStartUpProcess, ASecondCopyEndsAtOnceAndTheFirstKeepsCountingUntilClos
     const QString token = QStringLiteral(VTXSTARTUP_TOKEN);
     QProcess first;
     start(first, {token});
-    QTRY_VERIFY_WITH_TIMEOUT(holdsLock(first), 10000);
+    ASSERT_TRUE(testsupport::eventually([&] { return holdsLock(first); }, 10000));
 
     QProcess second;
     start(second, {token});

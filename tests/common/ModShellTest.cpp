@@ -1,6 +1,6 @@
 #include "common/ModShell.h"
 
-#include "utilities/StandIn.h"
+#include "support/StandIn.h"
 
 #include <QDir>
 #include <QFile>
