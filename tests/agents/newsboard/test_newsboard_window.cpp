@@ -5,6 +5,7 @@
 #include "agents/newsboard/frmMainLayout.h"
 
 #include "LocalHttpServer.h"
+#include "support/Eventually.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -233,8 +234,8 @@ TEST_F(NewsWindow, EnterAndDoubleClickOpenOnlyAWebLink)
     answer(QStringLiteral("OK|*|") + Record1);
     auto form = makeForm();
     form->show();
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->refreshing(), 5000);
+    ASSERT_TRUE(testsupport::eventually([&] { return (server.requests().size()) == (1); }, 5000));
+    ASSERT_TRUE(testsupport::eventually([&] { return !form->refreshing(); }, 5000));
 
     struct Case {
         const char* link;
@@ -271,7 +272,7 @@ TEST_F(NewsWindow, ShownWindowHasItsColumnsHeaderAndIcons)
     auto form = makeForm();
     const QSize start = form->size();
     form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(form->GW->rowCountWithHeader() == 3 && form->GW->isEnabled(), 5000);
+    ASSERT_TRUE(testsupport::eventually([&] { return form->GW->rowCountWithHeader() == 3 && form->GW->isEnabled(); }, 5000));
 
     StringGrid& gw = *form->GW;
     EXPECT_EQ(form->windowTitle(), QStringLiteral(" آخرین اخبار و اطلاعیه ها"));
@@ -285,7 +286,7 @@ TEST_F(NewsWindow, ShownWindowHasItsColumnsHeaderAndIcons)
     EXPECT_EQ(gw.columnWidth(2), gw.viewport()->width() - 150 - 27 - 3);
     EXPECT_EQ(gw.rowHeight(0), 24);
     form->resize(700, 500);
-    QTRY_COMPARE(gw.columnWidth(2), gw.viewport()->width() - 150 - 27 - 3);
+    ASSERT_TRUE(testsupport::eventually([&] { return (gw.columnWidth(2)) == (gw.viewport()->width() - 150 - 27 - 3); }));
 
     // Every image of the list is there, in the size it is drawn from.
     ASSERT_EQ(form->cIcons.size(), 41);
