@@ -1,6 +1,7 @@
 // The built DialupHelp as a process: its launch line, one copy at a time, its look and its exit.
 #include "support/LogReader.h"
 #include "support/Eventually.h"
+#include "support/ProcessSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,22 +43,10 @@ protected:
         ASSERT_TRUE(p.waitForStarted(10000));
     }
 
-    // True once the process handles SIGTERM itself: it does from the end of its start on.
-    static bool catchesSigterm(const QProcess& p)
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("SigCgt:"))
-                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-        return false;
-    }
-
     // Waits until the copy is up, then ends it the way a close request from outside does.
     static void closeFromOutside(QProcess& p)
     {
-        ASSERT_TRUE(testsupport::eventually([&] { return catchesSigterm(p); }, 15000));
+        ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(p.processId()); }, 15000));
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(15000));
     }

@@ -1,6 +1,7 @@
 // The built TimeCalc as a process: its launch line, one copy at a time, and its exit code.
 #include "platform/forms/RunningCopy.h"
 #include "support/LogReader.h"
+#include "support/ProcessSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,7 @@ TEST_F(TimeCalcProcess, ASecondCopyEndsAndTheFirstEndsWithExitCodeOneOnACloseReq
     EXPECT_FALSE(QFileInfo::exists(workLog()));
 
     QSignalSpy finished(&first, &QProcess::finished);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::catchesSignal(first.processId()); }, 15000));
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(finished.wait(15000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -118,6 +120,7 @@ TEST_F(TimeCalcProcess, ASecondCopyEndsAndTheFirstEndsWithExitCodeOneOnACloseReq
     EXPECT_EQ(runToEnd({kToken + u'*' + m_server + u'*'}), 0);
     EXPECT_FALSE(QFileInfo::exists(workLog()));
     EXPECT_EQ(third.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::catchesSignal(third.processId()); }, 15000));
     third.terminate();
     EXPECT_TRUE(third.waitForFinished(15000));
 }
@@ -140,6 +143,7 @@ TEST_F(TimeCalcProcess, TheTokenAloneRecordsItsMissingFieldsInTheProgramFolder)
     start(p, {kToken});
     ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::readErrorLog(appLog()).size() == 2; }, 15000));
     EXPECT_EQ(p.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::catchesSignal(p.processId()); }, 15000));
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(15000));
     EXPECT_EQ(p.exitCode(), 1);

@@ -1,6 +1,7 @@
 // The built program as a process: its launch checks and one copy at a time.
 #include "support/StandIn.h"
 #include "support/Eventually.h"
+#include "support/ProcessSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,7 @@ TEST_F(VtxStartUpProcess, AnythingButTheExactTokenEndsAtOnceWithoutTrace)
     QProcess right;
     start(right, {token});
     EXPECT_FALSE(right.waitForFinished(1500));
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(right.processId()); }, 10000));
     ::kill(static_cast<pid_t>(right.processId()), SIGTERM);
     ASSERT_TRUE(right.waitForFinished(10000));
     EXPECT_EQ(right.exitCode(), 0);
@@ -102,6 +104,7 @@ TEST_F(VtxStartUpProcess, ASecondCopyEndsAtOnceAndTheFirstKeepsCountingUntilClos
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // Closed from outside while counting: no server start.
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(first.processId()); }, 10000));
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
