@@ -97,6 +97,7 @@ private:
     std::unique_ptr<platform::InstanceLock> m_mutex;  // held until the process ends
     QString m_listingPrinter;                          // the printer ListPrinterJobs is listing
     std::int64_t m_lastPrinterListing = 0;
+    bool m_namelessLogged = false;                     // recorded once per run
     bool m_endRequested = false;
     bool m_destroyed = false;
 };

@@ -38,6 +38,14 @@ bool TForm1::AddPrintedPages(const QString& machine, const QString& pages)
         if (!name->isEmpty())
             key = *name;
     }
+    if (trimmedText(key).isEmpty() && !m_namelessLogged) {
+        // Most often the print server hides the jobs' hosts from the user PrintSentry runs as.
+        common::WriteErrorLog(platform::errnum::Fail, kLogTool,
+                              QStringLiteral("A job without a client machine name is counted under \"%1\"")
+                                  .arg(kNamelessClient),
+                              QStringLiteral("AddPrintedPages"), kFormClass);
+        m_namelessLogged = true;
+    }
     key = safeClientKey(key);
 
     const platform::IniFile ini(countsFilePath());

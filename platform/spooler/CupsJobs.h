@@ -62,7 +62,7 @@ public:
     virtual ~CupsRequests() = default;
     virtual std::optional<QStringList> printers() = 0;            // every printer and class
     virtual std::optional<std::vector<CupsJob>> activeJobs() = 0;  // not-completed jobs of all queues
-    // One job's attributes; the inner nullopt when the server no longer knows the job.
+    // One job's attributes; the inner nullopt when the server no longer knows the job or will not show it.
     virtual std::optional<std::optional<CupsJob>> job(int id) = 0;
 };
 

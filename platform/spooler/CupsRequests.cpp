@@ -183,7 +183,7 @@ private:
         m_http = nullptr;
     }
 
-    // The answer of a successful request, else null; `gone` tells a job the server does not know.
+    // The answer of a successful request, else null; `gone` tells a request the server refuses for good.
     // The request stays the caller's, so that the poll's requests are made once and sent again.
     Ipp send(ipp_t* request, const char* resource, bool* gone = nullptr)
     {
@@ -213,7 +213,8 @@ private:
         const ipp_status_t status = ippGetStatusCode(answer.get());
         if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return answer;
-        if (gone && status == IPP_STATUS_ERROR_NOT_FOUND)
+        // A refusal of this request (no such job, not allowed) stays a refusal; a busy server may answer later.
+        if (gone && status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL)
             *gone = true;
         return nullptr;
     }

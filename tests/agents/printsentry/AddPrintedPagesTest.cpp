@@ -83,7 +83,12 @@ TEST_F(AddPrintedPagesTest, KeysThatWouldBreakTheFileAreMadeSafe)
     add(QStringLiteral("evil]\r\n[other"), QStringLiteral("2"));
     add(QString(), QStringLiteral("3"));
     add(QStringLiteral("a=b"), QStringLiteral("4"));
-    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=1\r\nevil____other=2\r\n_=3\r\na_b=4\r\n[other]\r\nx=1\r\n"));
+    add(QStringLiteral(" "), QStringLiteral("1"));
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=1\r\nevil____other=2\r\n_=4\r\na_b=4\r\n[other]\r\nx=1\r\n"));
+    // A client without a name is worth a word in the log, once.
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].errDescription.contains(QStringLiteral("without a client machine name")));
 }
 
 TEST_F(AddPrintedPagesTest, AFileThatCannotBeWrittenIsAnErrorNamingIt)
