@@ -5,6 +5,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QDeadlineTimer>
+#include <QTest>
 #include <QThread>
 
 namespace {
@@ -21,24 +22,31 @@ protected:
 
 TEST_F(PrintSentryCups, EveryFinishedJobAddsExactlyThePagesItPrinted)
 {
-    testsupport::PrivateCupsd cupsd;
+    testsupport::PrivateCupsd cupsd(true);
     ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
-    ASSERT_TRUE(cupsd.addQueue(QStringLiteral("Office"))) << cupsd.error().toStdString();
-    ASSERT_TRUE(cupsd.addQueue(QStringLiteral("Front"))) << cupsd.error().toStdString();
+    const QString queues[] = {QStringLiteral("Office"), QStringLiteral("Front")};
+    for (const QString& queue : queues) {
+        ASSERT_TRUE(cupsd.addQueue(queue)) << cupsd.error().toStdString();
+        // Held until PrintSentry polls: a job that ends before it ever looks is none of its business.
+        ASSERT_TRUE(cupsd.stopQueue(queue)) << cupsd.error().toStdString();
+    }
     env.insert(QStringLiteral("CUPS_SERVER"), cupsd.socketPath());
-
-    QProcess& sentry = start({kToken});
-    EXPECT_FALSE(sentry.waitForFinished(500));
 
     // Two copies of three pages are six; every job comes from this machine.
     const int jobs[] = {
-        cupsd.print(QStringLiteral("Office"), 3, 2),
-        cupsd.print(QStringLiteral("Front"), 1),
-        cupsd.print(QStringLiteral("Office"), 2),
-        cupsd.print(QStringLiteral("Front"), 4),
+        cupsd.print(queues[0], 3, 2),
+        cupsd.print(queues[1], 1),
+        cupsd.print(queues[0], 2),
+        cupsd.print(queues[1], 4),
     };
     for (int id : jobs)
         ASSERT_GT(id, 0) << cupsd.error().toStdString();
+
+    QProcess& sentry = start({kToken});
+    const int before = cupsd.requestsLogged(QStringLiteral("Get-Jobs"));
+    QTRY_VERIFY_WITH_TIMEOUT(cupsd.requestsLogged(QStringLiteral("Get-Jobs")) >= before + 3, 30000);
+    for (const QString& queue : queues)
+        ASSERT_TRUE(cupsd.startQueue(queue)) << cupsd.error().toStdString();
 
     const QDeadlineTimer deadline(90000);
     while (total(QStringLiteral("localhost")) != QStringLiteral("13") && !deadline.hasExpired())

@@ -46,7 +46,7 @@ QByteArray postScript(int pages)
 
 }  // namespace
 
-PrivateCupsd::PrivateCupsd()
+PrivateCupsd::PrivateCupsd(bool logEveryRequest) : m_logEveryRequest(logEveryRequest)
 {
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.insert(QStringLiteral("CUPS_SERVER"), socketPath());
@@ -75,8 +75,13 @@ qint64 PrivateCupsd::pid() const
 
 QString PrivateCupsd::log() const
 {
-    QFile f(m_dir.filePath(QStringLiteral("log/error_log")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll().right(6000)) : QString();
+    QString text;
+    for (const char* name : {"log/page_log", "log/error_log"}) {
+        QFile f(m_dir.filePath(QString::fromLatin1(name)));
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromLatin1(name) + QStringLiteral(":\n") + QString::fromUtf8(f.readAll().right(6000));
+    }
+    return text;
 }
 
 bool PrivateCupsd::run(const QString& program, const QStringList& args, QString* out)
@@ -133,6 +138,7 @@ bool PrivateCupsd::start()
         writeFile(conf + QStringLiteral("cupsd.conf"),
                   QStringLiteral("Listen %1\n"
                                  "LogLevel warn\n"
+                                 "AccessLogLevel %2\n"
                                  "MaxLogSize 0\n"
                                  "WebInterface No\n"
                                  "Browsing Off\n"
@@ -144,7 +150,7 @@ bool PrivateCupsd::start()
                                  "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
                                  "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                                  "</Policy>\n")
-                      .arg(socketPath())) &&
+                      .arg(socketPath(), m_logEveryRequest ? QStringLiteral("all") : QStringLiteral("actions"))) &&
         writeFile(conf + QStringLiteral("cups-files.conf"),
                   QStringLiteral("ServerRoot %1/conf\n"
                                  "RequestRoot %1/spool\n"
@@ -192,6 +198,22 @@ bool PrivateCupsd::addQueue(const QString& name)
 {
     return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
                                           QStringLiteral("file:///dev/null"), QStringLiteral("-P"), kPdfDriver});
+}
+
+bool PrivateCupsd::stopQueue(const QString& name)
+{
+    return run(QStringLiteral("cupsdisable"), {name});
+}
+
+bool PrivateCupsd::startQueue(const QString& name)
+{
+    return run(QStringLiteral("cupsenable"), {name});
+}
+
+int PrivateCupsd::requestsLogged(const QString& operation) const
+{
+    QFile f(m_dir.filePath(QStringLiteral("log/access_log")));
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count((u' ' + operation + u' ').toUtf8())) : 0;
 }
 
 int PrivateCupsd::print(const QString& queue, int pages, int copies)

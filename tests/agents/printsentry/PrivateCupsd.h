@@ -15,7 +15,8 @@ namespace testsupport {
 // pages), and the environment (CUPS_SERVER) that sends clients to it. Stopped when destroyed.
 class PrivateCupsd {
 public:
-    PrivateCupsd();
+    // With logEveryRequest the access log names every request (costly at a hundred a second).
+    explicit PrivateCupsd(bool logEveryRequest = false);
     ~PrivateCupsd();
     PrivateCupsd(const PrivateCupsd&) = delete;
     PrivateCupsd& operator=(const PrivateCupsd&) = delete;
@@ -23,6 +24,11 @@ public:
     // Starts it and waits until it answers; false with the reason in error() otherwise.
     bool start();
     bool addQueue(const QString& name);
+    // A stopped queue keeps its jobs pending until it is started again.
+    bool stopQueue(const QString& name);
+    bool startQueue(const QString& name);
+    // How many requests of the operation the access log names (with logEveryRequest).
+    int requestsLogged(const QString& operation) const;
     // Prints a PostScript document of `pages` pages; the job's id, or 0.
     int print(const QString& queue, int pages, int copies = 1);
     // The job's state as lpstat sees it: true while the server still lists it as not completed.
@@ -32,7 +38,7 @@ public:
     QString socketPath() const;
     qint64 pid() const;
     const QString& error() const { return m_error; }
-    // The server's own log, for a failure's message.
+    // The server's page and error logs, for a failure's message.
     QString log() const;
 
 private:
@@ -43,6 +49,7 @@ private:
     QProcessEnvironment m_env;
     QString m_error;
     int m_documents = 0;
+    bool m_logEveryRequest = false;
 };
 
 }  // namespace testsupport
