@@ -51,6 +51,10 @@ public:
             m_names.push_back(column.name.toString());
         m_admin = indexOf(spec.adminColumn);
         m_nationalCode = indexOf(kNationalCode);
+        // The defaults that neither the row nor the clock change are made once per table.
+        for (const ColumnSpec& column : spec.columns)
+            m_fixedDefaults.push_back(isFixed(column.kind) ? std::optional<Variant>(defaultValue(column, false))
+                                                           : std::nullopt);
     }
 
     bool run();
@@ -76,6 +80,11 @@ private:
             m_lost = true;
     }
     Variant defaultValue(const ColumnSpec& column, bool rowIsAdmin) const;
+    static bool isFixed(Default kind)
+    {
+        return kind != Default::WriteTime && kind != Default::Today && kind != Default::TodayPlus30 &&
+               kind != Default::RowIsAdmin && kind != Default::UserCode && kind != Default::None;
+    }
     QDateTime now() const;
 
     const TableSpec& m_spec;
@@ -93,6 +102,7 @@ private:
     bool m_lost = false;     // a row or a value did not reach the current table
     std::optional<std::size_t> m_admin;         // the column RowIsAdmin comes from
     std::optional<std::size_t> m_nationalCode;  // the guest user code rule's fallback
+    std::vector<std::optional<Variant>> m_fixedDefaults;
     // The clock's reading of the current second: a date column holds no finer unit.
     mutable std::int64_t m_nowSecond = std::numeric_limits<std::int64_t>::min();
     mutable QDateTime m_now;
@@ -251,7 +261,10 @@ void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool 
         writeUserCode(index);
         return;
     }
-    write([&] { target(index).setValue(defaultValue(column, rowIsAdmin)); });
+    if (const std::optional<Variant>& fixed = m_fixedDefaults[index])
+        write([&] { target(index).setValue(*fixed); });
+    else
+        write([&] { target(index).setValue(defaultValue(column, rowIsAdmin)); });
 }
 
 void TableCopier::writeUserCode(std::size_t index)
