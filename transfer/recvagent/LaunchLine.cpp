@@ -3,31 +3,22 @@
 #include "transfer/recvagent/LeadingNumber.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
+#include "common/Trim.h"
+
 #include "platform/win/Paths.h"
 
 #include <QStringList>
 
 namespace recvagent {
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
-
 std::optional<Launch> readLaunchLine(const QString& argumentText, const QString& token)
 {
     const QStringList fields = argumentText.split(QLatin1String(texts::kLaunchSeparator));
-    if (fields.size() < 3 || trimBlanks(fields.at(0)) != token)
+    if (fields.size() < 3 || common::trimBlanks(fields.at(0)) != token)
         return std::nullopt;
     Launch launch;
-    launch.port = roundHalfEven(leadingNumber(trimBlanks(fields.at(1))).value_or(0.0));
-    launch.saveField = trimBlanks(fields.at(2));
+    launch.port = roundHalfEven(leadingNumber(common::trimBlanks(fields.at(1))).value_or(0.0));
+    launch.saveField = common::trimBlanks(fields.at(2));
     return launch;
 }
 

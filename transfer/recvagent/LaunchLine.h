@@ -12,9 +12,6 @@ struct Launch {
     QString saveField;      // field 2, trimmed
 };
 
-// Spaces only, at both ends; tabs and other blanks stay.
-QString trimBlanks(const QString& text);
-
 // The fields, or nothing when there are fewer than three or field 0 is not the token.
 std::optional<Launch> readLaunchLine(const QString& argumentText, const QString& token);
 

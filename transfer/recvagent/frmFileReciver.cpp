@@ -9,6 +9,7 @@
 #include "common/ErrorLog.h"
 #include "common/ExitProcess.h"
 #include "common/Trap.h"
+#include "common/Trim.h"
 #include "platform/win/Paths.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/winsock/Winsock.h"
@@ -64,7 +65,7 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
     m_instance = std::make_unique<platform::InstanceLock>(m_options.instanceLockName);
     if (!m_instance->acquired())
         return false;
-    if (trimBlanks(argumentText).isEmpty())
+    if (common::trimBlanks(argumentText).isEmpty())
         return false;
     RemoveFromTaskList();
     const std::optional<Launch> launch = readLaunchLine(argumentText, m_options.token);

@@ -6,6 +6,7 @@
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
 #include "common/Trap.h"
+#include "common/Trim.h"
 #include "common/modSearchString.h"
 #include "platform/PlatformError.h"
 #include "platform/win/CodePage.h"
@@ -51,10 +52,10 @@ void frmFileReciver::tmrCheckForChanges_Timer()
     }
     m_changeWaitTicks = 0;
 
-    if (read && trimBlanks(changeText).size() >= 2) {
+    if (read && common::trimBlanks(changeText).size() >= 2) {
         changeText = common::InStrBetween(changeText, QLatin1String(texts::kChangeStartMarker),
                                           QLatin1String(texts::kChangeEndMarker), 1, 0);
-        if (!trimBlanks(changeText).isEmpty())
+        if (!common::trimBlanks(changeText).isEmpty())
             m_saveFolder = folderWithSeparator(changeText);
     }
 

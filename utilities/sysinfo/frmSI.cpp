@@ -2,6 +2,7 @@
 
 #include "utilities/sysinfo/frmSITexts.h"
 
+#include "common/Trim.h"
 #include "platform/forms/Application.h"
 #include "platform/win/SingleInstance.h"
 
@@ -26,18 +27,6 @@ void fillDefaults(frmSIServices& s)
             QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
             box.exec();
         };
-}
-
-// Only blanks go, at the two ends; a tab stays.
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ')
-        ++first;
-    while (last > first && text.at(last - 1) == u' ')
-        --last;
-    return text.mid(first, last - first);
 }
 
 }  // namespace
@@ -67,7 +56,7 @@ frmSI::~frmSI() = default;
 void frmSI::Form_Load()
 {
     // Both are asked, whatever the first answers.
-    const bool tokenMatches = trimBlanks(platform::argumentText(m_services.arguments())) == LaunchToken();
+    const bool tokenMatches = common::trimBlanks(platform::argumentText(m_services.arguments())) == LaunchToken();
     const bool anotherCopy = m_services.anotherCopyRunning();
     if (!tokenMatches || anotherCopy)
         return;

@@ -1,0 +1,24 @@
+#include "common/Trim.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Trim, OnlyBlanksAtTheEndsGo)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* trimmed;
+    } cases[] = {
+        {u"", u""},
+        {u"   ", u""},
+        {u"  a b  ", u"a b"},
+        {u"\ta\t", u"\ta\t"},
+        {u" \na \r\n", u"\na \r\n"},
+        {u"\u00a0a", u"\u00a0a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(common::trimBlanks(QString::fromUtf16(c.text)), QString::fromUtf16(c.trimmed));
+}
+
+}  // namespace
