@@ -123,7 +123,8 @@ TEST_F(Transfer, TheStationBreakingOffHalfWayIsNoSuccess)
             continue;
         }
         ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordClosed; }, 10000));
-        QTest::qWait(100);  // a few ticks
+        QTest::qWait(100);
+        form->tmrCalcSpeed_Timer();  // at least one tick since the close, however busy the machine
         EXPECT_FALSE(form->successFlag);
         EXPECT_TRUE(form->lblStatusV->text().isEmpty());
         EXPECT_EQ(form->btnSend->text(), str(texts::CancelSend));

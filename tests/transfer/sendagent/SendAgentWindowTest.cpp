@@ -103,37 +103,35 @@ TEST_F(Window, HiddenModeStaysOffScreenUnskinnedWithoutATaskbarButton)
     EXPECT_FALSE(form->ended());  // nothing to send, so nothing has ended yet
 }
 
-TEST_F(Window, TheCancelButtonEndsTheProgramAndTheTransfer)
+// The two buttons while a transfer is under way: one closes the window, the other cancels.
+TEST_F(Window, TheButtonsDuringATransfer)
 {
-    station.hold();
-    Launch l;
-    l.file = writeFile(QStringLiteral("long.bin"), 32 * 1024 * 1024);
-    l.chunk = QStringLiteral("64");
-    auto form = start(l);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordSending; }));
-    form->btnCancel->click();
-    EXPECT_TRUE(form->ended());
-    EXPECT_EQ(ends, 1);
-    EXPECT_TRUE(form->cancelFlag);
-    station.resume();  // the close queues behind the bytes held back
-    EXPECT_TRUE(station.waitForPeerClose(0));
-}
-
-TEST_F(Window, TheSendButtonCancelsWhileItReadsCancel)
-{
-    station.hold();
-    Launch l;
-    l.file = writeFile(QStringLiteral("long.bin"), 32 * 1024 * 1024);
-    l.chunk = QStringLiteral("64");
-    auto form = start(l);
-    EXPECT_EQ(form->btnSend->text(), texts::CancelSend.toString());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordSending; }));
-    form->btnSend->click();
-    EXPECT_EQ(form->btnSend->text(), texts::Send.toString());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Cancelled; }));
-    EXPECT_FALSE(form->ended());
-    station.resume();  // the close queues behind the bytes held back
-    EXPECT_TRUE(station.waitForPeerClose(0));
+    const QString file = writeFile(QStringLiteral("long.bin"), 32 * 1024 * 1024);
+    for (const bool cancelButton : {true, false}) {
+        SCOPED_TRACE(cancelButton ? "btnCancel" : "btnSend");
+        testsupport::FakeStation held;
+        held.hold();
+        Launch l;
+        l.file = file;
+        l.chunk = QStringLiteral("64");
+        l.port = held.port();
+        ends = 0;
+        auto form = start(l);
+        EXPECT_EQ(form->btnSend->text(), texts::CancelSend.toString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordSending; }));
+        (cancelButton ? form->btnCancel : form->btnSend)->click();
+        EXPECT_TRUE(form->cancelFlag);
+        EXPECT_EQ(form->btnSend->text(), texts::Send.toString());
+        if (cancelButton) {
+            EXPECT_TRUE(form->ended());
+            EXPECT_EQ(ends, 1);
+        } else {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Cancelled; }));
+            EXPECT_FALSE(form->ended());
+        }
+        held.resume();  // the close queues behind the bytes held back
+        EXPECT_TRUE(held.waitForPeerClose(0));
+    }
 }
 
 }  // namespace
