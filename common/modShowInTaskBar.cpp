@@ -21,7 +21,8 @@ void ShowInTheTaskbar(QWidget* window, bool visible)
     // A tool window gets no taskbar button from the desktop; a normal top-level window does.
     trap.step([&] {
         needWindow();
-        window->setWindowFlag(Qt::Tool, !visible);
+        const Qt::WindowFlags hints = window->windowFlags() & ~Qt::WindowType_Mask;
+        window->setWindowFlags(hints | (visible ? Qt::Window : Qt::Tool));
     });
     trap.step([&] {
         needWindow();

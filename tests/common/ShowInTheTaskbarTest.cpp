@@ -13,15 +13,17 @@ using ShowInTheTaskbarTest = testsupport::LogFolderTest;
 TEST_F(ShowInTheTaskbarTest, TakesTheButtonAwayAndGivesItBackKeepingThePlace)
 {
     QWidget window;
+    window.setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window.move(-792, 248);
     window.show();
     common::ShowInTheTaskbar(&window, false);
-    EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(window.windowType(), Qt::Tool);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.pos(), QPoint(-792, 248));
 
     common::ShowInTheTaskbar(&window, true);
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(window.windowType(), Qt::Window);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));  // other hints stay
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(records().isEmpty());
 }

@@ -92,7 +92,7 @@ void frmFileSender::createControls()
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(layout::FontPixels);
     setFont(font);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(layout::Window.size());
     move(layout::Window.topLeft());

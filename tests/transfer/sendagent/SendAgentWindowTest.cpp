@@ -83,7 +83,7 @@ TEST_F(Window, NormalModeIsSkinnedByExactNameAndCentred)
         EXPECT_EQ(form->SkinFramework1.excludedModules().last(), QStringLiteral("msjint40.dll"));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         EXPECT_EQ(form->pos(), QPoint(screen.left() + (screen.width() - 320) / 2, screen.top() + (screen.height() - 290) / 2));
-        EXPECT_FALSE(form->windowFlags().testFlag(Qt::Tool));
+        EXPECT_EQ(form->windowType(), Qt::Window);
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(Window, HiddenModeStaysOffScreenUnskinnedWithoutATaskbarButton)
     auto form = start(l);
     EXPECT_TRUE(form->hiddenMode);
     EXPECT_EQ(form->pos(), QPoint(-792, 248));
-    EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(form->windowType(), Qt::Tool);
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->SkinFramework1.loaded());
     EXPECT_TRUE(form->SkinFramework1.excludedModules().isEmpty());
