@@ -1,10 +1,17 @@
 // The print server's side of the spooler: IPP requests through libcups.
 #include "platform/spooler/CupsJobs.h"
 
+#include <QDeadlineTimer>
+
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace platform {
 namespace {
@@ -114,6 +121,144 @@ Ipp activeJobsRequest(bool idsOnly)
     return request;
 }
 
+// The poll's own question, "is any job listed?", asked and answered by hand on a connection of its
+// own: one write and one read, where libcups waits for the socket before every step; at a hundred
+// requests a second those waits are most of the program's cost. Anything unexpected hands the
+// question back to libcups.
+class IdsProbe {
+public:
+    explicit IdsProbe(ipp_t* request)
+    {
+        ippSetState(request, IPP_STATE_IDLE);
+        QByteArray body;
+        if (ippWriteIO(&body, appendTo, 1, nullptr, request) != IPP_STATE_DATA)
+            return;
+        const QByteArray server = cupsServer();
+        QByteArray host = server.startsWith('/') ? QByteArrayLiteral("localhost") : server;
+        if (!server.startsWith('/')) {
+            if (host.contains(':') && !host.startsWith('['))
+                host = '[' + host + ']';
+            host += ':' + QByteArray::number(ippPort());
+        }
+        m_message = "POST / HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        // Only where nothing is encrypted: the bytes go to the socket as they are.
+        m_usable = cupsEncryption() != HTTP_ENCRYPTION_REQUIRED && cupsEncryption() != HTTP_ENCRYPTION_ALWAYS;
+    }
+    ~IdsProbe() { close(); }
+
+    // Whether the server lists any job; nullopt when the exchange did not work, with `unreachable`
+    // set when there was no server to ask.
+    std::optional<bool> anyJobs(bool* unreachable)
+    {
+        if (!m_usable)
+            return std::nullopt;
+        const auto answer = exchange(unreachable);
+        if (!answer) {
+            close();
+            if (!*unreachable && ++m_failures >= kMaxFailures)
+                m_usable = false;  // a server this exchange does not suit
+            return std::nullopt;
+        }
+        m_failures = 0;
+        return answer;
+    }
+
+private:
+    static constexpr int kMaxFailures = 3;
+
+    static ssize_t appendTo(void* context, ipp_uchar_t* data, size_t bytes)
+    {
+        static_cast<QByteArray*>(context)->append(reinterpret_cast<const char*>(data), qsizetype(bytes));
+        return ssize_t(bytes);
+    }
+
+    struct Reader {
+        const char* data;
+        size_t left;
+    };
+    static ssize_t readFrom(void* context, ipp_uchar_t* buffer, size_t bytes)
+    {
+        auto* reader = static_cast<Reader*>(context);
+        const size_t n = std::min(bytes, reader->left);
+        std::memcpy(buffer, reader->data, n);
+        reader->data += n;
+        reader->left -= n;
+        return ssize_t(n);
+    }
+
+    void close()
+    {
+        if (m_http)
+            httpClose(m_http);
+        m_http = nullptr;
+    }
+
+    std::optional<bool> exchange(bool* unreachable)
+    {
+        if (!m_http)
+            m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, kConnectMs,
+                                  nullptr);
+        if (!m_http) {
+            *unreachable = true;
+            return std::nullopt;
+        }
+        const int fd = httpGetFd(m_http);
+        for (qsizetype sent = 0; sent < m_message.size();) {
+            const ssize_t n = ::send(fd, m_message.constData() + sent, size_t(m_message.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return std::nullopt;
+            sent += n;
+        }
+
+        // The head, then as many bytes as it announces.
+        QByteArray in;
+        qsizetype headEnd = -1;
+        qsizetype length = -1;
+        const QDeadlineTimer deadline(qint64(kAnswerSeconds * 1000));
+        while (headEnd < 0 || in.size() < headEnd + length) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+                return std::nullopt;
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return std::nullopt;
+            in.append(buffer, n);
+            if (headEnd < 0 && (headEnd = in.indexOf("\r\n\r\n")) >= 0) {
+                headEnd += 4;
+                const QByteArray head = in.left(headEnd).toLower();
+                if (!head.startsWith("http/1.1 200 ") || head.contains("transfer-encoding:") ||
+                    head.contains("connection: close"))
+                    return std::nullopt;
+                const qsizetype at = head.indexOf("\r\ncontent-length:");
+                if (at < 0)
+                    return std::nullopt;
+                bool ok = false;
+                length = head.mid(at + 17, head.indexOf('\r', at + 2) - at - 17).trimmed().toLongLong(&ok);
+                if (!ok || length < 0 || length > kMaxAnswer)
+                    return std::nullopt;
+            }
+        }
+        if (in.size() != headEnd + length)
+            return std::nullopt;  // more than was asked for: the connection is out of step
+
+        Reader reader{in.constData() + headEnd, size_t(length)};
+        const Ipp answer(ippNew());
+        if (ippReadIO(&reader, readFrom, 1, nullptr, answer.get()) != IPP_STATE_DATA ||
+            ippGetStatusCode(answer.get()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+            return std::nullopt;
+        return ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER) != nullptr;
+    }
+
+    static constexpr qsizetype kMaxAnswer = 1 << 20;
+
+    QByteArray m_message;
+    http_t* m_http = nullptr;
+    bool m_usable = false;
+    int m_failures = 0;
+};
+
 class IppRequests final : public CupsRequests {
 public:
     ~IppRequests() override { closeConnection(); }
@@ -136,10 +281,17 @@ public:
     std::optional<std::vector<CupsJob>> activeJobs() override
     {
         // Most polls find no job: they ask for the ids alone, which costs the server less to answer.
-        const Ipp ids = send(m_idsRequest.get(), "/");
-        if (!ids)
+        bool unreachable = false;
+        std::optional<bool> any = m_probe.anyJobs(&unreachable);
+        if (unreachable)
             return std::nullopt;
-        if (!ippFindAttribute(ids.get(), "job-id", IPP_TAG_INTEGER))
+        if (!any) {
+            const Ipp ids = send(m_idsRequest.get(), "/");
+            if (!ids)
+                return std::nullopt;
+            any = ippFindAttribute(ids.get(), "job-id", IPP_TAG_INTEGER) != nullptr;
+        }
+        if (!*any)
             return std::vector<CupsJob>();
         const Ipp answer = send(m_jobsRequest.get(), "/");
         if (!answer)
@@ -251,6 +403,7 @@ private:
     int m_requestId = 0;
     const Ipp m_idsRequest = activeJobsRequest(true);
     const Ipp m_jobsRequest = activeJobsRequest(false);
+    IdsProbe m_probe{m_idsRequest.get()};
 };
 
 }  // namespace
