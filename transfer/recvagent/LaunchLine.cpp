@@ -4,6 +4,7 @@
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
 #include "common/Trim.h"
+#include "common/Val.h"
 
 #include "platform/win/Paths.h"
 
@@ -17,7 +18,7 @@ std::optional<Launch> readLaunchLine(const QString& argumentText, const QString&
     if (fields.size() < 3 || common::trimBlanks(fields.at(0)) != token)
         return std::nullopt;
     Launch launch;
-    launch.port = roundHalfEven(leadingNumber(common::trimBlanks(fields.at(1))).value_or(0.0));
+    launch.port = roundHalfEven(common::leadingNumber(common::trimBlanks(fields.at(1))).value_or(0.0));
     launch.saveField = common::trimBlanks(fields.at(2));
     return launch;
 }

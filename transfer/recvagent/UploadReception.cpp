@@ -6,6 +6,7 @@
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
 #include "common/Trap.h"
+#include "common/Val.h"
 #include "common/modDirectory.h"
 #include "platform/PlatformError.h"
 #include "platform/win/CodePage.h"
@@ -39,7 +40,7 @@ QString quoted(const QByteArray& bytes)
 
 std::int64_t announcedSize(const QByteArray& sizeText)
 {
-    const std::optional<double> number = leadingNumber(platform::fromAnsi(sizeText));
+    const std::optional<double> number = common::leadingNumber(platform::fromAnsi(sizeText));
     if (!number)
         refuse(texts::kErrTypeMismatch, texts::kSizeNoNumber, quoted(sizeText));
     const std::int64_t size = roundHalfEven(*number);

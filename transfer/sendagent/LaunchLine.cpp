@@ -1,5 +1,6 @@
 #include "transfer/sendagent/LaunchLine.h"
 
+#include "common/Trim.h"
 #include "platform/PlatformError.h"
 
 #include <cmath>
@@ -10,59 +11,18 @@ namespace {
 
 constexpr std::int32_t kTypeMismatch = 13;
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 }  // namespace
 
 std::optional<QStringList> launchFields(const QString& argumentText, const QString& token)
 {
-    if (argumentText.trimmed().isEmpty())
+    if (common::trimBlanks(argumentText).isEmpty())
         return std::nullopt;
     const QStringList fields = argumentText.split(kFieldSeparator.toString());
-    const bool wrongToken = fields.at(0).trimmed() != token;
+    const bool wrongToken = common::trimBlanks(fields.at(0)) != token;
     const bool tooFew = fields.size() < kFieldCount;
     if (wrongToken || tooFew)
         return std::nullopt;
     return fields;
-}
-
-double leadingNumber(const QString& text)
-{
-    QString s;
-    for (QChar c : text)
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            s += c;
-    qsizetype i = 0;
-    QString number;
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
-        number += s[i++];
-    const qsizetype digitsFrom = number.size();
-    while (i < s.size() && isDigit(s[i]))
-        number += s[i++];
-    if (i < s.size() && s[i] == u'.') {
-        number += s[i++];
-        while (i < s.size() && isDigit(s[i]))
-            number += s[i++];
-    }
-    if (number.size() == digitsFrom || number.mid(digitsFrom) == u".")
-        return 0;
-    if (i < s.size() && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
-        QString exponent = QStringLiteral("e");
-        qsizetype j = i + 1;
-        if (j < s.size() && (s[j] == u'-' || s[j] == u'+'))
-            exponent += s[j++];
-        const qsizetype expDigits = exponent.size();
-        while (j < s.size() && isDigit(s[j]))
-            exponent += s[j++];
-        if (exponent.size() > expDigits)
-            number += exponent;
-    }
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
 }
 
 std::int32_t toLong(double value)

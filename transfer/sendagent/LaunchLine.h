@@ -16,10 +16,6 @@ inline constexpr int kFieldCount = 10;
 // text, a first field that is not the token once trimmed, or fewer than ten fields.
 std::optional<QStringList> launchFields(const QString& argumentText, const QString& token);
 
-// The leading number of a text as the run time reads it: blanks skipped, an optional sign,
-// digits with "." as decimal point and an optional exponent; 0 when there is none.
-double leadingNumber(const QString& text);
-
 // Rounded to the nearest integer, halves to even. Throws PlatformError (overflow) when the
 // result does not fit a signed 32-bit integer.
 std::int32_t toLong(double value);

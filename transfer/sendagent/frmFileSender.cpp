@@ -9,6 +9,7 @@
 #include "common/FormIcon.h"
 #include "common/SkinStyle.h"
 #include "common/Trap.h"
+#include "common/Val.h"
 #include "common/lngMIN.h"
 #include "common/modParseSizeAndPath.h"
 #include "common/modShowInTaskBar.h"
@@ -158,8 +159,8 @@ void frmFileSender::Form_Load()
 
     remoteHost = f[1];
     filePath = f[2];
-    trap.step([&] { chunkSize = toLong(leadingNumber(f[3]) * 1024); });
-    trap.step([&] { remotePort = toLong(leadingNumber(f[4])); });
+    trap.step([&] { chunkSize = toLong(common::Val(f[3]) * 1024); });
+    trap.step([&] { remotePort = toLong(common::Val(f[4])); });
     skinFolder = f[5];
     themeName = f[6];
     stationName = f[7];

@@ -2,6 +2,8 @@
 
 #include "utilities/timecalc/frmDlSpeedCalcTexts.h"
 
+#include "common/Val.h"
+
 #include <cmath>
 #include <span>
 
@@ -18,11 +20,6 @@ int unitIndex(std::span<const QStringView> units, const QString& text)
     return -1;
 }
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // A whole number in plain decimal digits; huge day counts are written out in full.
 QString wholeNumber(double value)
 {
@@ -30,29 +27,6 @@ QString wholeNumber(double value)
 }
 
 }  // namespace
-
-double plainReading(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (isDigit(text[i]))
-            digits = true;
-        else if (text[i] == u'.' && !point)
-            point = true;
-        else
-            break;
-    }
-    if (!digits)
-        return 0;
-    return QLocale::c().toDouble(QStringView(text).mid(start, i - start));
-}
 
 std::optional<double> localeReading(const QString& text, const QLocale& locale)
 {
@@ -101,7 +75,7 @@ std::optional<QString> CalcTime(const QString& sizeText, const QString& speedTex
     // The user is still typing the decimals.
     if (sizeText.endsWith(u'.') || speedText.endsWith(u'.'))
         return std::nullopt;
-    if (plainReading(sizeText) == 0 || plainReading(speedText) == 0)
+    if (common::Val(sizeText) == 0 || common::Val(speedText) == 0)
         return std::nullopt;
 
     double seconds = 0;

@@ -9,10 +9,6 @@
 // its two boxes and two unit lists.
 namespace timecalc {
 
-// The number at the start of a text, "." as the decimal point whatever the locale: leading
-// blanks skipped, an optional sign, digits with at most one "."; 0 when no digits start it.
-double plainReading(const QString& text);
-
 // The whole text, blanks around it allowed, as one number: first with "." as the decimal point
 // (the only one the boxes let the user type), then by the locale's own rules. nullopt when
 // neither reads it.

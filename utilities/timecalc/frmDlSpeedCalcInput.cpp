@@ -5,6 +5,7 @@
 #include "utilities/timecalc/frmDlSpeedCalcTexts.h"
 
 #include "common/Trap.h"
+#include "common/Val.h"
 #include "platform/forms/StatusBar.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ void frmDlSpeedCalc::changeRule(QLineEdit* box, const QString& procName)
 {
     common::Trap trap(procName, kClassLabel);
     // Clearing runs this rule once more, nested, on the empty text; each test reads the box anew.
-    if (trap.testOrPass([&] { return !box->text().isEmpty() && plainReading(box->text()) < 0; }))
+    if (trap.testOrPass([&] { return !box->text().isEmpty() && common::Val(box->text()) < 0; }))
         trap.step([&] { box->clear(); });
     if (trap.testOrPass([&] { return !box->text().isEmpty() && !localeReading(box->text()); }))
         trap.step([&] { box->clear(); });

@@ -1,6 +1,8 @@
 #include "transfer/recvagent/LaunchLine.h"
 #include "transfer/recvagent/LeadingNumber.h"
 
+#include "common/Val.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,11 +66,11 @@ TEST(LaunchLine, SaveFolderEndsInOneSeparator)
 
 TEST(LeadingNumber, EmptyWithoutALeadingDigit)
 {
-    EXPECT_FALSE(recvagent::leadingNumber(""));
-    EXPECT_FALSE(recvagent::leadingNumber("x12"));
-    EXPECT_FALSE(recvagent::leadingNumber("-"));
-    EXPECT_FALSE(recvagent::leadingNumber("."));
-    EXPECT_EQ(recvagent::leadingNumber("- 7.25kb"), -7.25);
+    EXPECT_FALSE(common::leadingNumber(""));
+    EXPECT_FALSE(common::leadingNumber("x12"));
+    EXPECT_FALSE(common::leadingNumber("-"));
+    EXPECT_FALSE(common::leadingNumber("."));
+    EXPECT_EQ(common::leadingNumber("- 7.25kb"), -7.25);
     EXPECT_EQ(recvagent::roundHalfEven(2.5), 2);
     EXPECT_EQ(recvagent::roundHalfEven(-3.5), -4);
 }

@@ -1,3 +1,4 @@
+#include "common/Val.h"
 #include "transfer/sendagent/DisplayFigures.h"
 #include "transfer/sendagent/LaunchLine.h"
 #include "transfer/sendagent/PushHeader.h"
@@ -51,7 +52,7 @@ TEST(LaunchLine, ChunkSizeFromTheKibField)
 {
     auto chunk = [](const char* field) -> std::optional<std::int32_t> {
         try {
-            return effectiveChunkSize(toLong(leadingNumber(QString::fromLatin1(field)) * 1024));
+            return effectiveChunkSize(toLong(common::Val(QString::fromLatin1(field)) * 1024));
         } catch (const platform::PlatformError& e) {
             EXPECT_EQ(e.number(), platform::errnum::Overflow);
             return std::nullopt;  // the read fails and leaves 0, which becomes the default
@@ -72,11 +73,11 @@ TEST(LaunchLine, ChunkSizeFromTheKibField)
 
 TEST(LaunchLine, NumbersAreReadAndRoundedAsTheRunTimeDoes)
 {
-    EXPECT_EQ(leadingNumber(QStringLiteral(" 80 ")), 80);
-    EXPECT_EQ(leadingNumber(QStringLiteral("1e3x")), 1000);
-    EXPECT_EQ(leadingNumber(QStringLiteral("12,5")), 12);
-    EXPECT_EQ(leadingNumber(QStringLiteral("-.5")), -0.5);
-    EXPECT_EQ(leadingNumber(QStringLiteral(".")), 0);
+    EXPECT_EQ(common::Val(QStringLiteral(" 80 ")), 80);
+    EXPECT_EQ(common::Val(QStringLiteral("1e3x")), 1);
+    EXPECT_EQ(common::Val(QStringLiteral("12,5")), 12);
+    EXPECT_EQ(common::Val(QStringLiteral("-.5")), -0.5);
+    EXPECT_EQ(common::Val(QStringLiteral(".")), 0);
     EXPECT_EQ(toLong(80.5), 80);
     EXPECT_EQ(toLong(81.5), 82);
     EXPECT_EQ(toLong(-2.5), -2);

@@ -1,6 +1,7 @@
 // SendAgent and the station stand-in as the processes they are, on loopback.
 #include "FakeStation.h"
 #include "SendAgentTestSupport.h"
+#include "support/ProcessSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,7 @@ TEST_F(Process, AClosingSignalCancelsTheTransferAndEnds)
     p.start(m_exe, {line(kToken, station.port(), path, QStringLiteral("True"))});
     ASSERT_TRUE(station.waitForConnections(1));
     QTest::qWait(300);  // under way: header and the first chunks sent, the rest held back
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::catchesSignal(p.processId()); }));
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

@@ -1,6 +1,8 @@
 // The transfer-time computation over the texts of the window's boxes and unit lists.
 #include "utilities/timecalc/TransferTime.h"
 
+#include "common/Val.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,7 +117,7 @@ TEST(NumberReadings, PlainReadingTakesTheNumberAtTheStart)
     };
     for (const auto& [text, value] : table) {
         SCOPED_TRACE(text);
-        EXPECT_DOUBLE_EQ(timecalc::plainReading(QLatin1String(text)), value);
+        EXPECT_DOUBLE_EQ(common::Val(QLatin1String(text)), value);
     }
 }
 
