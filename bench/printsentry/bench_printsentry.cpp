@@ -95,8 +95,16 @@ int main(int argc, char** argv)
     std::vector<double> delays;
     int expected = 0;
     for (int i = 0; i < jobs; ++i) {
-        const int id = cupsd.print(i % 2 ? QStringLiteral("Front") : QStringLiteral("Office"), 1 + i % 3);
+        // The job waits in a stopped queue until PrintSentry has surely seen it: a job printed to
+        // /dev/null can be done before the next poll, and this measures the counting, not the race.
+        const QString queue = i % 2 ? QStringLiteral("Front") : QStringLiteral("Office");
+        if (!cupsd.stopQueue(queue))
+            return fail(cupsd.error());
+        const int id = cupsd.print(queue, 1 + i % 3);
         if (id == 0)
+            return fail(cupsd.error());
+        QThread::msleep(300);
+        if (!cupsd.startQueue(queue))
             return fail(cupsd.error());
         expected += 1 + i % 3;
         const QDeadlineTimer deadline(60000);

@@ -70,6 +70,16 @@ void read(CupsJob& job, ipp_attribute_t* attr)
         job.completedAt = integerOf(attr).value_or(0);
 }
 
+// The job ids of an answer.
+std::vector<int> idsOf(ipp_t* answer)
+{
+    std::vector<int> ids;
+    for (ipp_attribute_t* attr = ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER); attr;
+         attr = ippFindNextAttribute(answer, "job-id", IPP_TAG_INTEGER))
+        ids.push_back(ippGetInteger(attr, 0));
+    return ids;
+}
+
 // The job groups of an answer, in order.
 std::vector<CupsJob> jobsOf(ipp_t* answer)
 {
@@ -147,9 +157,9 @@ public:
     }
     ~IdsProbe() { close(); }
 
-    // Whether the server lists any job; nullopt when the exchange did not work, with `unreachable`
-    // set when there was no server to ask.
-    std::optional<bool> anyJobs(bool* unreachable)
+    // The ids of the jobs the server lists; nullopt when the exchange did not work, with
+    // `unreachable` set when there was no server to ask.
+    std::optional<std::vector<int>> jobIds(bool* unreachable)
     {
         if (!m_usable)
             return std::nullopt;
@@ -194,7 +204,7 @@ private:
         m_http = nullptr;
     }
 
-    std::optional<bool> exchange(bool* unreachable)
+    std::optional<std::vector<int>> exchange(bool* unreachable)
     {
         if (!m_http)
             m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, kConnectMs,
@@ -248,7 +258,7 @@ private:
         if (ippReadIO(&reader, readFrom, 1, nullptr, answer.get()) != IPP_STATE_DATA ||
             ippGetStatusCode(answer.get()) > IPP_STATUS_OK_EVENTS_COMPLETE)
             return std::nullopt;
-        return ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER) != nullptr;
+        return idsOf(answer.get());
     }
 
     static constexpr qsizetype kMaxAnswer = 1 << 20;
@@ -282,21 +292,32 @@ public:
     {
         // Most polls find no job: they ask for the ids alone, which costs the server less to answer.
         bool unreachable = false;
-        std::optional<bool> any = m_probe.anyJobs(&unreachable);
+        std::optional<std::vector<int>> ids = m_probe.jobIds(&unreachable);
         if (unreachable)
             return std::nullopt;
-        if (!any) {
-            const Ipp ids = send(m_idsRequest.get(), "/");
-            if (!ids)
+        if (!ids) {
+            const Ipp answer = send(m_idsRequest.get(), "/");
+            if (!answer)
                 return std::nullopt;
-            any = ippFindAttribute(ids.get(), "job-id", IPP_TAG_INTEGER) != nullptr;
+            ids = idsOf(answer.get());
         }
-        if (!*any)
+        if (ids->empty())
             return std::vector<CupsJob>();
         const Ipp answer = send(m_jobsRequest.get(), "/");
         if (!answer)
             return std::nullopt;
-        return jobsOf(answer.get());
+        std::vector<CupsJob> jobs = jobsOf(answer.get());
+        // A job that ended between the two questions is listed as it ended, or it would never be seen.
+        for (const int id : *ids) {
+            if (std::any_of(jobs.begin(), jobs.end(), [id](const CupsJob& j) { return j.id == id; }))
+                continue;
+            const auto last = job(id);
+            if (!last)
+                return std::nullopt;
+            if (*last)
+                jobs.push_back(**last);
+        }
+        return jobs;
     }
 
     std::optional<std::optional<CupsJob>> job(int id) override
