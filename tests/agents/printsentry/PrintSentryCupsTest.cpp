@@ -3,6 +3,7 @@
 #include "ProcessFixture.h"
 
 #include "platform/ini/IniFile.h"
+#include "support/Eventually.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -44,7 +45,7 @@ TEST_F(PrintSentryCups, EveryFinishedJobAddsExactlyThePagesItPrinted)
 
     QProcess& sentry = start({kToken});
     const int before = cupsd.requestsLogged(QStringLiteral("Get-Jobs"));
-    QTRY_VERIFY_WITH_TIMEOUT(cupsd.requestsLogged(QStringLiteral("Get-Jobs")) >= before + 3, 30000);
+    ASSERT_TRUE(testsupport::eventually([&] { return cupsd.requestsLogged(QStringLiteral("Get-Jobs")) >= before + 3; }, 30000));
     for (const QString& queue : queues)
         ASSERT_TRUE(cupsd.startQueue(queue)) << cupsd.error().toStdString();
 

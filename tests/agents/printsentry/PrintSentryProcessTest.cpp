@@ -1,5 +1,7 @@
 // The built program: launch token, single instance, end-signal file, close from outside.
 #include "ProcessFixture.h"
+#include "support/Eventually.h"
+#include "support/ProcessSignals.h"
 
 #include <QTest>
 
@@ -36,7 +38,7 @@ TEST_F(PrintSentryProcess, ALeftoverEndSignalIsTakenAtStartAndANewOneEndsIt)
 {
     touch(endSignal());
     QProcess& p = start({kToken});
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(endSignal()), 10000);
+    ASSERT_TRUE(testsupport::eventually([&] { return !QFileInfo::exists(endSignal()); }, 10000));
     EXPECT_FALSE(p.waitForFinished(2500));  // past two end checks
 
     touch(endSignal());
@@ -52,6 +54,7 @@ TEST_F(PrintSentryProcess, ASecondCopyEndsAtOnceAndTheFirstClosesOnSigterm)
     EXPECT_TRUE(endedCleanly(second, 10000));
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(first.processId()); }, 15000));
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     EXPECT_TRUE(endedCleanly(first, 10000));
 

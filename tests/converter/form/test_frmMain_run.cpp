@@ -9,6 +9,7 @@
 #include "platform/win/Beep.h"
 #include "support/LogReader.h"
 #include "tools/SampleDatabase.h"
+#include "support/Eventually.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -80,7 +81,7 @@ TEST_F(RunTest, RefusalsComeInTheirOrderWithTextBeepAndFocus)
     EXPECT_EQ(harness.beeps.kinds.size(), 3u);
 
     // The refusal clears itself.
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QString(), 2000);
+    ASSERT_TRUE(testsupport::eventually([&] { return (status()) == (QString()); }, 2000));
 }
 
 TEST_F(RunTest, AMissingCurrentDatabaseIsRefusedAndTheFocusStays)

@@ -8,6 +8,7 @@
 
 #include "platform/forms/StatusBar.h"
 #include "support/LogReader.h"
+#include "support/Eventually.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -145,7 +146,7 @@ TEST_F(WindowTest, StatusTextClearsItselfOnlyWhenAsked)
     auto w = harness.makeWindow();
     w->setStatusText(QStringLiteral("refused"), true);
     EXPECT_TRUE(w->tmrStatus->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(paneText(*w, 1001), QString(), 2000);
+    ASSERT_TRUE(testsupport::eventually([&] { return (paneText(*w, 1001)) == (QString()); }, 2000));
     EXPECT_FALSE(w->tmrStatus->isActive());
 
     // A text without clearing within the interval stays, and the pending clearing is cancelled.
@@ -206,7 +207,7 @@ TEST_F(WindowTest, TheFrameAroundThePathBoxHandsTheFocusOn)
     w->show();
     w->activateWindow();
     w->txtBUPathGhaleb->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY_WITH_TIMEOUT(w->txtBuPath->hasFocus(), 2000);
+    ASSERT_TRUE(testsupport::eventually([&] { return w->txtBuPath->hasFocus(); }, 2000));
 }
 
 TEST_F(WindowTest, CancelAndTheCloseBoxBothEndTheProgram)

@@ -1,5 +1,7 @@
 // The built converter as a process: one copy at a time, and a close from outside.
 #include "support/LogReader.h"
+#include "support/Eventually.h"
+#include "support/ProcessSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +54,7 @@ TEST_F(ConverterProcess, ASecondCopyEndsSilentlyAndTheFirstClosesOnSigterm)
     QProcess first;
     start(first);
     // Without style files the window's start-up writes its records: then it is up.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(log).size() > 0, 15000);
+    ASSERT_TRUE(testsupport::eventually([&] { return QFileInfo(log).size() > 0; }, 15000));
     QTest::qWait(200);
     const qint64 logSize = QFileInfo(log).size();
 
@@ -64,6 +66,7 @@ TEST_F(ConverterProcess, ASecondCopyEndsSilentlyAndTheFirstClosesOnSigterm)
     EXPECT_EQ(QFileInfo(log).size(), logSize);
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(first.processId()); }, 15000));
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -73,6 +76,7 @@ TEST_F(ConverterProcess, ASecondCopyEndsSilentlyAndTheFirstClosesOnSigterm)
     QProcess third;
     start(third);
     EXPECT_FALSE(third.waitForFinished(1500));
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(third.processId()); }, 15000));
     third.terminate();
     EXPECT_TRUE(third.waitForFinished(15000));
 }
@@ -90,6 +94,7 @@ TEST_F(ConverterProcess, ALockThatCannotBeMadeIsNoOtherCopyTheWindowStaysWithOne
         return r.subFunc == QStringLiteral("Form_Load") && r.errDescription.contains(lockPath);
     });
     EXPECT_EQ(lockRecords, 1);
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(p.processId()); }, 15000));
     p.terminate();
     EXPECT_TRUE(p.waitForFinished(15000));
 }

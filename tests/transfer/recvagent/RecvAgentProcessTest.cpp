@@ -1,4 +1,7 @@
 // The built RecvAgent as a process: its launch line, one copy at a time, and a close from outside.
+#include "support/Eventually.h"
+#include "support/ProcessSignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +135,7 @@ TEST_F(RecvAgentProcess, ServesUntilClosedFromOutsideThenExitsWithCodeOne)
     auto running = connectStation();
     send(*running, "1000,running.txt:only a part");
     QTest::qWait(300);
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(agent.processId()); }, 15000));
     ::kill(pid_t(agent.processId()), SIGTERM);
     ASSERT_TRUE(agent.waitForFinished(kWaitMs));
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
