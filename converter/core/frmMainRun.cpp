@@ -9,6 +9,7 @@
 #include "converter/core/frmMainTexts.h"
 
 #include "common/Trap.h"
+#include "common/Trim.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/win/Beep.h"
@@ -32,18 +33,6 @@ namespace {
 
 const QString kCurrentDbName = QStringLiteral("VtxDB.vdb");
 const QString kAppInfoQuery = QStringLiteral("SELECT * FROM tblAppInfo");
-
-// Blanks only, as the run time trims; other white space counts as text.
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == u' ')
-        ++start;
-    while (end > start && text[end - 1] == u' ')
-        --end;
-    return text.mid(start, end - start);
-}
 
 // The same path, or another name of the same file (a hard link).
 bool sameFile(const QString& a, const QString& b)
@@ -75,7 +64,7 @@ void frmMain::btnOk_Click()
     // A check that cannot be evaluated counts as failed.
     if (!trap.test([&] { return !m_services.serverIsRunning(); }))
         return refuse(texts::ServerRunning.toString(), txtBuPath);
-    if (!trap.test([&] { return !trimBlanks(txtBuPath->text()).isEmpty(); }))
+    if (!trap.test([&] { return !common::trimBlanks(txtBuPath->text()).isEmpty(); }))
         return refuse(texts::NoOldDatabase.toString(), txtBuPath);
     const QString currentDb = CurrentDbFolder + kCurrentDbName;
     if (!trap.test([&] { return platform::fileExists(currentDb); }))
