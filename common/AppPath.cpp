@@ -17,7 +17,12 @@ const QString kClassLabel = QStringLiteral("Module | frmMain");
 
 QString appPath()
 {
-    Trap trap(QStringLiteral("appPath"), kClassLabel);
+    return appPath(kClassLabel);
+}
+
+QString appPath(const QString& classLabel)
+{
+    Trap trap(QStringLiteral("appPath"), classLabel);
     QString folder;
     trap.step([&] { folder = platform::executableFolder(); });
     trap.step([&] {

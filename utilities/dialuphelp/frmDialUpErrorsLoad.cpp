@@ -68,7 +68,7 @@ void frmDialUpErrors::Form_Load()
     m_runningCopy->setWindow(this);
     m_started = true;
 
-    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
+    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Module | modServer")) : m_services.appFolder; });
     common::setLogFolder(appFolder);
     common::getMeICON(this, QStringLiteral("101"), QStringLiteral("CUSTOM"));
     trap.step([&] { ServerFolder = launchField(fields, 1); });

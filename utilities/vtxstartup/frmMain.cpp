@@ -129,7 +129,7 @@ void frmMain::Form_Load()
         return;
     }
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
-    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
+    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Form | frmMain")) : m_services.appFolder; });
     common::setLogFolder(appFolder + texts::LogSubfolder.toString() + platform::PathSeparator);
     common::getMeICON(this, QStringLiteral("101"), QStringLiteral("CUSTOM"));
     trap.step([&] { SetTopMostWindow(this, true); });
