@@ -1,4 +1,5 @@
 #include "platform/forms/RunningCopy.h"
+#include "support/RuntimeFolderTest.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,16 +20,8 @@ namespace {
 const QString kName = QStringLiteral("Drevik Download \\ Upload Time Calculato");
 
 // Lock and socket files go to a folder of the test's own; started peers inherit it.
-class RunningCopyTest : public ::testing::Test {
+class RunningCopyTest : public testsupport::RuntimeFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_runtime.isValid());
-        m_saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_saved); }
-
     // Shows a window and makes it the active one.
     static void showActive(QWidget& window)
     {
@@ -36,9 +29,6 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-
-    QTemporaryDir m_runtime;
-    QByteArray m_saved;
 };
 
 TEST_F(RunningCopyTest, ALaterCopyBringsTheFirstCopysWindowToTheFront)

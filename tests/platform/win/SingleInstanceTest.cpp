@@ -1,4 +1,5 @@
 #include "platform/win/SingleInstance.h"
+#include "support/RuntimeFolderTest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,20 +12,7 @@
 
 namespace {
 
-// Lock files go to a folder of the test's own.
-class InstanceLockTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_runtime.isValid());
-        m_saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_saved); }
-
-    QTemporaryDir m_runtime;
-    QByteArray m_saved;
-};
+using InstanceLockTest = testsupport::RuntimeFolderTest;
 
 TEST_F(InstanceLockTest, ASecondLockOnTheSameNameIsRefusedUntilTheFirstEnds)
 {
