@@ -81,7 +81,7 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
                             QFileInfo(QCoreApplication::applicationFilePath()).fileName()};
     m_reception.namesInUse = &m_namesInUse;
 
-    common::Trap trap(QLatin1String(texts::kFormLoad), QLatin1String(texts::kClassLabel));
+    common::Trap trap{QLatin1String(texts::kFormLoad), QLatin1String(texts::kClassLabel)};
     trap.step([&] { m_saveFolder = saveFolderFromField(launch->saveField, m_appFolder); });
     // A folder change written before the start is not applied.
     trap.step([&] {

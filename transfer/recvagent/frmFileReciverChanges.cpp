@@ -35,7 +35,7 @@ void frmFileReciver::tmrCheckForChanges_Timer()
         m_deleteFailureLogged = false;
         return;
     }
-    common::Trap trap(QLatin1String(texts::kCheckForChanges), QLatin1String(texts::kClassLabel));
+    common::Trap trap{QLatin1String(texts::kCheckForChanges), QLatin1String(texts::kClassLabel)};
     const bool read = trap.step([&] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

@@ -12,7 +12,7 @@ void frmFileReciver::SckReceiveFile_DataArrival(int index, std::int64_t /*bytesT
 {
     if (index <= 0)
         return;
-    common::Trap trap(QLatin1String(texts::kDataArrival), QLatin1String(texts::kClassLabel));
+    common::Trap trap{QLatin1String(texts::kDataArrival), QLatin1String(texts::kClassLabel)};
     QByteArray block;
     trap.step([&] { block = m_sockets.at(size_t(index))->GetData(); });
     if (block.isEmpty())

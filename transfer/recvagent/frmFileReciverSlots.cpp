@@ -105,7 +105,7 @@ void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr
     // A later change of the save folder does not move an upload already accepted.
     transfer.SavePath = m_saveFolder;
     transfer.lastActivityMs = m_options.clock->monotonicMs();
-    common::Trap trap(QLatin1String(texts::kConnectionRequest), QLatin1String(texts::kClassLabel));
+    common::Trap trap{QLatin1String(texts::kConnectionRequest), QLatin1String(texts::kClassLabel)};
     trap.step([&] { m_sockets[size_t(slot)]->Accept(requestID); });
 }
 
