@@ -14,7 +14,7 @@ inline constexpr std::int64_t kPrinterRetryMs = 5000;
 // Reverse name lookups: an answer not there after kLookupTimeoutMs counts as no name; answers,
 // found or not, are kept for kLookupKeepMs.
 inline constexpr std::int64_t kLookupTimeoutMs = 3000;
-inline constexpr std::int64_t kLookupKeepMs = 10 * 60 * 1000;
+inline constexpr std::int64_t kLookupKeepMs = std::int64_t{10} * 60 * 1000;
 
 // The job table's columns: header and width in pixels. Column 1 is the row's caption.
 struct JobColumn {

@@ -20,7 +20,7 @@ public:
 
     static constexpr int DefaultConnectTimeoutMs = 120000;
     static constexpr int DefaultReadTimeoutMs = 30000;
-    static constexpr qint64 DefaultMaxReplyBytes = 1024 * 1024;
+    static constexpr qint64 DefaultMaxReplyBytes = qint64{1024} * 1024;
 
     HttpClient();
     ~HttpClient();

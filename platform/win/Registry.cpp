@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 // A registry export of a few keys is small; a larger file is no hive of ours.
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = qint64{16} * 1024 * 1024;
 constexpr std::uint32_t kWow64Views = 0x0300;  // KEY_WOW64_64KEY | KEY_WOW64_32KEY: one view here
 
 struct Value {
@@ -254,7 +254,7 @@ bool basePath(HKEY root, QString& path)
 
 QString joinPath(const QString& base, const QString& sub)
 {
-    const QString tail = normalKey(sub);
+    QString tail = normalKey(sub);
     if (base.isEmpty())
         return tail;
     return tail.isEmpty() ? base : base + u'\\' + tail;

@@ -18,7 +18,7 @@ const QString kSource = QStringLiteral("Winsock");
 constexpr std::int32_t kAccessDenied = 10013;
 // Unread bytes one connection holds; beyond them the peer waits, so memory stays bounded
 // however fast stations send.
-constexpr qint64 kReadBufferBytes = 256 * 1024;
+constexpr qint64 kReadBufferBytes = qint64{256} * 1024;
 constexpr int kListenBacklog = 1024;
 
 // Connections a listener announced and no element has accepted yet, by request id. A request

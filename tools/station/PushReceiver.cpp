@@ -19,7 +19,7 @@ namespace station {
 namespace {
 
 // A header longer than this is no header.
-constexpr qsizetype kMaxHeader = 64 * 1024;
+constexpr qsizetype kMaxHeader = qsizetype{64} * 1024;
 
 void report(const QString& line)
 {
@@ -125,7 +125,7 @@ void PushReceiver::onConnection()
         auto& push = *m_pushes.emplace_back(std::make_unique<Push>());
         push.socket = socket;
         if (m_options.rateKib > 0)
-            socket->setReadBufferSize(64 * 1024);  // the rest waits in the system's buffers
+            socket->setReadBufferSize(qint64{64} * 1024);  // the rest waits in the system's buffers
         connect(socket, &QTcpSocket::readyRead, this, [this, &push] { onData(push); });
         connect(socket, &QTcpSocket::disconnected, this, [this, &push] {
             // What the socket still holds came before the close: take it first, whatever the rate.

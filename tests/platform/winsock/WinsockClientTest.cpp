@@ -117,7 +117,7 @@ TEST(WinsockClient, SendCompleteOnlyWhenALargeWriteHasGoneOutWhole)
     connectTo(sock, spies, peer);
 
     // Far more than the kernel buffers hold while the peer holds back: Qt writes it in many parts.
-    const QByteArray data(32 * 1024 * 1024, 'x');
+    const QByteArray data(qsizetype{32} * 1024 * 1024, 'x');
     peer.hold();
     sock.SendData(data);
     QTest::qWait(300);
@@ -158,7 +158,7 @@ TEST(WinsockClient, PeerCloseIsACloseEventNeverAnError)
         connectTo(sock, spies, peer);
         if (midSend) {
             peer.hold();
-            sock.SendData(QByteArray(16 * 1024 * 1024, 'y'));
+            sock.SendData(QByteArray(qsizetype{16} * 1024 * 1024, 'y'));
             ASSERT_TRUE(peer.waitForBytes(1));
         }
         peer.connection()->abort();

@@ -102,7 +102,7 @@ TEST_F(RecvAgentProcess, ServesUntilClosedFromOutsideThenExitsWithCodeOne)
     QProcess agent;
     start(agent, line);
     // Three stations at once, their bytes interleaved.
-    QByteArray big(3 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray big(qsizetype{3} * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char((i * 7919) >> 5);
     const std::pair<QByteArray, QByteArray> uploads[] = {

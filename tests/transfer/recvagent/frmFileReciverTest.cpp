@@ -147,13 +147,14 @@ TEST_F(RecvForm, StoresConcurrentUploadsByteForByte)
     std::vector<Upload> uploads = {
         {"sub/dir/a.bin", "a.bin", randomBytes(700000)}, {"..\\..\\b.bin", "b.bin", randomBytes(1)},
         {"/abs/c.bin", "c.bin", randomBytes(65536)},     {"d,with,commas.bin", "d,with,commas.bin", "a:\r\n:b"},
-        {"e.bin", "e.bin", randomBytes(1000)},           {"f.bin", "f.bin", randomBytes(2 * 1024 * 1024)},
+        {"e.bin", "e.bin", randomBytes(1000)},           {"f.bin", "f.bin", randomBytes(qsizetype{2} * 1024 * 1024)},
     };
     std::vector<Station> stations;
     for (size_t i = 0; i < uploads.size(); ++i)
         stations.push_back(connectTo(form->listeningPort()));
     // Interleaved, in pieces of different sizes; the header travels with the first bytes.
     std::vector<QByteArray> left;
+    left.reserve(uploads.size());
     for (const Upload& u : uploads)
         left.push_back(wire(u.name, u.content));
     for (qsizetype piece = 1; std::any_of(left.begin(), left.end(), [](auto& l) { return !l.isEmpty(); }); piece *= 3) {

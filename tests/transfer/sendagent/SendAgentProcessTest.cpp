@@ -31,7 +31,7 @@ protected:
 
     QString file(const QString& name, qsizetype size)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(testsupport::fileBytes(size));
@@ -118,7 +118,7 @@ TEST_F(Process, AClosingSignalCancelsTheTransferAndEnds)
 {
     testsupport::FakeStation station;
     station.hold();
-    const QString path = file(QStringLiteral("long.bin"), 64 * 1024 * 1024);
+    const QString path = file(QStringLiteral("long.bin"), qsizetype{64} * 1024 * 1024);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

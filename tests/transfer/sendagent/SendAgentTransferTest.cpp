@@ -107,7 +107,7 @@ TEST_F(Transfer, AFileOfOneDefaultChunkOrEmptyEndsWithTheFirstSendComplete)
 
 TEST_F(Transfer, TheStationBreakingOffHalfWayIsNoSuccess)
 {
-    const QString file = writeFile(QStringLiteral("big.bin"), 32 * 1024 * 1024);
+    const QString file = writeFile(QStringLiteral("big.bin"), qsizetype{32} * 1024 * 1024);
     for (const char* hidden : {"False", "True"}) {
         SCOPED_TRACE(hidden);
         testsupport::FakeStation st;
@@ -265,7 +265,7 @@ TEST_F(Transfer, ACloseDuringTheStartUpPumpEndsWithoutConnecting)
 TEST_F(Transfer, OneSendCompleteInEvery151Sleeps)
 {
     Launch l;
-    l.file = writeFile(QStringLiteral("paced.bin"), 460 * 1024);
+    l.file = writeFile(QStringLiteral("paced.bin"), qsizetype{460} * 1024);
     l.chunk = QStringLiteral("1");
     auto form = start(l);
     QSignalSpy completes(form->SckSendFile, &platform::Winsock::SendCompleteEvent);
@@ -284,7 +284,7 @@ TEST_F(Transfer, DisplayFiguresFromTheTimerSamples)
 {
     station.hold();
     Launch l;
-    l.file = writeFile(QStringLiteral("held.bin"), 32 * 1024 * 1024);
+    l.file = writeFile(QStringLiteral("held.bin"), qsizetype{32} * 1024 * 1024);
     l.chunk = QStringLiteral("64");
     l.timerMs = 3600 * 1000;  // the test ticks itself
     auto form = start(l);

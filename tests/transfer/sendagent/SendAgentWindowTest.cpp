@@ -106,7 +106,7 @@ TEST_F(Window, HiddenModeStaysOffScreenUnskinnedWithoutATaskbarButton)
 // The two buttons while a transfer is under way: one closes the window, the other cancels.
 TEST_F(Window, TheButtonsDuringATransfer)
 {
-    const QString file = writeFile(QStringLiteral("long.bin"), 32 * 1024 * 1024);
+    const QString file = writeFile(QStringLiteral("long.bin"), qsizetype{32} * 1024 * 1024);
     for (const bool cancelButton : {true, false}) {
         SCOPED_TRACE(cancelButton ? "btnCancel" : "btnSend");
         testsupport::FakeStation held;
