@@ -125,7 +125,7 @@ QString trimmedText(const QString& text)
 
 QString clientTextOf(const QString& machineName)
 {
-    const QString client = trimmedText(machineName);
+    QString client = trimmedText(machineName);
     if (client.startsWith(QStringLiteral("\\\\")) || client.startsWith(QStringLiteral("//")))
         return client.mid(2);
     return client;

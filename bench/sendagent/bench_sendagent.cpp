@@ -34,6 +34,7 @@ pid_t spawn(const QStringList& argv, const QString& outFile = QString())
     for (const QString& a : argv)
         bytes.push_back(a.toLocal8Bit());
     std::vector<char*> args;
+    args.reserve(bytes.size() + 1);
     for (QByteArray& b : bytes)
         args.push_back(b.data());
     args.push_back(nullptr);

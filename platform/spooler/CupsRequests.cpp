@@ -163,7 +163,7 @@ public:
     {
         if (!m_usable)
             return std::nullopt;
-        const auto answer = exchange(unreachable);
+        auto answer = exchange(unreachable);
         if (!answer) {
             close();
             if (!*unreachable && ++m_failures >= kMaxFailures)

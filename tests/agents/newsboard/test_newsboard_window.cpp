@@ -36,7 +36,7 @@ const QStringList Row1 = {"11", "1", "     خبر اول", "1405/09/27 - 10:30",
 
 class NewsWindow : public ::testing::Test {
 protected:
-    std::unique_ptr<frmMain> makeForm(int readTimeoutMs = 5000, QUrl newsUrl = {})
+    std::unique_ptr<frmMain> makeForm(int readTimeoutMs = 5000, const QUrl& newsUrl = {})
     {
         frmMainServices services;
         services.newsUrl = newsUrl.isEmpty() ? server.url(QStringLiteral("/news/na.php")) : newsUrl;

@@ -36,7 +36,7 @@ TEST(CodePage, BytesToText)
 TEST(CodePage, EveryByteMatchesTheSystemTableBothWays)
 {
     iconv_t cd = iconv_open("UTF-16LE", "CP1256");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
     for (int code = 1; code < 256; ++code) {
         char in = static_cast<char>(code);
         char16_t out = 0;

@@ -78,7 +78,7 @@ TEST_F(UploadReception, StoresTheAnnouncedBytesHoweverTheyAreCut)
                                                  {wire.left(2), wire.mid(2, 3), wire.mid(5)}};
     std::vector<QByteArray> bytes;
     for (char c : wire)
-        bytes.push_back(QByteArray(1, c));
+        bytes.emplace_back(1, c);
     cuts.push_back(bytes);
 
     for (const auto& blocks : cuts) {

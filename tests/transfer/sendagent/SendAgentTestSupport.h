@@ -49,7 +49,7 @@ protected:
 
     QString writeFile(const QString& name, qsizetype size)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(fileBytes(size));
