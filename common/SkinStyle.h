@@ -4,6 +4,12 @@
 
 #include <array>
 
+class QWidget;
+
+namespace platform {
+class SkinFramework;
+}
+
 // The looks that a style name on the command line can choose. Shared by the window tools that
 // take a style name; each tool loads the files under its own folder and records under its own
 // procedure names.
@@ -36,5 +42,16 @@ const SkinStyle* findSkinStyle(const QString& name);
 
 // `folder` (ending in a separator) followed by a relative path written with "\".
 QString skinPath(const QString& folder, const char* relative);
+
+class Trap;
+
+// Tells the framework to leave the modules undrawn and loads the skin of the style that `name`
+// chooses, from under `folder`; a failed load is one record of `trap`. Answers the style, or
+// nullptr for the default look, so that a caller can load what else the style names.
+const SkinStyle* loadSkinStyle(platform::SkinFramework& skin, const QString& folder, const QString& name, Trap& trap);
+
+// Hands the window to the framework when a skin was loaded (without one there is nothing to
+// draw, and no record) and switches option 1 on whatever happened.
+void applySkin(platform::SkinFramework& skin, QWidget* window, Trap& trap);
 
 }  // namespace common

@@ -8,6 +8,7 @@
 #include "common/ErrorLog.h"
 #include "common/FormIcon.h"
 #include "common/Pause.h"
+#include "common/SkinStyle.h"
 #include "common/Trap.h"
 #include "platform/PlatformError.h"
 #include "platform/ado/Connection.h"
@@ -214,9 +215,7 @@ void frmMain::Form_Load()
     });
     CommandBarsTheme = 6;
     // Without a loaded skin there is nothing to apply: the failed load was the one record.
-    if (SkinFramework1.loaded())
-        trap.step([&] { SkinFramework1.applyWindow(this); });
-    SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
+    common::applySkin(SkinFramework1, this, trap);
     CreateStatusBar();
     setProgressValue(0);
     setFixedSize(layout::WindowClient.width(), layout::WindowClient.height() + (StatusBar ? StatusBar->height() : 0));

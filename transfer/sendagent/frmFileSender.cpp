@@ -194,16 +194,8 @@ void frmFileSender::Form_Load()
 void frmFileSender::applySkinAndCentre()
 {
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
-    for (const char* module : common::kUnskinnedModules)
-        SkinFramework1.excludeModule(QLatin1String(module));
-    if (const common::SkinStyle* style = common::findSkinStyle(themeName))
-        trap.step([&] {
-            SkinFramework1.loadSkin(common::skinPath(skinFolder, style->skinFile), QLatin1String(style->colourFile));
-        });
-    // The stand-in refuses a window while no skin is loaded; handing it over would change nothing.
-    if (SkinFramework1.loaded())
-        trap.step([&] { SkinFramework1.applyWindow(this); });
-    SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
+    common::loadSkinStyle(SkinFramework1, skinFolder, themeName, trap);
+    common::applySkin(SkinFramework1, this, trap);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();

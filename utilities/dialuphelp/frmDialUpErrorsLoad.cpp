@@ -87,16 +87,8 @@ void frmDialUpErrors::Form_Load()
 
 void frmDialUpErrors::setUpLook(common::Trap& trap)
 {
-    for (const char* module : common::kUnskinnedModules)
-        SkinFramework1.excludeModule(QLatin1String(module));
-    if (const common::SkinStyle* style = common::findSkinStyle(StyleName))
-        trap.step([&] {
-            SkinFramework1.loadSkin(common::skinPath(ServerFolder, style->skinFile), QLatin1String(style->colourFile));
-        });
-    // Any other name keeps the default look, and there is nothing to apply.
-    if (SkinFramework1.loaded())
-        trap.step([&] { SkinFramework1.applyWindow(this); });
-    SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
+    common::loadSkinStyle(SkinFramework1, ServerFolder, StyleName, trap);
+    common::applySkin(SkinFramework1, this, trap);
 }
 
 }  // namespace dialuphelp

@@ -199,21 +199,12 @@ void frmDlSpeedCalc::Form_Load()
 void frmDlSpeedCalc::setUpLook()
 {
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
-    for (const char* module : common::kUnskinnedModules)
-        SkinFramework1.excludeModule(QLatin1String(module));
-    if (const common::SkinStyle* style = common::findSkinStyle(styleName)) {
-        trap.step([&] {
-            SkinFramework1.loadSkin(common::skinPath(serverFolder, style->skinFile),
-                                    QLatin1String(style->colourFile));
-        });
+    if (const common::SkinStyle* style = common::loadSkinStyle(SkinFramework1, serverFolder, styleName, trap)) {
         // A style without resource images asks for them with an empty path, not the bare folder.
         const QString images = *style->imageFile ? common::skinPath(serverFolder, style->imageFile) : QString();
         SetResourceImages(images, QLatin1String(style->imageColourFile));
     }
-    // The default look has no skin to apply.
-    if (SkinFramework1.loaded())
-        trap.step([&] { SkinFramework1.applyWindow(this); });
-    SkinFramework1.setApplyOptions(SkinFramework1.applyOptions() | 1);
+    common::applySkin(SkinFramework1, this, trap);
 }
 
 void frmDlSpeedCalc::btnUnload_Click()
