@@ -13,6 +13,7 @@
 #include "platform/PlatformError.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/StatusBar.h"
 #include "platform/win/Paths.h"
 #include "platform/win/SingleInstance.h"
@@ -20,11 +21,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QIcon>
 #include <QTimer>
 
@@ -220,11 +219,7 @@ void frmMain::Form_Load()
     setProgressValue(0);
     setFixedSize(layout::WindowClient.width(), layout::WindowClient.height() + (StatusBar ? StatusBar->height() : 0));
     // Centred on the screen when it first shows.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    platform::centreOnScreen(this);
 }
 
 void frmMain::releaseDatabaseObjects()

@@ -15,4 +15,7 @@ QString firstArgument(const QStringList& arguments);
 // From now on SIGTERM, SIGINT and SIGHUP ask the window to close, as its close box does.
 void closeOnSignals(QWidget* window);
 
+// Places the window, at its present size, in the middle of the primary screen's work area.
+void centreOnScreen(QWidget* window);
+
 }  // namespace platform

@@ -16,8 +16,6 @@
 #include "platform/forms/UpDown.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace dialuphelp {
 namespace {
@@ -78,11 +76,7 @@ void frmDialUpErrors::Form_Load()
     UpDown1->setValue(layout::StartCode);
 
     // Centred on the screen when it first shows.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    platform::centreOnScreen(this);
 }
 
 void frmDialUpErrors::setUpLook(common::Trap& trap)

@@ -17,13 +17,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #ifndef ROVU_TIMECALC_TOKEN
 #error "ROVU_TIMECALC_TOKEN must be set by the build"
@@ -188,11 +186,7 @@ void frmDlSpeedCalc::Form_Load()
 
     setFixedSize(layout::WindowClient);
     // Centred on the screen when it first shows.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    platform::centreOnScreen(this);
     m_started = true;
 }
 
