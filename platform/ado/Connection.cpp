@@ -2,6 +2,7 @@
 
 #include "platform/ado/AdoErrors.h"
 #include "platform/ado/ConnectionImpl.h"
+#include "platform/ado/ConnectionPool.h"
 #include "platform/ado/DerivedKey.h"
 #include "platform/ado/JetSql.h"
 #include "platform/ado/RecordsetImpl.h"
@@ -94,8 +95,9 @@ DatabaseHandle openKeyed(const QString& path, const QByteArray& passphrase)
 
 }  // namespace
 
-void ConnectionImpl::requireTransactionIntact() const
+void ConnectionImpl::beginWrite()
 {
+    onlyRead = false;
     if (transactionLost())
         raise(errnum::Fail, engineSource(),
               QStringLiteral("The database ended the transaction after an earlier failure; nothing more is written "
@@ -106,9 +108,10 @@ void ConnectionImpl::close()
 {
     while (!recordsets.empty())
         recordsets.back()->close();  // unregisters itself
-    sqlite3_close_v2(db);
+    givePooledConnection(db, poolId, path, onlyRead);
     db = nullptr;
     transactionBegun = false;
+    onlyRead = true;
 }
 
 Connection::Connection() : m_impl(std::make_shared<ConnectionImpl>()) {}
@@ -135,7 +138,11 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         raiseFileNotFound(target.path);
     if (file.size() == 0)
         raiseNotADatabase();  // SQLite would take an empty file for a new database
-    m_impl->db = openKeyed(target.path, target.key).release();
+    QByteArray poolId = connectionPoolId(target.path, target.key);
+    sqlite3* pooled = takePooledConnection(poolId, target.path);
+    m_impl->db = pooled ? pooled : openKeyed(target.path, target.key).release();
+    m_impl->path = target.path;
+    m_impl->poolId = std::move(poolId);
 }
 
 int Connection::State() const { return m_impl->db ? adStateOpen : adStateClosed; }
@@ -150,7 +157,7 @@ void Connection::Close()
 void Connection::Execute(const QString& commandText)
 {
     if (m_impl->db)
-        m_impl->requireTransactionIntact();
+        m_impl->beginWrite();
     executeOpen(translateJetSql(commandText));
 }
 
@@ -186,6 +193,7 @@ void Connection::executeOpen(const QString& sql)
 {
     if (!m_impl->db)
         raiseClosed(connectionSource());
+    m_impl->onlyRead = false;
     const Statement statement = prepareStatement(m_impl->db, sql);
     runStatement(m_impl->db, statement.get());
 }

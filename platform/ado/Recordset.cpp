@@ -210,7 +210,7 @@ void RecordsetImpl::writePending()
     // The buffered row is given up before the insert runs: a row the database refuses is
     // dropped, never kept for a later UpdateBatch to retry.
     adding = false;
-    connection->requireTransactionIntact();
+    connection->beginWrite();
     sqlite3_stmt* insert = insertFor(pendingSet);
     int parameter = 1;
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -450,7 +450,7 @@ void Recordset::Open(const QString& source, Connection& activeConnection, int cu
                              "invalid in this context."));
     Statement statement = prepareStatement(connection->db, translateJetSql(source));
     if (sqlite3_column_count(statement.get()) == 0) {
-        connection->requireTransactionIntact();
+        connection->beginWrite();
         runStatement(connection->db, statement.get());  // DELETE and the like: done, and no recordset to open
         return;
     }
