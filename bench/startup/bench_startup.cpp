@@ -1,6 +1,7 @@
-// Start to first paint: the converter beside a bare window with one Persian label, both built
-// the same way. Each is started afresh a number of times from a demo-like folder (skins in
-// place, its own lock folder) on the offscreen platform; the medians are compared.
+// Start to first paint: the converter beside a bare window with one Persian label and beside
+// its own controls built from plain widgets (the floor of its window), all built the same way.
+// Each is started afresh a number of times from a demo-like folder (skins in place, its own
+// lock folder) on the offscreen platform; the medians are compared.
 //
 //   bench_startup [--runs N]
 #include <QCoreApplication>
@@ -59,11 +60,20 @@ int main(int argc, char** argv)
     const QString folder = tmp.path() + QStringLiteral("/Rovu/Converter/");
     QDir().mkpath(folder);
     QDir().mkpath(tmp.path() + QStringLiteral("/run"));
-    const QString converter = folder + QStringLiteral("DrevikDadirRovuDBConverter");
-    const QString bare = folder + QStringLiteral("BareWindow");
-    if (!QFile::copy(QStringLiteral(ROVU_STARTUP_CONVERTER), converter) || !QFile::copy(QStringLiteral(ROVU_STARTUP_BARE), bare)) {
-        std::fprintf(stderr, "bench_startup: cannot copy the probes\n");
-        return 1;
+    // The three probes, each copied into the demo-like folder.
+    struct Probe {
+        const char* built;
+        QString path;
+        std::vector<double> ms;
+    };
+    Probe probes[] = {{ROVU_STARTUP_CONVERTER, folder + QStringLiteral("DrevikDadirRovuDBConverter"), {}},
+                      {ROVU_STARTUP_BARE, folder + QStringLiteral("BareWindow"), {}},
+                      {ROVU_STARTUP_PLAIN, folder + QStringLiteral("PlainControls"), {}}};
+    for (const Probe& p : probes) {
+        if (!QFile::copy(QString::fromUtf8(p.built), p.path)) {
+            std::fprintf(stderr, "bench_startup: cannot copy the probes\n");
+            return 1;
+        }
     }
     if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral(ROVU_TOOLS_DIR "/demo/write-skins.sh"), folder + QStringLiteral("Styles")}) != 0) {
         std::fprintf(stderr, "bench_startup: cannot write the skins\n");
@@ -73,23 +83,25 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path() + QStringLiteral("/run"));
 
-    std::vector<double> converterMs;
-    std::vector<double> bareMs;
-    // Alternating, after one warm-up each, so that both see the same state of the caches.
-    timeToFirstPaint(converter, env);
-    timeToFirstPaint(bare, env);
-    for (int i = 0; i < runs; ++i) {
-        converterMs.push_back(timeToFirstPaint(converter, env));
-        bareMs.push_back(timeToFirstPaint(bare, env));
+    // In turn, after one warm-up each, so that all see the same state of the caches.
+    for (const Probe& p : probes)
+        timeToFirstPaint(p.path, env);
+    for (int i = 0; i < runs; ++i)
+        for (Probe& p : probes)
+            p.ms.push_back(timeToFirstPaint(p.path, env));
+    for (const Probe& p : probes) {
+        if (std::count(p.ms.begin(), p.ms.end(), -1.0) > 0) {
+            std::fprintf(stderr, "bench_startup: a probe did not report its first paint\n");
+            return 1;
+        }
     }
-    if (std::count(converterMs.begin(), converterMs.end(), -1.0) + std::count(bareMs.begin(), bareMs.end(), -1.0) > 0) {
-        std::fprintf(stderr, "bench_startup: a probe did not report its first paint\n");
-        return 1;
-    }
-    const double c = median(converterMs);
-    const double b = median(bareMs);
-    std::printf("start to first paint, median of %d: converter %.1f ms, bare window with one Persian label %.1f ms\n",
-                runs, c, b);
-    std::printf("ratio: the converter takes %.2f times the bare window\n", c / b);
+    const double c = median(probes[0].ms);
+    const double b = median(probes[1].ms);
+    const double plain = median(probes[2].ms);
+    std::printf("start to first paint, median of %d: converter %.1f ms, bare window with one Persian label %.1f ms, "
+                "the converter's controls from plain widgets %.1f ms\n",
+                runs, c, b, plain);
+    std::printf("ratio: the converter takes %.2f times the bare window and %.2f times its plain controls\n", c / b,
+                c / plain);
     return 0;
 }

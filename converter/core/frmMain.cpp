@@ -14,6 +14,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Icon.h"
 #include "platform/forms/StatusBar.h"
 #include "platform/win/Paths.h"
 #include "platform/win/SingleInstance.h"
@@ -151,9 +152,9 @@ void frmMain::createControls()
                                           row.caption.toString());
 
     btnOk = place<QPushButton>(this, QStringLiteral("btnOk"), layout::btnOk, tahoma(kLargeFont),
-                               QIcon(QStringLiteral(":/converter/ok.png")), texts::Ok.toString());
+                               platform::pngIcon(QStringLiteral(":/converter/ok.png")), texts::Ok.toString());
     btnCancel = place<QPushButton>(this, QStringLiteral("btnCancel"), layout::btnCancel, tahoma(kLargeFont),
-                                   QIcon(QStringLiteral(":/converter/cancel.png")), texts::Cancel.toString());
+                                   platform::pngIcon(QStringLiteral(":/converter/cancel.png")), texts::Cancel.toString());
     for (QPushButton* button : {btnOk, btnCancel})
         button->setIconSize(QSize(32, 32));
 

@@ -68,6 +68,14 @@ QIcon iconFromImage(const QByteArray& image)
     return QIcon(QPixmap::fromImage(decoded));
 }
 
+QIcon pngIcon(const QString& path)
+{
+    QImage image;
+    if (!image.load(path, "PNG"))
+        return {};
+    return QIcon(QPixmap::fromImage(image));
+}
+
 void setWindowIcons(QWidget* window, const QIcon& icon)
 {
     if (window && !icon.isNull())
