@@ -99,8 +99,7 @@ frmMain::frmMain(frmMainServices services, QWidget* parent) : QWidget(parent), m
         m_services.anotherCopyRunning = [this] {
             m_instanceLock = std::make_unique<platform::InstanceLock>(QStringLiteral("DrevikDadirRovuDBConverter"));
             if (m_instanceLock->unavailable())
-                throw platform::PlatformError(platform::errnum::Fail, QStringLiteral("InstanceLock"),
-                                              m_instanceLock->errorText());
+                throw m_instanceLock->failure();
             return !m_instanceLock->acquired();
         };
     common::setLogTool(texts::ToolLabel.toString());

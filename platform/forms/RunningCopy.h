@@ -28,6 +28,9 @@ public:
 
     // True when no other copy runs: this object holds the lock.
     bool isFirst() const { return m_lock.acquired(); }
+    // The lock of this copy; when it could not be made at all (lock().unavailable()), no other
+    // copy is known to run either.
+    const InstanceLock& lock() const { return m_lock; }
     // True when the first copy listens for later copies.
     bool listening() const;
     QString socketPath() const { return m_socketPath; }

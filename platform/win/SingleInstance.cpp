@@ -50,6 +50,11 @@ QString InstanceLock::errorText() const
     return QStringLiteral("The lock file %1 cannot be made: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(m_errno)));
 }
 
+PlatformError InstanceLock::failure() const
+{
+    return PlatformError(errnum::Fail, QStringLiteral("InstanceLock"), errorText());
+}
+
 InstanceLock::~InstanceLock()
 {
     if (m_fd >= 0)

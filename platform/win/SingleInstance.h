@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlatformError.h"
+
 #include <QString>
 
 namespace platform {
@@ -20,6 +22,8 @@ public:
     // something else): then no other copy is known to run. errorText() says why.
     bool unavailable() const { return m_errno != 0; }
     QString errorText() const;
+    // The error a program records for a lock that cannot be made.
+    PlatformError failure() const;
     const QString& path() const { return m_path; }
 
 private:

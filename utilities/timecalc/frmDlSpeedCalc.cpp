@@ -152,7 +152,10 @@ void frmDlSpeedCalc::Form_Load()
         return;
 
     m_runningCopy = std::make_unique<platform::RunningCopy>(texts::AppTitle.toString());
-    if (!m_runningCopy->isFirst()) {
+    // A lock that cannot be made says nothing of another copy: the start goes on, and the
+    // failure is recorded once the log folder is known.
+    const bool lockUnavailable = m_runningCopy->lock().unavailable();
+    if (!lockUnavailable && !m_runningCopy->isFirst()) {
         trap.step([&] {
             if (!m_runningCopy->bringRunningCopyToFront(m_services.runningCopyTimeoutMs))
                 throw platform::PlatformError(platform::errnum::Fail, QStringLiteral("TimeCalc"),
@@ -166,6 +169,8 @@ void frmDlSpeedCalc::Form_Load()
     PushButton1->setIcon(windowIcon());
     trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
     common::setLogFolder(appFolder);
+    if (lockUnavailable)
+        trap.step([&] { throw m_runningCopy->lock().failure(); });
 
     trap.step([&] { serverFolder = field(fields, 1); });
     trap.step([&] { styleName = field(fields, 2); });

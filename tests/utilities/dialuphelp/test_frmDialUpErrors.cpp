@@ -7,6 +7,7 @@
 
 #include "common/SkinStyle.h"
 #include "platform/forms/HelpFile.h"
+#include "platform/win/SingleInstance.h"
 #include "platform/forms/UpDown.h"
 
 #include <QDir>
@@ -311,6 +312,25 @@ TEST_F(LaunchTest, AFirstCopyWhoseWindowCannotComeForwardCostsTheSecondARecord)
     const QList<LogRecord> logged = records();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
+}
+
+TEST_F(LaunchTest, ALockThatCannotBeMadeIsNoOtherCopyTheWindowOpensWithOneRecord)
+{
+    // The lock's path is taken by a folder: no copy can make it, root included.
+    QString lockPath;
+    {
+        const platform::InstanceLock probe(texts::AppTitle.toString());
+        lockPath = probe.path();
+    }
+    ASSERT_TRUE(QFile::remove(lockPath));
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+    auto w = open(launchLine());
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(w->started());
+    const QList<LogRecord> logged = records();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
+    EXPECT_TRUE(logged[0].errDescription.contains(lockPath)) << logged[0].errDescription.toStdString();
 }
 
 class LookTest : public DialupHelpTest {};

@@ -4,6 +4,7 @@
 #include "platform/forms/HelpFile.h"
 #include "platform/forms/RunningCopy.h"
 #include "platform/forms/StatusBar.h"
+#include "platform/win/SingleInstance.h"
 #include "support/LogFolderTest.h"
 
 #include <QApplication>
@@ -332,6 +333,24 @@ TEST_F(TimeCalcWindow, ARunningCopyThatCannotBeActivatedCostsOneRecord)
     const QList<testsupport::LogRecord> logged = records();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
+}
+
+TEST_F(TimeCalcWindow, ALockThatCannotBeMadeIsNoOtherCopyTheWindowOpensWithOneRecord)
+{
+    // The lock's path is taken by a folder: no copy can make it, root included.
+    QString lockPath;
+    {
+        const platform::InstanceLock probe(QStringLiteral("Drevik Download \\ Upload Time Calculato"));
+        lockPath = probe.path();
+    }
+    ASSERT_TRUE(QFile::remove(lockPath));
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+    auto w = open(kToken + u'*' + m_server + u'*');
+    EXPECT_TRUE(w->started());
+    const QList<testsupport::LogRecord> logged = records();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
+    EXPECT_TRUE(logged[0].errDescription.contains(lockPath)) << logged[0].errDescription.toStdString();
 }
 
 }  // namespace
