@@ -101,7 +101,7 @@ void frmMain::createControls()
     column->addWidget(StatusBar1);
 
     for (const char* name : layout::IconNames)
-        cIcons.append(QPixmap(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))));
+        cIcons.append(QPixmap(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)), "PNG"));  // no format sniffing
 
     ApplicationEvents1 = new ApplicationEvents(this);
     ApplicationEvents1->setOnException(
