@@ -3,6 +3,7 @@
 #include "converter/core/frmMainLayout.h"
 #include "converter/core/frmMainTexts.h"
 #include "platform/forms/Fonts.h"
+#include "platform/forms/PlaceControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,23 +16,6 @@
 #include <QStatusBar>
 
 namespace {
-
-QFont tahoma(int pixelSize, bool bold = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-template <class T, class... Args>
-T* place(QWidget* parent, const QRect& rect, const QFont& font, Args&&... args)
-{
-    auto* control = new T(std::forward<Args>(args)..., parent);
-    control->setGeometry(rect);
-    control->setFont(font);
-    return control;
-}
 
 QIcon square(const QColor& colour)
 {
@@ -51,19 +35,23 @@ int main(int argc, char** argv)
     QWidget window;
     window.setWindowTitle(texts::Caption.toString());
     window.setLayoutDirection(Qt::RightToLeft);
-    window.setFont(tahoma(12));
-    auto* box = place<QGroupBox>(&window, layout::gbox1, tahoma(12));
+    using platform::placeControl;
+    const QFont small = platform::tahomaFont(12);
+    const QFont large = platform::tahomaFont(13);
+    window.setFont(small);
+    auto* box = placeControl<QGroupBox>(&window, QString(), layout::gbox1, small);
     for (int i = 0; i < 4; ++i)
-        place<QLabel>(box, layout::lblCopyRight[i], tahoma(13), texts::CopyRight[i].toString());
-    place<QLabel>(box, layout::lblUserInfo, tahoma(13), texts::UserInfo.toString());
-    place<QLineEdit>(box, layout::txtBUPathGhaleb, tahoma(12))->setReadOnly(true);
-    place<QPushButton>(box, layout::btnSelectPath, tahoma(13), texts::SelectPath.toString());
-    place<QLineEdit>(box, layout::txtBuPath, tahoma(12))->setFrame(false);
+        placeControl<QLabel>(box, QString(), layout::lblCopyRight[i], large, texts::CopyRight[i].toString());
+    placeControl<QLabel>(box, QString(), layout::lblUserInfo, large, texts::UserInfo.toString());
+    placeControl<QLineEdit>(box, QString(), layout::txtBUPathGhaleb, small)->setReadOnly(true);
+    placeControl<QPushButton>(box, QString(), layout::btnSelectPath, large, texts::SelectPath.toString());
+    placeControl<QLineEdit>(box, QString(), layout::txtBuPath, small)->setFrame(false);
     for (const layout::Box& row : layout::Boxes)
-        place<QCheckBox>(box, row.place, tahoma(13), row.caption.toString());
-    place<QPushButton>(&window, layout::btnOk, tahoma(13), square(Qt::darkGreen), texts::Ok.toString())
+        placeControl<QCheckBox>(box, QString(), row.place, large, row.caption.toString());
+    placeControl<QPushButton>(&window, QString(), layout::btnOk, large, square(Qt::darkGreen), texts::Ok.toString())
         ->setIconSize(QSize(32, 32));
-    place<QPushButton>(&window, layout::btnCancel, tahoma(13), square(Qt::darkRed), texts::Cancel.toString())
+    placeControl<QPushButton>(&window, QString(), layout::btnCancel, large, square(Qt::darkRed),
+                              texts::Cancel.toString())
         ->setIconSize(QSize(32, 32));
     auto* status = new QStatusBar(&window);
     status->addWidget(new QLabel, 1);

@@ -14,7 +14,9 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/Icon.h"
+#include "platform/forms/PlaceControl.h"
 #include "platform/forms/StatusBar.h"
 #include "platform/win/Paths.h"
 #include "platform/win/SingleInstance.h"
@@ -38,24 +40,8 @@ namespace {
 
 const QString kClassLabel = texts::ClassLabel.toString();
 
-QFont tahoma(int pixelSize, bool bold = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-// A control at its designed place, with its name and font.
-template <class T, class... Args>
-T* place(QWidget* parent, const QString& name, const QRect& rect, const QFont& font, Args&&... args)
-{
-    auto* control = new T(std::forward<Args>(args)..., parent);
-    control->setObjectName(name);
-    control->setGeometry(rect);
-    control->setFont(font);
-    return control;
-}
+using platform::placeControl;
+using platform::tahomaFont;
 
 void setTextColour(QWidget* widget, const QColor& colour)
 {
@@ -117,47 +103,50 @@ void frmMain::createControls()
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(texts::Caption.toString());
     setLayoutDirection(Qt::RightToLeft);
-    setFont(tahoma(kSmallFont));
+    const QFont small = tahomaFont(kSmallFont);
+    const QFont large = tahomaFont(kLargeFont);
+    setFont(small);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    gbox1 = place<QGroupBox>(this, QStringLiteral("gbox1"), layout::gbox1, tahoma(kSmallFont));
+    gbox1 = placeControl<QGroupBox>(this, QStringLiteral("gbox1"), layout::gbox1, small);
     for (int i = 0; i < 4; ++i) {
-        lblCopyRight[i] = place<QLabel>(gbox1, QStringLiteral("lblCopyRight%1").arg(i), layout::lblCopyRight[i],
-                                        tahoma(kLargeFont), texts::CopyRight[i].toString());
+        lblCopyRight[i] = placeControl<QLabel>(gbox1, QStringLiteral("lblCopyRight%1").arg(i), layout::lblCopyRight[i],
+                                               large, texts::CopyRight[i].toString());
         setTextColour(lblCopyRight[i], QColor(192, 0, 0));
     }
-    lblUserInfo = place<QLabel>(gbox1, QStringLiteral("lblUserInfo"), layout::lblUserInfo, tahoma(kLargeFont),
-                                texts::UserInfo.toString());
+    lblUserInfo = placeControl<QLabel>(gbox1, QStringLiteral("lblUserInfo"), layout::lblUserInfo, large,
+                                       texts::UserInfo.toString());
 
     // The frame lies under the button and the path box; a click on its border lands in the box.
-    txtBUPathGhaleb =
-        place<QLineEdit>(gbox1, QStringLiteral("txtBUPathGhaleb"), layout::txtBUPathGhaleb, tahoma(kSmallFont));
+    txtBUPathGhaleb = placeControl<QLineEdit>(gbox1, QStringLiteral("txtBUPathGhaleb"), layout::txtBUPathGhaleb, small);
     txtBUPathGhaleb->setReadOnly(true);
     txtBUPathGhaleb->setFocusPolicy(Qt::ClickFocus);
     txtBUPathGhaleb->installEventFilter(this);
 
-    btnSelectPath = place<QPushButton>(gbox1, QStringLiteral("btnSelectPath"), layout::btnSelectPath,
-                                       tahoma(kLargeFont), texts::SelectPath.toString());
+    btnSelectPath = placeControl<QPushButton>(gbox1, QStringLiteral("btnSelectPath"), layout::btnSelectPath, large,
+                                              texts::SelectPath.toString());
 
     // Filled only from the dialog: the table flags describe the file the dialog returned.
-    txtBuPath = place<QLineEdit>(gbox1, QStringLiteral("txtBuPath"), layout::txtBuPath, tahoma(kSmallFont));
+    txtBuPath = placeControl<QLineEdit>(gbox1, QStringLiteral("txtBuPath"), layout::txtBuPath, small);
     txtBuPath->setFrame(false);
     txtBuPath->setReadOnly(true);
     txtBuPath->setLayoutDirection(Qt::LeftToRight);
 
     for (const layout::Box& row : layout::Boxes)
-        this->*row.box = place<QCheckBox>(gbox1, QLatin1String(row.name), row.place, tahoma(kLargeFont),
-                                          row.caption.toString());
+        this->*row.box =
+            placeControl<QCheckBox>(gbox1, QLatin1String(row.name), row.place, large, row.caption.toString());
 
-    btnOk = place<QPushButton>(this, QStringLiteral("btnOk"), layout::btnOk, tahoma(kLargeFont),
-                               platform::pngIcon(QStringLiteral(":/converter/ok.png")), texts::Ok.toString());
-    btnCancel = place<QPushButton>(this, QStringLiteral("btnCancel"), layout::btnCancel, tahoma(kLargeFont),
-                                   platform::pngIcon(QStringLiteral(":/converter/cancel.png")), texts::Cancel.toString());
+    btnOk = placeControl<QPushButton>(this, QStringLiteral("btnOk"), layout::btnOk, large,
+                                      platform::pngIcon(QStringLiteral(":/converter/ok.png")), texts::Ok.toString());
+    btnCancel = placeControl<QPushButton>(this, QStringLiteral("btnCancel"), layout::btnCancel, large,
+                                          platform::pngIcon(QStringLiteral(":/converter/cancel.png")),
+                                          texts::Cancel.toString());
     for (QPushButton* button : {btnOk, btnCancel})
         button->setIconSize(QSize(32, 32));
 
-    lblDBVersion = place<QLabel>(this, QStringLiteral("lblDBVersion"), layout::lblDBVersion, tahoma(kLargeFont, true));
+    lblDBVersion =
+        placeControl<QLabel>(this, QStringLiteral("lblDBVersion"), layout::lblDBVersion, tahomaFont(kLargeFont, true));
     setTextColour(lblDBVersion, QColor(64, 64, 64));
     lblDBVersion->hide();
 

@@ -25,6 +25,14 @@ void substituteMissingFonts()
         QFont::insertSubstitutions(tahoma, candidates);
 }
 
+QFont tahomaFont(int pixelSize, bool bold)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
 bool loadPersianQtTranslation()
 {
     auto* app = QCoreApplication::instance();

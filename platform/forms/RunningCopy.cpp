@@ -40,7 +40,7 @@ RunningCopy::RunningCopy(const QString& name, QObject* parent) : QObject(parent)
     if (m_socketPath.endsWith(QStringLiteral(".lock")))
         m_socketPath.chop(5);
     m_socketPath += QStringLiteral(".sock");
-    if (!isFirst())
+    if (!m_lock.acquired())
         return;
 
     m_server = std::make_unique<QLocalServer>();

@@ -26,10 +26,9 @@ public:
     explicit RunningCopy(const QString& name, QObject* parent = nullptr);
     ~RunningCopy() override;
 
-    // True when no other copy runs: this object holds the lock.
-    bool isFirst() const { return m_lock.acquired(); }
-    // The lock of this copy; when it could not be made at all (lock().unavailable()), no other
-    // copy is known to run either.
+    // True when no other copy is known to run: this object holds the lock, or no lock could be
+    // made at all (lock().unavailable(), which the program records; nothing listens then).
+    bool isFirst() const { return m_lock.acquired() || m_lock.unavailable(); }
     const InstanceLock& lock() const { return m_lock; }
     // True when the first copy listens for later copies.
     bool listening() const;

@@ -15,6 +15,7 @@
 #include "common/modShowInTaskBar.h"
 #include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Fonts.h"
 #include "platform/winsock/Winsock.h"
 
 #include <QCheckBox>
@@ -90,9 +91,7 @@ void frmFileSender::createControls()
 {
     setObjectName(QStringLiteral("frmFileSender"));
     setLayoutDirection(Qt::RightToLeft);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(layout::FontPixels);
-    setFont(font);
+    setFont(platform::tahomaFont(layout::FontPixels));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(layout::Window.size());

@@ -6,7 +6,9 @@
 #include "common/ErrorLog.h"
 #include "common/ExitProcess.h"
 #include "common/Trap.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/HelpFile.h"
+#include "platform/forms/PlaceControl.h"
 #include "platform/forms/RunningCopy.h"
 #include "platform/forms/UpDown.h"
 
@@ -25,21 +27,11 @@
 namespace dialuphelp {
 namespace {
 
-QFont tahoma(int pixelSize)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
+// A control at its designed place, in the designed face at fontPixels.
 template <class T>
 T* place(QWidget* parent, const QString& name, const QRect& rect, int fontPixels)
 {
-    auto* control = new T(parent);
-    control->setObjectName(name);
-    control->setGeometry(rect);
-    control->setFont(tahoma(fontPixels));
-    return control;
+    return platform::placeControl<T>(parent, name, rect, platform::tahomaFont(fontPixels));
 }
 
 void fillDefaults(frmDialUpErrorsServices& s)
@@ -73,7 +65,7 @@ void frmDialUpErrors::createControls()
     setObjectName(QStringLiteral("frmDialUpErrors"));
     setWindowTitle(texts::Caption.toString());
     setLayoutDirection(Qt::RightToLeft);
-    setFont(tahoma(layout::SmallFont));
+    setFont(platform::tahomaFont(layout::SmallFont));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(layout::WindowClient);

@@ -54,10 +54,7 @@ void frmDialUpErrors::Form_Load()
         return;
     }
     m_runningCopy = std::make_unique<platform::RunningCopy>(texts::AppTitle.toString());
-    // A lock that cannot be made says nothing of another copy: the start goes on, and the
-    // failure is recorded once the log folder is known.
-    const bool lockUnavailable = m_runningCopy->lock().unavailable();
-    if (!lockUnavailable && !m_runningCopy->isFirst()) {
+    if (!m_runningCopy->isFirst()) {
         trap.step([&] {
             if (!m_runningCopy->bringRunningCopyToFront())
                 throw platform::PlatformError(platform::errnum::Fail, QStringLiteral("DialupHelp"),
@@ -71,7 +68,8 @@ void frmDialUpErrors::Form_Load()
 
     trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Module | modServer")) : m_services.appFolder; });
     common::setLogFolder(appFolder);
-    if (lockUnavailable)
+    // A lock that cannot be made lets the start go on; it is recorded once the log folder is known.
+    if (m_runningCopy->lock().unavailable())
         trap.step([&] { throw m_runningCopy->lock().failure(); });
     common::getMeICON(this, QStringLiteral("101"), QStringLiteral("CUSTOM"));
     trap.step([&] { ServerFolder = launchField(fields, 1); });

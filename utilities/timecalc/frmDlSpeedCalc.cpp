@@ -12,6 +12,7 @@
 #include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/HelpFile.h"
+#include "platform/forms/PlaceControl.h"
 #include "platform/forms/RunningCopy.h"
 
 #include <QCloseEvent>
@@ -40,16 +41,7 @@ QFont makeFont(const QStringList& families, int pixelSize)
     return f;
 }
 
-// A control at its designed place, with its name and font.
-template <class T, class... Args>
-T* place(QWidget* parent, const QString& name, const QRect& rect, const QFont& f, Args&&... args)
-{
-    auto* control = new T(std::forward<Args>(args)..., parent);
-    control->setObjectName(name);
-    control->setGeometry(rect);
-    control->setFont(f);
-    return control;
-}
+using platform::placeControl;
 
 // Each caption opens with its colon, which belongs next to the box on the caption's left. Drawn
 // as a left-to-right paragraph, the Persian words still read from the right and end at the colon;
@@ -110,22 +102,22 @@ void frmDlSpeedCalc::createControls()
     const QFont boxFont = makeFont({QStringLiteral("Tornado Tahoma"), QStringLiteral("Tahoma")}, layout::ControlFontPx);
 
     // Enter anywhere presses it; it lies outside the client area and takes no focus.
-    btnUnload = place<QPushButton>(this, QStringLiteral("btnUnload"), layout::btnUnload, labelFont);
+    btnUnload = placeControl<QPushButton>(this, QStringLiteral("btnUnload"), layout::btnUnload, labelFont);
     btnUnload->setFocusPolicy(Qt::NoFocus);
 
-    PushButton1 = place<QPushButton>(this, QStringLiteral("PushButton1"), layout::PushButton1, labelFont);
+    PushButton1 = placeControl<QPushButton>(this, QStringLiteral("PushButton1"), layout::PushButton1, labelFont);
     PushButton1->setFlat(true);
     PushButton1->setFocusPolicy(Qt::NoFocus);
     PushButton1->setIconSize(QSize(48, 48));
 
-    txtSpeed = place<QLineEdit>(this, QStringLiteral("txtSpeed"), layout::txtSpeed, boxFont);
-    txtSize = place<QLineEdit>(this, QStringLiteral("txtSize"), layout::txtSize, boxFont);
-    cbSize = place<QComboBox>(this, QStringLiteral("cbSize"), layout::cbSize, labelFont);
-    cbSpeed = place<QComboBox>(this, QStringLiteral("cbSpeed"), layout::cbSpeed, labelFont);
-    lblFileSize = place<CaptionLabel>(this, QStringLiteral("lblFileSize"), layout::lblFileSize, labelFont,
-                                texts::FileSizeCaption.toString());
-    lblDlSpeed = place<CaptionLabel>(this, QStringLiteral("lblDlSpeed"), layout::lblDlSpeed, labelFont,
-                               texts::SpeedCaption.toString());
+    txtSpeed = placeControl<QLineEdit>(this, QStringLiteral("txtSpeed"), layout::txtSpeed, boxFont);
+    txtSize = placeControl<QLineEdit>(this, QStringLiteral("txtSize"), layout::txtSize, boxFont);
+    cbSize = placeControl<QComboBox>(this, QStringLiteral("cbSize"), layout::cbSize, labelFont);
+    cbSpeed = placeControl<QComboBox>(this, QStringLiteral("cbSpeed"), layout::cbSpeed, labelFont);
+    lblFileSize = placeControl<CaptionLabel>(this, QStringLiteral("lblFileSize"), layout::lblFileSize, labelFont,
+                                             texts::FileSizeCaption.toString());
+    lblDlSpeed = placeControl<CaptionLabel>(this, QStringLiteral("lblDlSpeed"), layout::lblDlSpeed, labelFont,
+                                            texts::SpeedCaption.toString());
 
     QWidget::setTabOrder(txtSize, cbSize);
     QWidget::setTabOrder(cbSize, txtSpeed);
@@ -152,10 +144,7 @@ void frmDlSpeedCalc::Form_Load()
         return;
 
     m_runningCopy = std::make_unique<platform::RunningCopy>(texts::AppTitle.toString());
-    // A lock that cannot be made says nothing of another copy: the start goes on, and the
-    // failure is recorded once the log folder is known.
-    const bool lockUnavailable = m_runningCopy->lock().unavailable();
-    if (!lockUnavailable && !m_runningCopy->isFirst()) {
+    if (!m_runningCopy->isFirst()) {
         trap.step([&] {
             if (!m_runningCopy->bringRunningCopyToFront(m_services.runningCopyTimeoutMs))
                 throw platform::PlatformError(platform::errnum::Fail, QStringLiteral("TimeCalc"),
@@ -169,7 +158,8 @@ void frmDlSpeedCalc::Form_Load()
     PushButton1->setIcon(windowIcon());
     trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
     common::setLogFolder(appFolder);
-    if (lockUnavailable)
+    // A lock that cannot be made lets the start go on; it is recorded once the log folder is known.
+    if (m_runningCopy->lock().unavailable())
         trap.step([&] { throw m_runningCopy->lock().failure(); });
 
     trap.step([&] { serverFolder = field(fields, 1); });

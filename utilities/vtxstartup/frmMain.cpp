@@ -9,6 +9,7 @@
 #include "common/ModShell.h"
 #include "common/Trap.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Fonts.h"
 #include "platform/win/Paths.h"
 #include "platform/win/SingleInstance.h"
 
@@ -87,10 +88,7 @@ void frmMain::createControls()
     lbl1->setGeometry(layout::lbl1);
     lbl1->setAlignment(Qt::AlignCenter);
     lbl1->setAttribute(Qt::WA_TranslucentBackground);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(layout::LabelFontPixels);
-    font.setBold(true);
-    lbl1->setFont(font);
+    lbl1->setFont(platform::tahomaFont(layout::LabelFontPixels, true));
     QPalette text = lbl1->palette();
     text.setColor(QPalette::WindowText, layout::TextColour);
     lbl1->setPalette(text);
