@@ -12,6 +12,7 @@
 #include "common/Trap.h"
 #include "platform/PlatformError.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/ConnectionPool.h"
 #include "platform/ado/Recordset.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Fonts.h"
@@ -223,6 +224,8 @@ void frmMain::releaseDatabaseObjects()
 void frmMain::Form_Unload()
 {
     releaseDatabaseObjects();
+    // No handle kept for a later open outlives the window: the old file's stick can be taken out.
+    platform::ado::closeIdleConnections();
     m_unloaded = true;
     m_services.endProgram();
 }

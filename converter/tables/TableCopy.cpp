@@ -70,7 +70,7 @@ private:
     void closeBoth();
     bool stop();  // rolls back the replacement and closes; answers false
     bool writeRow();
-    void writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin, bool adminSettled);
+    void writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin);
     void writeUserCode(std::size_t index);
     // A write that failed loses the row or the value: the table then counts as not converted.
     template <class F>
@@ -226,16 +226,16 @@ bool TableCopier::writeRow()
     });
     if (started) {
         bool rowIsAdmin = false;
-        // An admin value that is no truth value counts as false: settled, one record, no loss.
-        bool adminSettled = false;
+        // An admin value that is no truth value counts as false, with one record; the copy of
+        // the value itself is a write like any other, and lost when its column refuses it.
         if (m_admin && m_flags[*m_admin]) {
-            adminSettled = !m_trap.step([&] {
+            m_trap.step([&] {
                 const Variant v = source(*m_admin).Value();
                 rowIsAdmin = !v.isNull() && v.toBool();
             });
         }
         for (std::size_t i = 0; i < m_spec.columns.size(); ++i) {
-            writeColumn(m_spec.columns[i], i, rowIsAdmin, adminSettled);
+            writeColumn(m_spec.columns[i], i, rowIsAdmin);
             if (m_closing)
                 return false;
         }
@@ -245,14 +245,10 @@ bool TableCopier::writeRow()
     return m_trap.step([&] { m_old->MoveNext(); });
 }
 
-void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin, bool adminSettled)
+void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin)
 {
     if (m_flags[index]) {
-        // The same admin value refused by its own column is the settled fault, not a second one.
-        if (adminSettled && index == m_admin)
-            m_trap.step([&] { target(index).setValueFrom(source(index)); });
-        else
-            write([&] { target(index).setValueFrom(source(index)); });
+        write([&] { target(index).setValueFrom(source(index)); });
         return;
     }
     if (column.kind == Default::None)

@@ -97,7 +97,7 @@ DatabaseHandle openKeyed(const QString& path, const QByteArray& passphrase)
 
 void ConnectionImpl::beginWrite()
 {
-    onlyRead = false;
+    onlySelected = false;
     if (transactionLost())
         raise(errnum::Fail, engineSource(),
               QStringLiteral("The database ended the transaction after an earlier failure; nothing more is written "
@@ -108,10 +108,17 @@ void ConnectionImpl::close()
 {
     while (!recordsets.empty())
         recordsets.back()->close();  // unregisters itself
-    givePooledConnection(db, poolId, path, onlyRead);
+    givePooledConnection(db, poolId, path, file, onlySelected);
     db = nullptr;
+    file.reset();
     transactionBegun = false;
-    onlyRead = true;
+    onlySelected = true;
+}
+
+void ConnectionImpl::noteStatement(sqlite3_stmt* statement)
+{
+    if (!isPlainSelect(statement))
+        onlySelected = false;
 }
 
 Connection::Connection() : m_impl(std::make_shared<ConnectionImpl>()) {}
@@ -139,8 +146,10 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     if (file.size() == 0)
         raiseNotADatabase();  // SQLite would take an empty file for a new database
     QByteArray poolId = connectionPoolId(target.path, target.key);
-    sqlite3* pooled = takePooledConnection(poolId, target.path);
-    m_impl->db = pooled ? pooled : openKeyed(target.path, target.key).release();
+    const PooledHandle handle =
+        openPooled(poolId, target.path, [&] { return openKeyed(target.path, target.key).release(); });
+    m_impl->db = handle.db;
+    m_impl->file = handle.file;
     m_impl->path = target.path;
     m_impl->poolId = std::move(poolId);
 }
@@ -193,7 +202,7 @@ void Connection::executeOpen(const QString& sql)
 {
     if (!m_impl->db)
         raiseClosed(connectionSource());
-    m_impl->onlyRead = false;
+    m_impl->onlySelected = false;
     const Statement statement = prepareStatement(m_impl->db, sql);
     runStatement(m_impl->db, statement.get());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ado/ConnectionPool.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,11 +18,12 @@ struct ConnectionImpl {
     sqlite3* db = nullptr;
     std::vector<RecordsetImpl*> recordsets;
     bool transactionBegun = false;  // BeginTrans ran, neither CommitTrans nor RollbackTrans yet
-    // The file it was opened on, its pool id, and whether anything but reading ran on it: a
-    // close hands a connection that only read to the pool.
+    // The path it was opened on, its pool id, the file its handle has open, and whether
+    // anything but a SELECT ran on it: a close hands a connection that only selected to the pool.
     QString path;
     QByteArray poolId;
-    bool onlyRead = true;
+    std::optional<OpenedFile> file;
+    bool onlySelected = true;
 
     void close();  // closes the recordsets, then the file
     // SQLite ends a transaction by itself on some failures (a full disk, an I/O error); the
@@ -28,6 +31,8 @@ struct ConnectionImpl {
     bool transactionLost() const { return transactionBegun && db && sqlite3_get_autocommit(db) != 0; }
     // Before every write: marks the connection written and throws when the transaction was lost.
     void beginWrite();
+    // Before a statement of the caller's own: anything but a SELECT keeps the handle out of the pool.
+    void noteStatement(sqlite3_stmt* statement);
 };
 
 }  // namespace platform::ado

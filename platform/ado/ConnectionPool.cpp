@@ -1,12 +1,15 @@
 #include "platform/ado/ConnectionPool.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -19,42 +22,60 @@ using Clock = std::chrono::steady_clock;
 // As long as the provider keeps a released session; a few files per program at most.
 constexpr auto kIdleLifetime = std::chrono::seconds(60);
 constexpr std::size_t kMaxIdle = 4;
+// How often the timer looks for handles whose time is up, while any is kept.
+constexpr auto kSweepInterval = std::chrono::milliseconds(1000);
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+// The path's file as stat names it, with what changes when anything writes to it.
+struct PathState {
+    OpenedFile file;
     off_t size = 0;
     mode_t mode = 0;
     timespec modified{};
     timespec changed{};
 
-    bool operator==(const FileIdentity& o) const
+    bool unchangedSince(const PathState& o) const
     {
-        return device == o.device && inode == o.inode && size == o.size && mode == o.mode &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+        return file == o.file && size == o.size && mode == o.mode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
     }
 };
+
+std::optional<PathState> stateOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) != 0)
+        return std::nullopt;
+    return PathState{{st.st_dev, st.st_ino}, st.st_size, st.st_mode, st.st_mtim, st.st_ctim};
+}
+
+// The library compares the inode of the handle's own descriptor with the one its path names
+// now: true when the file was renamed, replaced or deleted since the handle opened it.
+bool hasMoved(sqlite3* db)
+{
+    int moved = 1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return true;
+    return moved != 0;
+}
+
+// The path names the file the handle has open, and nothing else.
+bool pathStillNames(sqlite3* db, const OpenedFile& file, const PathState& now)
+{
+    return now.file == file && !hasMoved(db);
+}
 
 struct IdleConnection {
     sqlite3* db;
     QByteArray id;
-    FileIdentity file;
+    OpenedFile file;
+    PathState atClose;
     Clock::time_point since;
 };
 
-bool identify(const QString& path, FileIdentity& out)
-{
-    struct stat st{};
-    if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) != 0)
-        return false;
-    out = {st.st_dev, st.st_ino, st.st_size, st.st_mode, st.st_mtim, st.st_ctim};
-    return true;
-}
-
 class Pool {
 public:
-    sqlite3* take(const QByteArray& id, const FileIdentity& file)
+    sqlite3* take(const QByteArray& id, const PathState& now)
     {
         std::vector<sqlite3*> stale;
         sqlite3* found = nullptr;
@@ -64,10 +85,11 @@ public:
             for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
                 if (it->id != id)
                     continue;
-                if (it->file == file)
+                // Another file at the path, or the same file written since: open anew.
+                if (now.unchangedSince(it->atClose) && pathStillNames(it->db, it->file, now))
                     found = it->db;
                 else
-                    stale.push_back(it->db);  // another file now answers to this path
+                    stale.push_back(it->db);
                 m_idle.erase(it);
                 break;
             }
@@ -76,7 +98,7 @@ public:
         return found;
     }
 
-    void give(sqlite3* db, const QByteArray& id, const FileIdentity& file)
+    void give(sqlite3* db, const QByteArray& id, const OpenedFile& file, const PathState& atClose)
     {
         std::vector<sqlite3*> stale;
         {
@@ -86,9 +108,10 @@ public:
                 stale.push_back(m_idle.front().db);  // the longest idle goes first
                 m_idle.erase(m_idle.begin());
             }
-            m_idle.push_back({db, id, file, Clock::now()});
+            m_idle.push_back({db, id, file, atClose, now()});
         }
         closeEach(stale);
+        startSweeping();
     }
 
     int count()
@@ -109,14 +132,52 @@ public:
         closeEach(all);
     }
 
+    void setClock(PoolClock clock)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_clock = std::move(clock);
+    }
+
 private:
+    Clock::time_point now() const { return m_clock ? m_clock() : Clock::now(); }
+
     void expire(std::vector<sqlite3*>& stale)
     {
-        const Clock::time_point now = Clock::now();
-        while (!m_idle.empty() && now - m_idle.front().since > kIdleLifetime) {
+        const Clock::time_point t = now();
+        while (!m_idle.empty() && t - m_idle.front().since >= kIdleLifetime) {
             stale.push_back(m_idle.front().db);
             m_idle.erase(m_idle.begin());
         }
+    }
+
+    void sweep()
+    {
+        std::vector<sqlite3*> stale;
+        bool empty = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            expire(stale);
+            empty = m_idle.empty();
+        }
+        closeEach(stale);
+        if (empty && m_timer)
+            m_timer->stop();
+    }
+
+    // The timer lives on the application's thread, where the handles are used; a program
+    // without an event loop still expires its handles at the next open or close.
+    void startSweeping()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return;
+        if (!m_timer) {
+            m_timer = new QTimer(app);  // goes with the application
+            m_timer->setInterval(kSweepInterval);
+            QObject::connect(m_timer, &QTimer::timeout, [this] { sweep(); });
+        }
+        if (!m_timer->isActive())
+            m_timer->start();
     }
 
     static void closeEach(const std::vector<sqlite3*>& handles)
@@ -127,6 +188,8 @@ private:
 
     std::mutex m_mutex;
     std::vector<IdleConnection> m_idle;  // oldest first
+    PoolClock m_clock;
+    QPointer<QTimer> m_timer;
 };
 
 // Never destroyed: at exit the cipher's library may already be torn down, and an idle handle
@@ -146,30 +209,42 @@ QByteArray connectionPoolId(const QString& path, const QByteArray& password)
     return QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\0' + hash.result();
 }
 
-sqlite3* takePooledConnection(const QByteArray& id, const QString& path)
+PooledHandle openPooled(const QByteArray& id, const QString& path, const std::function<sqlite3*()>& open)
 {
-    FileIdentity file;
-    if (!identify(path, file))
-        return nullptr;
-    return pool().take(id, file);
+    const std::optional<PathState> before = stateOf(path);
+    if (before) {
+        if (sqlite3* kept = pool().take(id, *before))
+            return {kept, before->file};
+    }
+    sqlite3* db = open();
+    // The descriptor was opened between the two readings of the path: when both name one file
+    // and the library finds its descriptor on that file, that is the file the handle reads.
+    const std::optional<PathState> after = stateOf(path);
+    if (before && after && before->file == after->file && pathStillNames(db, after->file, *after))
+        return {db, after->file};
+    return {db, std::nullopt};
 }
 
-void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, bool onlyRead)
+void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path,
+                          const std::optional<OpenedFile>& file, bool onlySelected)
 {
     if (!db)
         return;
-    FileIdentity file;
-    const bool keep = onlyRead && sqlite3_get_autocommit(db) != 0 && sqlite3_next_stmt(db, nullptr) == nullptr &&
-                      sqlite3_total_changes(db) == 0 && identify(path, file);
+    std::optional<PathState> now;
+    const bool keep = onlySelected && file && sqlite3_get_autocommit(db) != 0 &&
+                      sqlite3_next_stmt(db, nullptr) == nullptr && sqlite3_total_changes(db) == 0 &&
+                      (now = stateOf(path)) && pathStillNames(db, *file, *now);
     if (!keep) {
         sqlite3_close_v2(db);
         return;
     }
-    pool().give(db, id, file);
+    pool().give(db, id, *file, *now);
 }
 
 int idleConnectionCount() { return pool().count(); }
 
 void closeIdleConnections() { pool().closeAll(); }
+
+void setConnectionPoolClock(PoolClock clock) { pool().setClock(std::move(clock)); }
 
 }  // namespace platform::ado

@@ -5,25 +5,52 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
 namespace platform::ado {
 
 // The provider's session pooling. Keying a file and reading its schema costs a fraction of a
 // millisecond on every open, and the programs open, read and close the same file once per
-// probed column. A connection that was only read from is kept idle for a while and handed to
-// the next open of the same path with the same password, provided the file is still the very
-// file it was (device, inode, size, times and mode unchanged). Anything else opens anew.
-// SQLite checks a reused handle against the file on every read, as it does for a fresh one.
+// probed column. A connection that ran nothing but SELECT statements is kept idle for 60 s and
+// handed to the next open of the same path with the same password, provided the path still
+// names the very file the handle has open and that file is unchanged since the close. Anything
+// else opens anew. A timer closes a kept handle when its time is up, so no descriptor outlives
+// it, and closeIdleConnections closes them all at once.
+
+// The file an open handle reads: the device and inode of its descriptor.
+struct OpenedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const OpenedFile&) const = default;
+};
+
+struct PooledHandle {
+    sqlite3* db = nullptr;
+    std::optional<OpenedFile> file;  // none when it could not be told: the handle is never kept
+};
 
 // What a pooled handle answers to: the absolute path and a digest of the password, so that
 // neither the pool nor the connection keeps the password itself.
 QByteArray connectionPoolId(const QString& path, const QByteArray& password);
-// An idle handle for this id whose file is still the one at path, or nullptr; the caller owns
-// what it gets.
-sqlite3* takePooledConnection(const QByteArray& id, const QString& path);
-// Keeps db idle for a later open, or closes it when it cannot be kept: it wrote, holds a
-// transaction or statements, or the file cannot be identified.
-void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, bool onlyRead);
-int idleConnectionCount();     // for tests
-void closeIdleConnections();   // closes every idle handle now
+
+// A kept handle for this id whose file is still the one at path, else a handle that open()
+// makes (it throws on failure); the caller owns what it gets.
+PooledHandle openPooled(const QByteArray& id, const QString& path, const std::function<sqlite3*()>& open);
+
+// Keeps db idle for a later open, or closes it when it cannot be kept: it ran anything but a
+// SELECT, holds a transaction or statements, or the path no longer names the file it has open.
+void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path,
+                          const std::optional<OpenedFile>& file, bool onlySelected);
+
+int idleConnectionCount();    // for tests
+void closeIdleConnections();  // closes every idle handle now
+
+// The clock that ages kept handles; tests move it on instead of waiting. Empty: the steady clock.
+using PoolClock = std::function<std::chrono::steady_clock::time_point()>;
+void setConnectionPoolClock(PoolClock clock);
 
 }  // namespace platform::ado

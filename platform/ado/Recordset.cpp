@@ -449,6 +449,7 @@ void Recordset::Open(const QString& source, Connection& activeConnection, int cu
               QStringLiteral("The connection cannot be used to perform this operation. It is either closed or "
                              "invalid in this context."));
     Statement statement = prepareStatement(connection->db, translateJetSql(source));
+    connection->noteStatement(statement.get());
     if (sqlite3_column_count(statement.get()) == 0) {
         connection->beginWrite();
         runStatement(connection->db, statement.get());  // DELETE and the like: done, and no recordset to open

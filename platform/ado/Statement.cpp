@@ -3,6 +3,7 @@
 #include "platform/ado/AdoErrors.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace platform::ado {
 
@@ -24,6 +25,32 @@ Statement prepareStatement(sqlite3* db, const QString& sql)
             raise(adoerr::SyntaxError, engineSource(), QStringLiteral("Characters found after end of SQL statement."));
     }
     return statement;
+}
+
+bool isPlainSelect(sqlite3_stmt* statement)
+{
+    if (!statement || sqlite3_stmt_readonly(statement) == 0)
+        return false;
+    // The first word, after blanks and comments, is SELECT.
+    const char* p = sqlite3_sql(statement);
+    if (!p)
+        return false;
+    for (;;) {
+        while (std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            if (!end)
+                return false;
+            p = end + 2;
+        } else {
+            break;
+        }
+    }
+    return sqlite3_strnicmp(p, "SELECT", 6) == 0 && !std::isalnum(static_cast<unsigned char>(p[6])) && p[6] != '_';
 }
 
 void runStatement(sqlite3* db, sqlite3_stmt* statement)

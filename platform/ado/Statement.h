@@ -17,6 +17,10 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // beyond the first statement can ever run. Throws PlatformError.
 Statement prepareStatement(sqlite3* db, const QString& sql);
 
+// True for a SELECT that changes nothing: no other statement, a PRAGMA among them, leaves a
+// connection as it found it.
+bool isPlainSelect(sqlite3_stmt* statement);
+
 // Steps a statement to its end, discarding any rows; reset afterwards. Throws PlatformError.
 void runStatement(sqlite3* db, sqlite3_stmt* statement);
 

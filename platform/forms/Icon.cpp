@@ -1,6 +1,9 @@
 #include "platform/forms/Icon.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QWidget>
 #include <QtEndian>
@@ -53,15 +56,28 @@ QImage imageFromDib32(const QByteArray& dib)
     return image;
 }
 
+// PNG alone: a reader left to find the format from the content or the name asks every image
+// plugin, and so loads each of them into the process.
+QImage readPng(QIODevice* device)
+{
+    QImageReader reader(device, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    return reader.read();
+}
+
 }  // namespace
 
 QIcon iconFromImage(const QByteArray& image)
 {
     static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
     QImage decoded;
-    if (image.startsWith(pngSignature))
-        decoded.loadFromData(image, "PNG");
-    else
+    if (image.startsWith(pngSignature)) {
+        QBuffer buffer;
+        buffer.setData(image);
+        if (buffer.open(QIODevice::ReadOnly))
+            decoded = readPng(&buffer);
+    } else
         decoded = imageFromDib32(image);
     if (decoded.isNull())
         return {};
@@ -70,8 +86,11 @@ QIcon iconFromImage(const QByteArray& image)
 
 QIcon pngIcon(const QString& path)
 {
-    QImage image;
-    if (!image.load(path, "PNG"))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QImage image = readPng(&file);
+    if (image.isNull())
         return {};
     return QIcon(QPixmap::fromImage(image));
 }

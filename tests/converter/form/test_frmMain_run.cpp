@@ -5,6 +5,7 @@
 #include "converter/core/RovuDatabase.h"
 #include "converter/core/frmMainTexts.h"
 
+#include "platform/ado/ConnectionPool.h"
 #include "platform/forms/StatusBar.h"
 #include "platform/win/Beep.h"
 #include "support/LogReader.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -319,4 +322,52 @@ TEST_F(RunTest, ClosingDuringAPauseBetweenTablesEndsTheProgramThere)
     EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")).size(), 1);
     EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblWaitList")), waitBefore);
     EXPECT_FALSE(window->OldConnection);
+}
+
+// The old file replaced during a run, then chosen again: the second run reads the file now at
+// the path, never the one the first run had open. The window's end leaves no handle behind.
+TEST_F(RunTest, AnOldFileReplacedDuringARunIsReadAnewByTheNextRun)
+{
+    const auto services = [](const char* name, int rows) {
+        QStringList s{kServices};
+        for (int i = 0; i < rows; ++i)
+            s << QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('%1%2')").arg(QLatin1String(name)).arg(i);
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path, const QString& replacement)> replace;
+    } cases[] = {
+        {"moved over it", [](const QString& p, const QString& r) {
+             return std::rename(QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0; }},
+        {"deleted and copied back", [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString old = oldDatabase(QStringLiteral("2.9.5"), services("old", 2), QStringLiteral("P.vdb"));
+        const QString replacement = oldDatabase(QStringLiteral("2.9.5"), services("new", 3), QStringLiteral("Q.vdb"));
+        harness.select(*window, old);
+        harness.pauses.clear();
+        bool replaced = false;
+        harness.onPause = [&](double) {
+            if (harness.pauses.size() == 1)
+                replaced = c.replace(old, replacement);
+        };
+        window->btnOk_Click();
+        harness.onPause = nullptr;
+        ASSERT_TRUE(replaced);
+        ASSERT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")).size(), 2);
+
+        harness.select(*window, old);
+        window->btnOk_Click();
+        EXPECT_EQ(status(), texts::Success.toString());
+        const auto rows = readRows(folder.currentDb(), QStringLiteral("tblServiceS"));
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0].value(QStringLiteral("ServiceName")).toString(), QStringLiteral("new0"));
+        QFile::remove(old);
+    }
+    EXPECT_GT(platform::ado::idleConnectionCount(), 0);
+    window->close();
+    EXPECT_TRUE(harness.ended);
+    EXPECT_EQ(platform::ado::idleConnectionCount(), 0);
 }

@@ -280,7 +280,7 @@ TEST_F(ConverterTest, AFullDiskStopsTheTableAndLeavesItWhollyAsItWas)
     EXPECT_EQ(current(QStringLiteral("tblWaitList")).size(), 2);
 }
 
-TEST_F(ConverterTest, TheOutcomeCountsLostRowsAndValuesButNotSettledAdminValues)
+TEST_F(ConverterTest, TheOutcomeCountsEveryLostRowAndValue)
 {
     const QString users = QStringLiteral("CREATE TABLE tblUsers (ID INTEGER PRIMARY KEY, UserName TEXT, isAdmin TEXT)");
     const QString services = QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT, sPrice TEXT)");
@@ -288,32 +288,44 @@ TEST_F(ConverterTest, TheOutcomeCountsLostRowsAndValuesButNotSettledAdminValues)
         const char* name;
         QStringList old;
         QStringList currentSetup;
-        bool success;
+        QString procedure;  // the converter whose record tells of the loss
+        int lostRecords;    // records of writes that did not reach the current table
     } cases[] = {
-        {"an isAdmin that is no truth value",
-         {users, QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', 'yes')")}, {}, true},
+        // No truth value, and refused by the current Boolean column: the row is written without it.
+        {"an isAdmin the current column refuses",
+         {users, QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', 'yes')")}, {},
+         QStringLiteral("RecoverOperatorsTable"), 1},
         {"a value the current column refuses",
-         {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('tea', 'cheap')")}, {}, false},
+         {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('tea', 'cheap')")}, {},
+         QStringLiteral("RecoverServicesTable"), 1},
         {"a row the current table refuses",
          {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('bad', '5')")},
          {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblServiceS WHEN NEW.ServiceName = 'bad' "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")},
-         false},
+         QStringLiteral("RecoverServicesTable"), 1},
     };
     int n = 0;
     for (const auto& c : cases) {
         execute(folder.currentDb(), c.currentSetup);
         convertFrom(c.old, QStringLiteral("outcome%1.vdb").arg(n++));
-        EXPECT_EQ(status(), c.success ? texts::Success.toString() : texts::Failure.toString()) << c.name;
-        EXPECT_EQ(harness.beeps.kinds.back(), c.success ? platform::MB_ICONINFORMATION : platform::MB_ICONERROR)
-            << c.name;
+        EXPECT_EQ(status(), texts::Failure.toString()) << c.name;
+        EXPECT_EQ(harness.beeps.kinds.back(), platform::MB_ICONERROR) << c.name;
         // Each keeps the row-by-row rule: the row is still written, or only it is lost.
-        const auto rows = current(c.old[0].contains(QStringLiteral("tblUsers")) ? QStringLiteral("tblUsers")
-                                                                                 : QStringLiteral("tblServiceS"));
-        EXPECT_EQ(rows.size(), c.currentSetup.isEmpty() ? 1 : 0) << c.name;
+        const bool operators = c.procedure == QStringLiteral("RecoverOperatorsTable");
+        const auto rows = current(operators ? QStringLiteral("tblUsers") : QStringLiteral("tblServiceS"));
+        ASSERT_EQ(rows.size(), c.currentSetup.isEmpty() ? 1 : 0) << c.name;
+        if (operators) {
+            EXPECT_TRUE(rows[0].value(QStringLiteral("isAdmin")).isNull());
+            EXPECT_EQ(rows[0].value(QStringLiteral("AllowRemoveDbData")), Variant(false));
+        }
+        // The lost write has its record, naming the column or the row it lost.
         const auto log = records();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const LogRecord& r) { return r.subFunc.startsWith(u"Recover"); }))
-            << c.name;
+        const auto lost = std::count_if(log.begin(), log.end(), [&](const LogRecord& r) {
+            return r.subFunc == c.procedure && (r.errDescription.contains(u"isAdmin") ||
+                                                r.errDescription.contains(u"sPrice") ||
+                                                r.errDescription.contains(u"refused"));
+        });
+        EXPECT_EQ(lost, c.lostRecords) << c.name;
         QFile::remove(folder.logFile());
     }
 }

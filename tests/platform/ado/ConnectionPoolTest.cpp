@@ -3,11 +3,15 @@
 #include "TestDatabase.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "support/Eventually.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 
 using namespace platform::ado;
@@ -20,8 +24,26 @@ namespace {
 class ConnectionPool : public ::testing::Test {
 protected:
     void SetUp() override { closeIdleConnections(); }
-    void TearDown() override { closeIdleConnections(); }
+    void TearDown() override
+    {
+        setConnectionPoolClock({});
+        closeIdleConnections();
+    }
 };
+
+// The descriptors of this process that are open on path, or on a file deleted from it.
+int descriptorsOn(const QString& path, bool deletedOnly)
+{
+    const QString deleted = path + QStringLiteral(" (deleted)");
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target == deleted || (!deletedOnly && target == path))
+            ++n;
+    }
+    return n;
+}
 
 std::int32_t countRows(Connection& cn, const QString& table)
 {
@@ -60,6 +82,18 @@ TEST_F(ConnectionPool, KeepsOnlyAConnectionThatOnlyRead)
         {"attached a file", [&](Connection& cn) {
              cn.Execute(QStringLiteral("ATTACH DATABASE '%1' AS other KEY '%2'").arg(other.path(), adotest::kPassword));
          }, 0},
+        {"ran a PRAGMA through a recordset", [](Connection& cn) {
+             Recordset rs;
+             rs.Open(QStringLiteral("PRAGMA table_info(t)"), cn, adOpenKeyset, adLockReadOnly);
+         }, 0},
+        {"ran a statement that is no SELECT but returns rows", [](Connection& cn) {
+             Recordset rs;
+             rs.Open(QStringLiteral("WITH x AS (SELECT 1) SELECT * FROM x"), cn, adOpenKeyset, adLockReadOnly);
+         }, 0},
+        {"selected after a comment", [](Connection& cn) {
+             Recordset rs;
+             rs.Open(QStringLiteral("/* count */ -- rows\n select * FROM t"), cn, adOpenKeyset, adLockReadOnly);
+         }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +155,101 @@ TEST_F(ConnectionPool, AReusedHandleStillAnswersForThePasswordAndTheFile)
     ASSERT_TRUE(QFile::remove(db.path()));
     Connection gone;
     EXPECT_EQ(errorNumberOf([&] { gone.Open(db.connectionString()); }), errnum::Fail);
+}
+
+// A file replaced while a connection has it open: the handle reads the file that is gone, so
+// neither it nor any later open may hand it out for the path.
+TEST_F(ConnectionPool, AFileReplacedWhileOpenIsNeverReadThroughTheOldHandle)
+{
+    struct Case {
+        const char* what;
+        bool whileOpen;  // else while the handle is kept idle
+        std::function<bool(const QString& path, const QString& replacement)> replace;
+    };
+    const Case cases[] = {
+        {"moved over it while open", true, [](const QString& p, const QString& r) { return std::rename(
+             QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0; }},
+        {"deleted and copied back while open", true,
+         [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }},
+        {"moved over it while kept", false, [](const QString& p, const QString& r) { return std::rename(
+             QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0; }},
+        {"deleted and copied back while kept", false,
+         [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeIdleConnections();
+        TestDatabase db({"CREATE TABLE t(a INTEGER)", "INSERT INTO t VALUES (1)"});
+        TestDatabase other({"CREATE TABLE t(a INTEGER)", "INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)",
+                            "INSERT INTO t VALUES (3)"},
+                           adotest::kPassword, QStringLiteral("other.vdb"));
+        {
+            Connection cn;
+            cn.Open(db.connectionString());
+            ASSERT_EQ(countRows(cn, QStringLiteral("t")), 1);
+            if (c.whileOpen) {
+                ASSERT_TRUE(c.replace(db.path(), other.path()));
+            }
+            cn.Close();
+        }
+        if (c.whileOpen) {
+            EXPECT_EQ(idleConnectionCount(), 0);  // the handle on the deleted file is closed
+        } else {
+            ASSERT_TRUE(c.replace(db.path(), other.path()));
+        }
+        {
+            Connection again;
+            again.Open(db.connectionString());
+            EXPECT_EQ(countRows(again, QStringLiteral("t")), 3);
+            EXPECT_EQ(descriptorsOn(db.path(), true), 0);
+        }
+        EXPECT_EQ(descriptorsOn(db.path(), true), 0);
+    }
+}
+
+// A PRAGMA that keeps the file locked after the connection is closed would lock out every
+// other writer for as long as the handle is kept.
+TEST_F(ConnectionPool, APragmaThroughARecordsetLeavesNoHandleThatLocksOutAWriter)
+{
+    TestDatabase db({"CREATE TABLE t(a INTEGER)", "INSERT INTO t VALUES (1)"});
+    {
+        Connection cn;
+        cn.Open(db.connectionString());
+        Recordset mode;
+        mode.Open(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"), cn, adOpenKeyset, adLockReadOnly);
+        mode.Close();
+        EXPECT_EQ(countRows(cn, QStringLiteral("t")), 1);
+        cn.Close();
+    }
+    EXPECT_EQ(idleConnectionCount(), 0);
+    Connection writer;
+    writer.Open(db.connectionString());
+    EXPECT_EQ(errorNumberOf([&] { writer.Execute(QStringLiteral("INSERT INTO t VALUES (2)")); }), 0);
+    EXPECT_EQ(countRows(writer, QStringLiteral("t")), 2);
+}
+
+// Kept handles close when their time is up by the pool's own timer, with no further open or
+// close to notice it, and leave no descriptor on the file.
+TEST_F(ConnectionPool, AKeptHandleClosesWhenItsTimeIsUpWithoutAnotherOpen)
+{
+    static std::atomic<std::int64_t> offsetSeconds{0};
+    offsetSeconds = 0;
+    setConnectionPoolClock(
+        [] { return std::chrono::steady_clock::now() + std::chrono::seconds(offsetSeconds.load()); });
+    TestDatabase db({"CREATE TABLE t(a INTEGER)"});
+    {
+        Connection cn;
+        cn.Open(db.connectionString());
+        countRows(cn, QStringLiteral("t"));
+    }
+    ASSERT_EQ(idleConnectionCount(), 1);
+    EXPECT_EQ(descriptorsOn(db.path(), false), 1);
+    offsetSeconds = 50;
+    QTest::qWait(1500);  // the timer has looked at least once: not yet
+    EXPECT_EQ(idleConnectionCount(), 1);
+    offsetSeconds = 61;
+    EXPECT_TRUE(testsupport::eventually([] { return idleConnectionCount() == 0; }));
+    EXPECT_EQ(descriptorsOn(db.path(), false), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtEndian>
 
@@ -77,6 +78,40 @@ TEST(Icon, ANullIconLeavesTheWindowIcon)
     const qint64 key = window.windowIcon().cacheKey();
     platform::setWindowIcons(&window, QIcon());
     EXPECT_EQ(window.windowIcon().cacheKey(), key);
+}
+
+// The image plugins of the process, by the libraries mapped into it.
+QStringList mappedImagePlugins()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no maps>")};
+    QStringList plugins;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("/imageformats/");
+        if (at >= 0 && !plugins.contains(QString::fromUtf8(line.mid(at))))
+            plugins << QString::fromUtf8(line.mid(at));
+    }
+    return plugins;
+}
+
+TEST(Icon, PngImagesAreReadWithoutLoadingAnyImagePlugin)
+{
+    ASSERT_TRUE(mappedImagePlugins().isEmpty()) << mappedImagePlugins().join(u' ').toStdString();
+    const QByteArray png = entry0(fixture("png32.ico"));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("icon.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size());
+    file.close();
+
+    EXPECT_EQ(imageOf(platform::pngIcon(file.fileName())).pixel(16, 16), qRgba(255, 0, 255, 255));
+    EXPECT_EQ(imageOf(platform::iconFromImage(png)).pixel(16, 16), qRgba(255, 0, 255, 255));
+    // Bytes that are no PNG are not handed to another reader either.
+    QFile notPng(dir.filePath(QStringLiteral("gif.png")));
+    ASSERT_TRUE(notPng.open(QIODevice::WriteOnly) && notPng.write("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14) == 14);
+    notPng.close();
+    EXPECT_TRUE(platform::pngIcon(notPng.fileName()).isNull());
+    EXPECT_TRUE(mappedImagePlugins().isEmpty()) << mappedImagePlugins().join(u' ').toStdString();
 }
 
 }  // namespace
