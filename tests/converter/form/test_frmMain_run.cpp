@@ -357,6 +357,9 @@ TEST_F(RunTest, AnOldFileReplacedDuringARunIsReadAnewByTheNextRun)
         harness.onPause = nullptr;
         ASSERT_TRUE(replaced);
         ASSERT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")).size(), 2);
+        // Every later open of the path reads the file now there, whichever kept handle it meets.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(readRows(old, QStringLiteral("tblServiceS")).size(), 3) << i;
 
         harness.select(*window, old);
         window->btnOk_Click();

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -208,9 +210,12 @@ TEST_F(ConnectionPool, AFileReplacedWhileOpenIsNeverReadThroughTheOldHandle)
 }
 
 // A PRAGMA that keeps the file locked after the connection is closed would lock out every
-// other writer for as long as the handle is kept.
+// other program's writes for as long as the handle is kept.
 TEST_F(ConnectionPool, APragmaThroughARecordsetLeavesNoHandleThatLocksOutAWriter)
 {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "the sqlcipher tool is not installed";
     TestDatabase db({"CREATE TABLE t(a INTEGER)", "INSERT INTO t VALUES (1)"});
     {
         Connection cn;
@@ -222,10 +227,18 @@ TEST_F(ConnectionPool, APragmaThroughARecordsetLeavesNoHandleThatLocksOutAWriter
         cn.Close();
     }
     EXPECT_EQ(idleConnectionCount(), 0);
-    Connection writer;
-    writer.Open(db.connectionString());
-    EXPECT_EQ(errorNumberOf([&] { writer.Execute(QStringLiteral("INSERT INTO t VALUES (2)")); }), 0);
-    EXPECT_EQ(countRows(writer, QStringLiteral("t")), 2);
+    // Another program writes to the file (the key goes in on its input, never on a command line).
+    QProcess writer;
+    writer.start(tool, {QStringLiteral("-batch"), db.path()});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write(QStringLiteral("PRAGMA key='%1';\nINSERT INTO t VALUES (2);\nSELECT count(*) FROM t;\n")
+                     .arg(adotest::kPassword)
+                     .toUtf8());
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    const QString output = QString::fromUtf8(writer.readAllStandardOutput() + writer.readAllStandardError());
+    EXPECT_EQ(output.trimmed().split(u'\n').last().toStdString(), "2") << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("locked"))) << output.toStdString();
 }
 
 // Kept handles close when their time is up by the pool's own timer, with no further open or
