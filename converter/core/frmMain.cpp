@@ -2,6 +2,7 @@
 
 #include "converter/core/frmMainLayout.h"
 #include "converter/core/frmMainTexts.h"
+#include "converter/core/PictureButtonStyle.h"
 #include "converter/core/modProcess.h"
 
 #include "common/AppPath.h"
@@ -143,8 +144,12 @@ void frmMain::createControls()
     btnCancel = placeControl<QPushButton>(this, QStringLiteral("btnCancel"), layout::btnCancel, large,
                                           platform::pngIcon(QStringLiteral(":/converter/cancel.png")),
                                           texts::Cancel.toString());
-    for (QPushButton* button : {btnOk, btnCancel})
+    auto* pictureFace = new PictureButtonStyle;
+    pictureFace->setParent(this);
+    for (QPushButton* button : {btnOk, btnCancel}) {
         button->setIconSize(QSize(32, 32));
+        button->setStyle(pictureFace);
+    }
 
     lblDBVersion =
         placeControl<QLabel>(this, QStringLiteral("lblDBVersion"), layout::lblDBVersion, tahomaFont(kLargeFont, true));

@@ -8,7 +8,10 @@
 #include "platform/PlatformError.h"
 #include "platform/forms/StatusBar.h"
 
+#include <QEvent>
+#include <QPainter>
 #include <QTimer>
+#include <qdrawutil.h>
 
 namespace converter {
 
@@ -25,6 +28,36 @@ T* existing(T* object, const char* what)
         throw platform::PlatformError(91, QStringLiteral("frmMain"),
                                       QStringLiteral("Object variable not set: %1").arg(QLatin1String(what)));
     return object;
+}
+
+// The bar's own strip, in the face colour of the bars (a shade darker where that is the
+// window's colour), inside a sunken frame: otherwise the bar at rest is drawn in the window's
+// colour and cannot be told from the window.
+class StatusBarFrame final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The background is filled before the bar paints itself, and the bar draws nothing of
+        // its own over it: the strip and the frame drawn here stay under the panes.
+        if (event->type() == QEvent::Paint) {
+            auto* bar = static_cast<QWidget*>(watched);
+            QColor strip = bar->palette().color(QPalette::Button);
+            if (const QWidget* window = bar->parentWidget(); window && strip == window->palette().color(QPalette::Window))
+                strip = strip.darker(106);
+            QPainter p(bar);
+            p.fillRect(bar->rect(), strip);
+            qDrawShadePanel(&p, bar->rect(), bar->palette(), true, 1);
+        }
+        return false;
+    }
+};
+
+void frameStatusBar(platform::StatusBar* bar)
+{
+    bar->installEventFilter(new StatusBarFrame(bar));
+    bar->update();
 }
 
 }  // namespace
@@ -58,6 +91,7 @@ void frmMain::CreateStatusBar()
         platform::StatusBar* bar = existing(StatusBar, "StatusBar");
         if (CommandBarsStyle.loaded())
             CommandBarsStyle.applyWindow(bar);
+        frameStatusBar(bar);
         bar->adjustSize();
         bar->setGeometry(0, layout::WindowClient.height(), layout::WindowClient.width(), bar->sizeHint().height());
     });

@@ -6,11 +6,13 @@
 #include "converter/core/frmMainLayout.h"
 #include "converter/core/frmMainTexts.h"
 
+#include "platform/forms/Fonts.h"
 #include "platform/forms/StatusBar.h"
 #include "support/LogReader.h"
 #include "support/Eventually.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -23,6 +25,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 using namespace converter;
 using namespace testsupport;
@@ -270,4 +275,86 @@ TEST_F(WindowTest, WindowIconComesFromTheProgramsResource)
     const auto records = readErrorLog(folder.logFile());
     EXPECT_TRUE(std::none_of(records.begin(), records.end(),
                              [](const LogRecord& r) { return r.subFunc == QStringLiteral("getMeICON"); }));
+}
+
+namespace {
+
+struct Columns {
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+};
+
+// The columns of a grabbed button that hold the caption's dark, colourless ink and those that
+// hold the picture's coloured ink.
+std::pair<Columns, Columns> inkColumns(const QImage& image)
+{
+    Columns caption;
+    Columns picture;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int high = std::max({c.red(), c.green(), c.blue()});
+            const int spread = high - std::min({c.red(), c.green(), c.blue()});
+            Columns* ink = spread > 80 ? &picture : (high < 110 && spread < 30 ? &caption : nullptr);
+            if (ink) {
+                ink->first = std::min(ink->first, x);
+                ink->last = std::max(ink->last, x);
+            }
+        }
+    return {caption, picture};
+}
+
+}  // namespace
+
+// Both captions in the substituted face, with the picture on the side the text reads from.
+TEST_F(WindowTest, ButtonCaptionsKeepClearOfTheirFrames)
+{
+    platform::substituteMissingFonts();
+    platform::loadPersianQtTranslation();
+    auto w = harness.makeWindow();
+    w->show();
+    for (QPushButton* button : {w->btnOk, w->btnCancel}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QImage image = button->grab().toImage();
+        const auto [caption, picture] = inkColumns(image);
+        ASSERT_GE(caption.last, 0);
+        ASSERT_GE(picture.last, 0);
+        // Clear of the frame (its outer column and the one inside it) by at least 3 pixels.
+        EXPECT_GE(caption.first, 5);
+        EXPECT_LT(caption.last + 2, picture.first);
+        EXPECT_LE(picture.last, image.width() - 6);
+    }
+}
+
+// At rest the bar is a strip of its own inside a frame, never just more of the window.
+TEST_F(WindowTest, TheStatusBarIsAFramedStripOfItsOwn)
+{
+    const struct {
+        const char* look;
+        const char* skin;  // the one colour of every role, or none for the plain look
+    } cases[] = {{"plain", nullptr}, {"one colour", "#eef0f3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.look);
+        QDir(folder.appFolder() + QStringLiteral("Styles")).removeRecursively();
+        if (c.skin) {
+            QDir().mkpath(folder.appFolder() + QStringLiteral("Styles"));
+            for (const auto& [file, section] : {std::pair{"VtxO10.aws", "NormalBlack"}, std::pair{"VtxO10.ars", "Office2010Black"}}) {
+                QFile f(folder.appFolder() + QStringLiteral("Styles/") + QLatin1String(file));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QStringLiteral("[%1]\nWindow=%2\nButton=%2\n").arg(QLatin1String(section), QLatin1String(c.skin)).toLatin1());
+            }
+        }
+        auto w = harness.makeWindow();
+        w->show();
+        const QImage image = w->grab().toImage();
+        const QRect bar = w->StatusBar->geometry();
+        ASSERT_EQ(bar.bottom(), image.height() - 1);
+        const QPoint inside(bar.left() + 20, bar.center().y());
+        const QColor strip = image.pixelColor(inside);
+        EXPECT_NE(strip, image.pixelColor(bar.left() + 20, bar.top() - 3));  // the window above it
+        EXPECT_NE(strip, image.pixelColor(bar.left() + 20, bar.top()));     // its frame, top
+        EXPECT_NE(strip, image.pixelColor(bar.left(), bar.center().y()));   // and side
+        // The strip is even where no pane draws.
+        EXPECT_EQ(strip, image.pixelColor(bar.left() + 40, bar.center().y()));
+    }
 }
