@@ -1,8 +1,8 @@
 #include "converter/core/frmMain.h"
 
+#include "converter/core/FormStyle.h"
 #include "converter/core/frmMainLayout.h"
 #include "converter/core/frmMainTexts.h"
-#include "converter/core/PictureButtonStyle.h"
 #include "converter/core/modProcess.h"
 
 #include "common/AppPath.h"
@@ -144,11 +144,12 @@ void frmMain::createControls()
     btnCancel = placeControl<QPushButton>(this, QStringLiteral("btnCancel"), layout::btnCancel, large,
                                           platform::pngIcon(QStringLiteral(":/converter/cancel.png")),
                                           texts::Cancel.toString());
-    auto* pictureFace = new PictureButtonStyle;
-    pictureFace->setParent(this);
+    auto* style = new FormStyle;
+    style->setParent(this);
+    gbox1->setStyle(style);
     for (QPushButton* button : {btnOk, btnCancel}) {
         button->setIconSize(QSize(32, 32));
-        button->setStyle(pictureFace);
+        button->setStyle(style);
     }
 
     lblDBVersion =

@@ -1,8 +1,8 @@
-#include "converter/core/PictureButtonStyle.h"
+#include "converter/core/FormStyle.h"
 
 #include <QPainter>
 #include <QPixmap>
-#include <QStyleOptionButton>
+#include <QStyleOption>
 
 namespace converter {
 
@@ -31,7 +31,7 @@ QRect opaqueColumns(const QImage& image)
 
 }  // namespace
 
-void PictureButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+void FormStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const
 {
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
@@ -54,6 +54,26 @@ void PictureButtonStyle::drawControl(ControlElement element, const QStyleOption*
     proxy()->drawItemText(painter, visualRect(button->direction, face, textRect),
                           Qt::AlignCenter | Qt::TextShowMnemonic, button->palette, enabled, button->text,
                           QPalette::ButtonText);
+}
+
+void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const
+{
+    if (element != PE_FrameGroupBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // A rounded outline with a light line inside it, as the toolkit's frame image looks.
+    const QColor window = option->palette.color(QPalette::Window);
+    const QRectF outer = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(window.lighter(108), 1));
+    painter->drawRoundedRect(outer.adjusted(1, 1, -1, -1), 2, 2);
+    painter->setPen(QPen(window.darker(125), 1));
+    painter->drawRoundedRect(outer, 2, 2);
+    painter->restore();
 }
 
 }  // namespace converter
