@@ -2,7 +2,8 @@
 // rows: the plain bulk copy (one INSERT ... SELECT of the present columns per table, all in one
 // transaction) and the same work in SQL (per table its row count read first, one transaction,
 // the default columns written too). The designed pauses are counted, not slept, so the figures
-// are the copy's own.
+// are the copy's own. Last, the column probe's cost with a kept connection and when every open
+// keys the file anew, and so the share of the run that the kept connections save.
 //
 //   bench_conversion [--big-rows N] [--guests N] [--rows N]
 //   bench_conversion --total 1000000      the big table sized so that the database holds N rows
@@ -11,6 +12,7 @@
 #include "converter/tables/ConverterTable.h"
 
 #include "platform/ado/Connection.h"
+#include "platform/ado/ConnectionPool.h"
 #include "platform/ado/Recordset.h"
 #include "platform/forms/CommonDialog.h"
 #include "tools/SampleDatabase.h"
@@ -208,6 +210,25 @@ int main(int argc, char** argv)
     const double sameWorkSeconds = seconds(timer);
     w.Close();
 
+    // The run's probes: one per column of every table it converted, and the version's.
+    int runProbes = 1;
+    for (const converter::TableSpec* spec : converter::allTableSpecs())
+        runProbes += static_cast<int>(spec->columns.size());
+    const auto probeSeconds = [&](bool kept) {
+        constexpr int kProbes = 200;
+        platform::ado::closeIdleConnections();
+        converter::FieldExists(oldDb, QStringLiteral("tblUsers"), QStringLiteral("UserName"));
+        timer.restart();
+        for (int i = 0; i < kProbes; ++i) {
+            if (!kept)
+                platform::ado::closeIdleConnections();
+            converter::FieldExists(oldDb, QStringLiteral("tblUsers"), QStringLiteral("UserName"));
+        }
+        return seconds(timer) / kProbes;
+    };
+    const double keptProbe = probeSeconds(true);
+    const double freshProbe = probeSeconds(false);
+
     const auto perSecond = [&](double s) { return static_cast<double>(oldRows) / s; };
     std::printf("conversion run: %.3f s for %lld rows = %.0f rows/s (designed pauses of %.1f s not slept)\n",
                 runSeconds, oldRows, perSecond(runSeconds), designedPauses);
@@ -216,5 +237,9 @@ int main(int argc, char** argv)
     std::printf("ratio: the run takes %.2f times the plain bulk copy and %.2f times the same-work SQL copy\n",
                 runSeconds / bulkSeconds, runSeconds / sameWorkSeconds);
     std::printf("peak resident memory: %ld KB before the run, %ld KB after\n", rssBefore, rssAfter);
+    std::printf("column probe: %.3f ms with a kept connection, %.3f ms opening anew; the run's %d probes: %.3f s "
+                "against %.3f s, %.1f%% of the run\n",
+                keptProbe * 1e3, freshProbe * 1e3, runProbes, keptProbe * runProbes, freshProbe * runProbes,
+                100.0 * (freshProbe - keptProbe) * runProbes / runSeconds);
     return 0;
 }
