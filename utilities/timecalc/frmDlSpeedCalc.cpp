@@ -59,6 +59,22 @@ protected:
     }
 };
 
+// Whether a key press types a character into a box. X11 gives Delete the character U+007F and
+// Tab the character 9; neither types anything: Delete edits the text and Tab moves the focus.
+bool typesACharacter(const QKeyEvent& key)
+{
+    if (key.text().isEmpty())
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        return key.text().at(0) != QChar(0x7f);
+    }
+}
+
 // A launch-line field the line does not have is an error of its own.
 QString field(const QStringList& fields, int index)
 {
@@ -234,7 +250,7 @@ bool frmDlSpeedCalc::eventFilter(QObject* watched, QEvent* event)
         btnUnload->click();
         return true;
     }
-    if ((watched == txtSize || watched == txtSpeed) && !key->text().isEmpty()) {
+    if ((watched == txtSize || watched == txtSpeed) && typesACharacter(*key)) {
         int KeyAscii = key->text().at(0).unicode();
         if (watched == txtSize)
             txtSize_KeyPress(KeyAscii);

@@ -5,6 +5,7 @@
 #include "platform/forms/RunningCopy.h"
 #include "platform/forms/StatusBar.h"
 #include "platform/win/SingleInstance.h"
+#include "support/Eventually.h"
 #include "support/LogFolderTest.h"
 
 #include <QApplication>
@@ -222,6 +223,41 @@ TEST_F(TimeCalcWindow, TheKeyRuleLetsThroughDigitsOneFullStopAndBackspace)
         QTest::keyClick(box, Qt::Key_Delete);
         EXPECT_EQ(box->text(), QStringLiteral(".2"));
     }
+}
+
+// The key events an X11 server delivers, with their text: Delete carries U+007F, Tab the
+// character 9. Neither is a typed character for the key rule.
+TEST_F(TimeCalcWindow, DeleteEditsAndTabMovesTheFocusWithTheTextsX11Gives)
+{
+    timecalc::frmDlSpeedCalc& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (QLineEdit* box : {w.txtSize, w.txtSpeed}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setText(QStringLiteral("123"));
+        box->setCursorPosition(0);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Delete, QStringLiteral("\x7f"), Qt::NoModifier);
+        EXPECT_EQ(box->text(), QStringLiteral("23"));
+        // The keypad's Delete, with Num Lock off, gives the same character.
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Delete, QStringLiteral("\x7f"), Qt::KeypadModifier);
+        EXPECT_EQ(box->text(), QStringLiteral("3"));
+    }
+
+    w.txtSize->setFocus();
+    ASSERT_TRUE(testsupport::eventually([&] { return w.txtSize->hasFocus(); }));
+    // The designed tab order: size, its unit list, speed, its unit list.
+    const QWidget* order[] = {w.cbSize, w.txtSpeed, w.cbSpeed};
+    for (const QWidget* next : order) {
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Tab, QStringLiteral("\t"),
+                            Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    QTest::sendKeyEvent(QTest::Click, w.cbSpeed, Qt::Key_Backtab, QStringLiteral("\t"), Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.txtSpeed);
+    QTest::sendKeyEvent(QTest::Click, w.txtSpeed, Qt::Key_Backtab, QStringLiteral("\t"), Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.cbSize);
+    EXPECT_EQ(w.txtSize->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.txtSpeed->text(), QStringLiteral("3"));
 }
 
 TEST_F(TimeCalcWindow, TypingFollowsThePaneAndIncompleteInputKeepsTheLastSentence)
