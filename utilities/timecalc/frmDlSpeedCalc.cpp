@@ -11,6 +11,7 @@
 #include "common/Trap.h"
 #include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/HelpFile.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/forms/RunningCopy.h"
@@ -33,11 +34,11 @@ namespace {
 
 const QString kClassLabel = texts::ClassLabel.toString();
 
-QFont makeFont(const QStringList& families, int pixelSize)
+// The designed face; the boxes ask for its "Tornado" cut first.
+QFont boxFont(int pixelSize)
 {
-    QFont f;
-    f.setFamilies(families);
-    f.setPixelSize(pixelSize);
+    QFont f = platform::tahomaFont(pixelSize);
+    f.setFamilies({QStringLiteral("Tornado Tahoma"), QStringLiteral("Tahoma")});
     return f;
 }
 
@@ -110,12 +111,12 @@ void frmDlSpeedCalc::createControls()
     setObjectName(QStringLiteral("frmDlSpeedCalc"));
     setWindowTitle(texts::Caption.toString());
     setLayoutDirection(Qt::RightToLeft);
-    setFont(makeFont({QStringLiteral("Tahoma")}, layout::WindowFontPx));
+    setFont(platform::tahomaFont(layout::WindowFontPx));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
 
-    const QFont labelFont = makeFont({QStringLiteral("Tahoma")}, layout::ControlFontPx);
-    const QFont boxFont = makeFont({QStringLiteral("Tornado Tahoma"), QStringLiteral("Tahoma")}, layout::ControlFontPx);
+    const QFont labelFont = platform::tahomaFont(layout::ControlFontPx);
+    const QFont numberFont = boxFont(layout::ControlFontPx);
 
     // Enter anywhere presses it; it lies outside the client area and takes no focus.
     btnUnload = placeControl<QPushButton>(this, QStringLiteral("btnUnload"), layout::btnUnload, labelFont);
@@ -126,8 +127,8 @@ void frmDlSpeedCalc::createControls()
     PushButton1->setFocusPolicy(Qt::NoFocus);
     PushButton1->setIconSize(QSize(48, 48));
 
-    txtSpeed = placeControl<QLineEdit>(this, QStringLiteral("txtSpeed"), layout::txtSpeed, boxFont);
-    txtSize = placeControl<QLineEdit>(this, QStringLiteral("txtSize"), layout::txtSize, boxFont);
+    txtSpeed = placeControl<QLineEdit>(this, QStringLiteral("txtSpeed"), layout::txtSpeed, numberFont);
+    txtSize = placeControl<QLineEdit>(this, QStringLiteral("txtSize"), layout::txtSize, numberFont);
     cbSize = placeControl<QComboBox>(this, QStringLiteral("cbSize"), layout::cbSize, labelFont);
     cbSpeed = placeControl<QComboBox>(this, QStringLiteral("cbSpeed"), layout::cbSpeed, labelFont);
     lblFileSize = placeControl<CaptionLabel>(this, QStringLiteral("lblFileSize"), layout::lblFileSize, labelFont,

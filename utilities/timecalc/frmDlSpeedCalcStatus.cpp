@@ -6,6 +6,7 @@
 
 #include "common/Trap.h"
 #include "platform/PlatformError.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/StatusBar.h"
 
 namespace timecalc {
@@ -46,7 +47,7 @@ void frmDlSpeedCalc::CreateStatusBar()
     });
     trap.step([&] { existing(StatusBar)->addPane(kSecondPane); });
     trap.step([&] {
-        QFont font(QStringLiteral("Tahoma"));
+        QFont font = platform::tahomaFont(layout::ControlFontPx);
         font.setPointSize(layout::StatusFontPt);
         existing(StatusBar)->setFont(font);
     });
