@@ -390,3 +390,30 @@ TEST_F(TimeCalcWindow, ALockThatCannotBeMadeIsNoOtherCopyTheWindowOpensWithOneRe
 }
 
 }  // namespace
+// The longest sentence, fifteen digits of days and every other part, shows whole in the pane:
+// in the bar's own 10 pt where it fits, smaller where it does not, never cut off.
+TEST_F(TimeCalcWindow, TheResultPaneShowsTheWholeSentence)
+{
+    timecalc::frmDlSpeedCalc& w = start();
+    const auto* label = w.StatusBar->findChild<QLabel*>(QStringLiteral("pane1001"));
+    ASSERT_TRUE(label);
+    w.cbSize->setCurrentText(QStringLiteral("B"));
+    w.cbSpeed->setCurrentText(QStringLiteral("BPS"));
+    const struct {
+        const char* size;
+        bool atDesignedSize;
+    } cases[] = {{"100", true}, {"86399999999999999999", false}, {"1e300", true}, {"3600", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        paste(w.txtSize, QLatin1String(c.size));
+        paste(w.txtSpeed, QStringLiteral("1"));
+        const QString sentence = pane();
+        ASSERT_FALSE(sentence.isEmpty());
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(sentence), label->contentsRect().width());
+        EXPECT_GE(label->geometry().left(), 0);
+        EXPECT_LE(label->geometry().right(), w.StatusBar->width() - 1);
+        EXPECT_EQ(label->font().pointSizeF() == 10, c.atDesignedSize) << label->font().pointSizeF();
+        EXPECT_GT(label->font().pointSizeF(), 7);
+    }
+    EXPECT_EQ(pane(), "1" + QStringLiteral(" ساعت و ") + "0" + kSecondsPart);
+}
