@@ -94,6 +94,8 @@ void frmDialUpErrors::createControls()
     option.setTextDirection(Qt::RightToLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     txtDescription->document()->setDefaultTextOption(option);
+    // A flat box keeps one pixel round its text, so that eight lines fit its height.
+    txtDescription->document()->setDocumentMargin(layout::DescriptionMargin);
 
     lblCode = place<QLabel>(this, QStringLiteral("lblCode"), layout::lblCode, layout::LargeFont);
     lblCode->setText(texts::CodeCaption.toString());

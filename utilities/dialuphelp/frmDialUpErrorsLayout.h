@@ -14,6 +14,8 @@ inline constexpr QRect txtCode{18, 8, 235, 22};
 inline constexpr QRect UpDown1{2, 8, 18, 22};
 inline constexpr QRect txtDescription{2, 38, 303, 147};
 inline constexpr QRect lblCode{250, 8, 54, 20};
+// Between the description box's frame and its text.
+inline constexpr int DescriptionMargin = 1;
 
 inline constexpr int CodeMaxLength = 8;
 inline constexpr int CodeMinimum = 600;

@@ -1,16 +1,14 @@
 #include "utilities/timecalc/TransferTime.h"
 
+#include "utilities/timecalc/ExactQuotient.h"
 #include "utilities/timecalc/frmDlSpeedCalcTexts.h"
 
 #include "common/Val.h"
 
-#include <cmath>
 #include <span>
 
 namespace timecalc {
 namespace {
-
-constexpr double kUnitStep = 1024;
 
 int unitIndex(std::span<const QStringView> units, const QString& text)
 {
@@ -20,10 +18,16 @@ int unitIndex(std::span<const QStringView> units, const QString& text)
     return -1;
 }
 
-// A whole number in plain decimal digits; huge day counts are written out in full.
-QString wholeNumber(double value)
+// The decimal a text the locale reading takes stands for, digit for digit; a form that only the
+// locale's double reading knows is read from that double.
+std::optional<ExactDecimal> exactNumber(const QString& text, const QLocale& locale)
 {
-    return QString::number(value, 'f', 0);
+    const std::optional<double> value = localeReading(text, locale);
+    if (!value)
+        return std::nullopt;
+    if (std::optional<ExactDecimal> exact = exactReading(text, locale))
+        return exact;
+    return exactReading(QString::number(*value, 'g', 17), QLocale::c());
 }
 
 }  // namespace
@@ -45,25 +49,21 @@ std::optional<double> localeReading(const QString& text, const QLocale& locale)
     return std::nullopt;
 }
 
-CalcState splitSeconds(double seconds)
+CalcState splitSeconds(std::uint64_t days, int secondsOfDay)
 {
     CalcState s;
-    s.calcSeconds = seconds;
-    // Division, not counting down: a transfer of twelve million days is split as fast as one of a minute.
-    s.calcDays = std::floor(s.calcSeconds / 86400);
-    s.calcSeconds -= s.calcDays * 86400;
-    s.calcHours = std::floor(s.calcSeconds / 3600);
-    s.calcSeconds -= s.calcHours * 3600;
-    s.calcMinutes = std::floor(s.calcSeconds / 60);
-    s.calcSeconds -= s.calcMinutes * 60;
+    s.calcDays = days;
+    s.calcHours = secondsOfDay / 3600;
+    s.calcMinutes = secondsOfDay % 3600 / 60;
+    s.calcSeconds = secondsOfDay % 60;
 
     if (s.calcDays != 0)
-        s.daysText = wholeNumber(s.calcDays) + texts::DaysPart.toString();
+        s.daysText = QString::number(s.calcDays) + texts::DaysPart.toString();
     if (s.calcHours != 0)
-        s.hoursText = wholeNumber(s.calcHours) + texts::HoursPart.toString();
+        s.hoursText = QString::number(s.calcHours) + texts::HoursPart.toString();
     if (s.calcMinutes != 0)
-        s.minutesText = wholeNumber(s.calcMinutes) + texts::MinutesPart.toString();
-    s.secondsText = wholeNumber(std::floor(s.calcSeconds)) + texts::SecondsPart.toString();
+        s.minutesText = QString::number(s.calcMinutes) + texts::MinutesPart.toString();
+    s.secondsText = QString::number(s.calcSeconds) + texts::SecondsPart.toString();
     return s;
 }
 
@@ -78,22 +78,25 @@ std::optional<QString> CalcTime(const QString& sizeText, const QString& speedTex
     if (common::Val(sizeText) == 0 || common::Val(speedText) == 0)
         return std::nullopt;
 
-    double seconds = 0;
+    WholeDuration time;
     const int i = unitIndex(texts::SizeUnits, sizeUnit);
     const int j = unitIndex(texts::SpeedUnits, speedUnit);
-    const std::optional<double> size = localeReading(sizeText, locale);
-    const std::optional<double> speed = localeReading(speedText, locale);
+    const std::optional<ExactDecimal> size = exactNumber(sizeText, locale);
+    const std::optional<ExactDecimal> speed = exactNumber(speedText, locale);
     if (i >= 0 && j >= 0 && size && speed) {
-        const double result = *size * std::pow(kUnitStep, i - j) / *speed;
-        if (std::isfinite(result))
-            seconds = result;
+        // A negative time only comes from a pasted text that the two readings take differently;
+        // it has no sentence, so the pane keeps its text.
+        if ((size->negative && !size->digits.isEmpty()) || (speed->negative && !speed->digits.isEmpty()))
+            return std::nullopt;
+        // No speed at all gives no time to write.
+        if (!speed->digits.isEmpty()) {
+            const std::optional<WholeDuration> exact = wholeDuration(*size, i - j, *speed, DayLimit);
+            if (!exact)
+                return texts::AtLeast.toString() + QString::number(DayLimit) + texts::DaysEnd.toString();
+            time = *exact;
+        }
     }
-    // A negative time only comes from a pasted text that the two readings take differently;
-    // it has no sentence, so the pane keeps its text.
-    if (seconds < 0)
-        return std::nullopt;
-
-    const CalcState s = splitSeconds(seconds);
+    const CalcState s = splitSeconds(time.days, time.secondsOfDay);
     return s.daysText + s.hoursText + s.minutesText + s.secondsText;
 }
 

@@ -11,6 +11,7 @@
 #include "common/Trap.h"
 #include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/HelpFile.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/forms/RunningCopy.h"
@@ -33,11 +34,11 @@ namespace {
 
 const QString kClassLabel = texts::ClassLabel.toString();
 
-QFont makeFont(const QStringList& families, int pixelSize)
+// The designed face; the boxes ask for its "Tornado" cut first.
+QFont boxFont(int pixelSize)
 {
-    QFont f;
-    f.setFamilies(families);
-    f.setPixelSize(pixelSize);
+    QFont f = platform::tahomaFont(pixelSize);
+    f.setFamilies({QStringLiteral("Tornado Tahoma"), QStringLiteral("Tahoma")});
     return f;
 }
 
@@ -58,6 +59,22 @@ protected:
         painter.drawText(contentsRect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextForceLeftToRight, text());
     }
 };
+
+// Whether a key press types a character into a box. X11 gives Delete the character U+007F and
+// Tab the character 9; neither types anything: Delete edits the text and Tab moves the focus.
+bool typesACharacter(const QKeyEvent& key)
+{
+    if (key.text().isEmpty())
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        return key.text().at(0) != QChar(0x7f);
+    }
+}
 
 // A launch-line field the line does not have is an error of its own.
 QString field(const QStringList& fields, int index)
@@ -94,12 +111,12 @@ void frmDlSpeedCalc::createControls()
     setObjectName(QStringLiteral("frmDlSpeedCalc"));
     setWindowTitle(texts::Caption.toString());
     setLayoutDirection(Qt::RightToLeft);
-    setFont(makeFont({QStringLiteral("Tahoma")}, layout::WindowFontPx));
+    setFont(platform::tahomaFont(layout::WindowFontPx));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
 
-    const QFont labelFont = makeFont({QStringLiteral("Tahoma")}, layout::ControlFontPx);
-    const QFont boxFont = makeFont({QStringLiteral("Tornado Tahoma"), QStringLiteral("Tahoma")}, layout::ControlFontPx);
+    const QFont labelFont = platform::tahomaFont(layout::ControlFontPx);
+    const QFont numberFont = boxFont(layout::ControlFontPx);
 
     // Enter anywhere presses it; it lies outside the client area and takes no focus.
     btnUnload = placeControl<QPushButton>(this, QStringLiteral("btnUnload"), layout::btnUnload, labelFont);
@@ -110,8 +127,8 @@ void frmDlSpeedCalc::createControls()
     PushButton1->setFocusPolicy(Qt::NoFocus);
     PushButton1->setIconSize(QSize(48, 48));
 
-    txtSpeed = placeControl<QLineEdit>(this, QStringLiteral("txtSpeed"), layout::txtSpeed, boxFont);
-    txtSize = placeControl<QLineEdit>(this, QStringLiteral("txtSize"), layout::txtSize, boxFont);
+    txtSpeed = placeControl<QLineEdit>(this, QStringLiteral("txtSpeed"), layout::txtSpeed, numberFont);
+    txtSize = placeControl<QLineEdit>(this, QStringLiteral("txtSize"), layout::txtSize, numberFont);
     cbSize = placeControl<QComboBox>(this, QStringLiteral("cbSize"), layout::cbSize, labelFont);
     cbSpeed = placeControl<QComboBox>(this, QStringLiteral("cbSpeed"), layout::cbSpeed, labelFont);
     lblFileSize = placeControl<CaptionLabel>(this, QStringLiteral("lblFileSize"), layout::lblFileSize, labelFont,
@@ -234,7 +251,7 @@ bool frmDlSpeedCalc::eventFilter(QObject* watched, QEvent* event)
         btnUnload->click();
         return true;
     }
-    if ((watched == txtSize || watched == txtSpeed) && !key->text().isEmpty()) {
+    if ((watched == txtSize || watched == txtSpeed) && typesACharacter(*key)) {
         int KeyAscii = key->text().at(0).unicode();
         if (watched == txtSize)
             txtSize_KeyPress(KeyAscii);

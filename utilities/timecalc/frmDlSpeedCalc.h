@@ -85,6 +85,7 @@ private:
     void setUpLook();
     void keyRule(QLineEdit* box, int& KeyAscii, const QString& procName);
     void changeRule(QLineEdit* box, const QString& procName);
+    void fitResultPane();
 
     frmDlSpeedCalcServices m_services;
     std::unique_ptr<platform::RunningCopy> m_runningCopy;

@@ -84,6 +84,7 @@ void frmDlSpeedCalc::CalcTime()
         platform::StatusBarPane* pane = StatusBar->findPane(kTextPane);
         pane->setText(texts::PleaseWait.toString());
         pane->setText(*sentence);
+        fitResultPane();
     } catch (const std::exception&) {
     }
 }

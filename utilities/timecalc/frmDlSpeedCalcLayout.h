@@ -19,5 +19,7 @@ inline constexpr QRect lblDlSpeed(246, 34, 54, 18);
 inline constexpr int WindowFontPx = 12;
 inline constexpr int ControlFontPx = 13;
 inline constexpr int StatusFontPt = 10;
+// A sentence wider than the result pane is drawn smaller, down to this, rather than cut off.
+inline constexpr qreal SmallestStatusFontPt = 7;
 
 }  // namespace timecalc::layout

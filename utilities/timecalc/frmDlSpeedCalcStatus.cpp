@@ -6,7 +6,11 @@
 
 #include "common/Trap.h"
 #include "platform/PlatformError.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/StatusBar.h"
+
+#include <QFontMetrics>
+#include <QLabel>
 
 namespace timecalc {
 namespace {
@@ -41,12 +45,15 @@ void frmDlSpeedCalc::CreateStatusBar()
         // The pane's spacing 3, 0, 8, 0: the wider gap where the right-to-left text begins.
         if (auto* label = StatusBar->findChild<QWidget*>(QStringLiteral("pane%1").arg(kTextPane))) {
             label->setContentsMargins(3, 0, 8, 0);
+            // The pane is as wide as the bar leaves it, whatever its text; fitResultPane keeps
+            // the text whole inside that width.
+            label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
             label->setAccessibleName(texts::PaneCaption.toString());
         }
     });
     trap.step([&] { existing(StatusBar)->addPane(kSecondPane); });
     trap.step([&] {
-        QFont font(QStringLiteral("Tahoma"));
+        QFont font = platform::tahomaFont(layout::ControlFontPx);
         font.setPointSize(layout::StatusFontPt);
         existing(StatusBar)->setFont(font);
     });
@@ -63,6 +70,22 @@ void frmDlSpeedCalc::SetResourceImages(const QString& path, const QString& ini)
     common::Trap trap(QStringLiteral("SetResourceImages"), kClassLabel);
     trap.step([&] { CommandBars.loadResourceImages(path, ini); });
     CommandBars.setVisualTheme(platform::CommandBars::ThemeResourceImages);
+}
+
+void frmDlSpeedCalc::fitResultPane()
+{
+    auto* label = StatusBar ? StatusBar->findChild<QLabel*>(QStringLiteral("pane%1").arg(kTextPane)) : nullptr;
+    if (!label)
+        return;
+    // The bar's own size when the sentence fits; a smaller one, in quarter points, when it does not.
+    QFont font = StatusBar->font();
+    const int room = label->contentsRect().width();
+    for (qreal pt = layout::StatusFontPt; pt > layout::SmallestStatusFontPt; pt -= 0.25) {
+        font.setPointSizeF(pt);
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= room)
+            break;
+    }
+    label->setFont(font);
 }
 
 }  // namespace timecalc

@@ -29,6 +29,10 @@ inline constexpr QStringView MinutesPart = u" دقيقه و ";
 // after the number of seconds; ends every sentence
 inline constexpr QStringView SecondsPart = u" ثانيه .";
 
+// a day count too large to write out: "at least", the count, then "days ."
+inline constexpr QStringView AtLeast = u"حداقل ";
+inline constexpr QStringView DaysEnd = u" روز .";
+
 // The status bar's own caption for its text pane.
 inline constexpr QStringView PaneCaption = u"StatusBar";
 

@@ -7,6 +7,8 @@
 #include "LocalHttpServer.h"
 #include "support/Eventually.h"
 
+#include "platform/forms/Fonts.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,8 @@ const QStringList Row1 = {"11", "1", "     خبر اول", "1405/09/27 - 10:30",
 
 class NewsWindow : public ::testing::Test {
 protected:
+    // The faces the program draws with, as its start sets them up.
+    static void SetUpTestSuite() { platform::substituteMissingFonts(); }
     std::unique_ptr<frmMain> makeForm(int readTimeoutMs = 5000, const QUrl& newsUrl = {})
     {
         frmMainServices services;
@@ -285,6 +290,13 @@ TEST_F(NewsWindow, ShownWindowHasItsColumnsHeaderAndIcons)
     EXPECT_EQ(gw.columnWidth(3), 150);
     EXPECT_EQ(gw.columnWidth(2), gw.viewport()->width() - 150 - 27 - 3);
     EXPECT_EQ(gw.rowHeight(0), 24);
+    // A record row is as high, and its Persian title fits it.
+    EXPECT_EQ(gw.rowHeight(1), 24);
+    QTextLayout title(gw.cell(2, 1), gw.font());
+    title.beginLayout();
+    const qreal titleHeight = title.createLine().height();
+    title.endLayout();
+    EXPECT_LE(titleHeight, 24);
     form->resize(700, 500);
     ASSERT_TRUE(testsupport::eventually([&] { return (gw.columnWidth(2)) == (gw.viewport()->width() - 150 - 27 - 3); }));
 

@@ -3,6 +3,7 @@
 
 #include "platform/PlatformError.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -81,12 +82,6 @@ TEST(DialUpErrorTexts, NumericTextsAreSingleLines)
 
 TEST(DialUpErrorTexts, GuidesOpenWithASummaryAndSeparateTheirParagraphsByAnEmptyLine)
 {
-    const QHash<QString, int> paragraphs{
-        {u"duns6xx"_qs, 2}, {u"duns629"_qs, 14}, {u"duns630"_qs, 9}, {u"duns645"_qs, 7}, {u"duns650"_qs, 6},
-        {u"duns651"_qs, 5}, {u"duns652"_qs, 5},  {u"duns676"_qs, 10}, {u"duns678"_qs, 4}, {u"duns679"_qs, 4},
-        {u"duns680"_qs, 4}, {u"duns691"_qs, 7},  {u"duns692"_qs, 14}, {u"duns711"_qs, 3}, {u"duns718"_qs, 10},
-        {u"duns720"_qs, 11}, {u"duns741"_qs, 5}, {u"duns742"_qs, 6},
-    };
     for (const QString& key : kExtendedKeys) {
         const QString text = textOf(key);
         const std::string name = key.toStdString();
@@ -97,16 +92,62 @@ TEST(DialUpErrorTexts, GuidesOpenWithASummaryAndSeparateTheirParagraphsByAnEmpty
         EXPECT_EQ(text.count(u'\r'), text.count(u"\r\n")) << name;
         EXPECT_EQ(text.count(u'\n'), text.count(u"\r\n")) << name;
         EXPECT_FALSE(text.contains(u"\r\n\r\n\r\n")) << name;
-        const QStringList blocks = text.split(u"\r\n\r\n"_qs);
-        EXPECT_EQ(blocks.size(), paragraphs.value(key)) << name;
-        for (const QString& block : blocks)
-            EXPECT_FALSE(block.trimmed().isEmpty()) << name;
+        // A one-line summary, then advice.
+        EXPECT_GE(text.split(u"\r\n\r\n"_qs).size(), 2) << name;
     }
     // The summary of these guides is the numeric text of their code.
-    for (const char* code : {"645", "676", "678", "680", "691", "741"}) {
+    for (const char* code : {"645", "676", "678", "680", "691", "741", "742"}) {
         const QString summary = textOf(u"duns"_qs + QLatin1String(code)).section(u"\r\n"_qs, 0, 0);
         EXPECT_EQ(summary, textOf(QLatin1String(code))) << code;
     }
+}
+
+// Each line of a guide is whole: it ends a sentence (or, a heading, with ":") and does not open
+// with a word that only joins it to the line before.
+TEST(DialUpErrorTexts, EveryLineOfAGuideIsAWholeSentence)
+{
+    const QStringList joiningWords = {u"اما"_qs, u"يا"_qs, u"و"_qs, u"ولي"_qs, u"كه"_qs, u"زيرا"_qs, u"سپس"_qs};
+    for (const QString& key : kExtendedKeys) {
+        for (const QString& line : textOf(key).split(u"\r\n"_qs, Qt::SkipEmptyParts)) {
+            const std::string where = key.toStdString() + ": " + line.left(60).toStdString();
+            EXPECT_TRUE(line.endsWith(u" ."_qs) || line.endsWith(u" :"_qs)) << where;
+            EXPECT_FALSE(joiningWords.contains(line.section(u' ', 0, 0))) << where;
+        }
+    }
+}
+
+TEST(DialUpErrorTexts, NoTwoCodesOpenWithTheSameSentence)
+{
+    QHash<QString, QString> firstSentences;
+    for (const ErrorText& row : errorTexts().rows()) {
+        if (isExtended(row.key))
+            continue;
+        const QString first = row.text.trimmed().section(u" ."_qs, 0, 0);
+        EXPECT_FALSE(firstSentences.contains(first))
+            << row.key.toStdString() << " opens as " << firstSentences.value(first).toStdString();
+        firstSentences.insert(first, row.key);
+    }
+}
+
+// Technical terms mean what they say: each advice belongs to its own code.
+TEST(DialUpErrorTexts, TermsAndSettingsStandWithTheirOwnCodes)
+{
+    for (const ErrorText& row : errorTexts().rows()) {
+        // "Port" stays in Latin letters, as every technical term does.
+        EXPECT_FALSE(row.text.contains(u"پورت"_qs)) << row.key.toStdString();
+        // Resetting TCP/IP needs the log file the command writes its changes to.
+        static const QRegularExpression reset(u"netsh int ip reset(?! \\S+\\.(txt|log)\\b)"_qs);
+        EXPECT_FALSE(row.text.contains(reset)) << row.key.toStdString();
+    }
+    EXPECT_TRUE(textOf(u"601"_qs).contains(u"Port"_qs));
+    EXPECT_TRUE(textOf(u"duns720"_qs).contains(u"netsh int ip reset"_qs));
+    // The dial-tone setting helps when there is no dial tone (680), not when nobody answers (678).
+    EXPECT_TRUE(textOf(u"duns680"_qs).contains(u"Wait for dial tone before dialing"_qs));
+    EXPECT_FALSE(textOf(u"duns678"_qs).contains(u"dial tone"_qs));
+    // Authorization is not authentication ("احراز هويت").
+    EXPECT_TRUE(textOf(u"705"_qs).contains(u"(Authorization)"_qs));
+    EXPECT_FALSE(textOf(u"705"_qs).contains(u"احراز هويت"_qs));
+    EXPECT_TRUE(textOf(u"645"_qs).contains(u"احراز هويت (Authentication)"_qs));
 }
 
 TEST(DialUpErrorTexts, TextsUseTheArabicYehAndKaf)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -71,6 +72,32 @@ TEST_F(WindowTest, OpensWithTheDesignedControlsInTheirPlaces)
     EXPECT_EQ(w->btnUnload->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(w->windowIcon().isNull());
     EXPECT_TRUE(records().isEmpty());
+}
+
+// In the face the program draws with, the description box shows eight whole lines of a long
+// guide, as it does in Tahoma (16 px lines in its 147 px).
+TEST_F(WindowTest, TheDescriptionBoxShowsEightWholeLines)
+{
+    auto w = open(launchLine());
+    ASSERT_TRUE(w->started());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->txtCode->setText(QStringLiteral("duns629"));
+    QPlainTextEdit& box = *w->txtDescription;
+    ASSERT_FALSE(box.toPlainText().isEmpty());
+
+    // Every place the caret can stand, empty lines included: the lines wholly in view.
+    QSet<int> tops;
+    QTextCursor at(box.document());
+    for (int pos = 0; pos < box.document()->characterCount(); ++pos) {
+        at.setPosition(pos);
+        const QRect r = box.cursorRect(at);
+        if (r.top() >= 0 && r.bottom() < box.viewport()->height())
+            tops.insert(r.top());
+    }
+    const qsizetype whole = tops.size();
+    EXPECT_GE(whole, 8) << "line height " << box.cursorRect(QTextCursor(box.document())).height()
+                        << ", viewport " << box.viewport()->height();
 }
 
 TEST_F(WindowTest, OpensCentredOnCode691AndItsExplanation)

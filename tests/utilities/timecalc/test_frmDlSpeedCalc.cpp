@@ -5,6 +5,7 @@
 #include "platform/forms/RunningCopy.h"
 #include "platform/forms/StatusBar.h"
 #include "platform/win/SingleInstance.h"
+#include "support/Eventually.h"
 #include "support/LogFolderTest.h"
 
 #include <QApplication>
@@ -224,6 +225,41 @@ TEST_F(TimeCalcWindow, TheKeyRuleLetsThroughDigitsOneFullStopAndBackspace)
     }
 }
 
+// The key events an X11 server delivers, with their text: Delete carries U+007F, Tab the
+// character 9. Neither is a typed character for the key rule.
+TEST_F(TimeCalcWindow, DeleteEditsAndTabMovesTheFocusWithTheTextsX11Gives)
+{
+    timecalc::frmDlSpeedCalc& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (QLineEdit* box : {w.txtSize, w.txtSpeed}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setText(QStringLiteral("123"));
+        box->setCursorPosition(0);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Delete, QStringLiteral("\x7f"), Qt::NoModifier);
+        EXPECT_EQ(box->text(), QStringLiteral("23"));
+        // The keypad's Delete, with Num Lock off, gives the same character.
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Delete, QStringLiteral("\x7f"), Qt::KeypadModifier);
+        EXPECT_EQ(box->text(), QStringLiteral("3"));
+    }
+
+    w.txtSize->setFocus();
+    ASSERT_TRUE(testsupport::eventually([&] { return w.txtSize->hasFocus(); }));
+    // The designed tab order: size, its unit list, speed, its unit list.
+    const QWidget* order[] = {w.cbSize, w.txtSpeed, w.cbSpeed};
+    for (const QWidget* next : order) {
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Tab, QStringLiteral("\t"),
+                            Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    QTest::sendKeyEvent(QTest::Click, w.cbSpeed, Qt::Key_Backtab, QStringLiteral("\t"), Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.txtSpeed);
+    QTest::sendKeyEvent(QTest::Click, w.txtSpeed, Qt::Key_Backtab, QStringLiteral("\t"), Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.cbSize);
+    EXPECT_EQ(w.txtSize->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.txtSpeed->text(), QStringLiteral("3"));
+}
+
 TEST_F(TimeCalcWindow, TypingFollowsThePaneAndIncompleteInputKeepsTheLastSentence)
 {
     timecalc::frmDlSpeedCalc& w = start();
@@ -354,3 +390,30 @@ TEST_F(TimeCalcWindow, ALockThatCannotBeMadeIsNoOtherCopyTheWindowOpensWithOneRe
 }
 
 }  // namespace
+// The longest sentence, fifteen digits of days and every other part, shows whole in the pane:
+// in the bar's own 10 pt where it fits, smaller where it does not, never cut off.
+TEST_F(TimeCalcWindow, TheResultPaneShowsTheWholeSentence)
+{
+    timecalc::frmDlSpeedCalc& w = start();
+    const auto* label = w.StatusBar->findChild<QLabel*>(QStringLiteral("pane1001"));
+    ASSERT_TRUE(label);
+    w.cbSize->setCurrentText(QStringLiteral("B"));
+    w.cbSpeed->setCurrentText(QStringLiteral("BPS"));
+    const struct {
+        const char* size;
+        bool atDesignedSize;
+    } cases[] = {{"100", true}, {"86399999999999999999", false}, {"1e300", true}, {"3600", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        paste(w.txtSize, QLatin1String(c.size));
+        paste(w.txtSpeed, QStringLiteral("1"));
+        const QString sentence = pane();
+        ASSERT_FALSE(sentence.isEmpty());
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(sentence), label->contentsRect().width());
+        EXPECT_GE(label->geometry().left(), 0);
+        EXPECT_LE(label->geometry().right(), w.StatusBar->width() - 1);
+        EXPECT_EQ(label->font().pointSizeF() == 10, c.atDesignedSize) << label->font().pointSizeF();
+        EXPECT_GT(label->font().pointSizeF(), 7);
+    }
+    EXPECT_EQ(pane(), "1" + QStringLiteral(" ساعت و ") + "0" + kSecondsPart);
+}

@@ -75,21 +75,46 @@ TEST(CalcTime, WhatCannotBeComputedShowsZeroSeconds)
     EXPECT_EQ(CalcTime(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("MB"), QStringLiteral("PBPS")), zero);
     // A text the plain reading starts but the whole-text reading refuses.
     EXPECT_EQ(CalcTime(QStringLiteral("12abc"), QStringLiteral("1"), QStringLiteral("MB"), QStringLiteral("KBPS")), zero);
-    // A result too large for a double.
-    EXPECT_EQ(CalcTime(QStringLiteral("1e300"), QStringLiteral("1e-300"), QStringLiteral("TB"), QStringLiteral("BPS")),
-              zero);
 }
 
-TEST(CalcTime, AHugeDayCountIsWrittenInPlainDigits)
+// Every value the boxes take, typed or pasted, gives the exact sentence: digits a double would
+// round away stay right, and a day count too long to write says at least how many days it is.
+TEST(CalcTime, LargeAndLongValuesGiveTheExactSentence)
 {
-    const std::optional<QString> s =
-        CalcTime(QStringLiteral("1e15"), QStringLiteral("1"), QStringLiteral("TB"), QStringLiteral("BPS"));
-    ASSERT_TRUE(s);
-    const QString days = s->section(D, 0, 0);
-    EXPECT_FALSE(days.contains(u'e'));
-    EXPECT_GT(days.size(), 20);
-    for (const QChar c : days)
-        EXPECT_TRUE(c.isDigit());
+    const QString atLeast = QStringLiteral("حداقل 1000000000000000 روز .");
+    const Worked table[] = {
+        // A double reads 0.3 and 0.1 a little off and gives 3071.9999... s.
+        {"0.3", "KB", "0.1", "BPS", "51" + M + "12" + S},
+        {"4.2", "GB", "0.7", "BPS", "74565" + D + "9" + H + "42" + M + "24" + S},
+        {"59.9999999999999999999", "B", "1", "BPS", "59" + S},
+        {"1", "B", "0.999999999999999999999", "BPS", "1" + S},
+        // Past 2^53 seconds a double drops the last second.
+        {"9007199254740993", "B", "1", "BPS", "104249991374" + D + "7" + H + "36" + M + "33" + S},
+        {"123456789012345678", "MB", "3", "KBPS", "487730524493217" + D + "11" + H + "50" + M + "24" + S},
+        {"1e19", "B", "1", "BPS", "115740740740740" + D + "17" + H + "46" + M + "40" + S},
+        // The largest day count written out, one second short of the next day.
+        {"86399999999999999999", "B", "1", "BPS", "999999999999999" + D + "23" + H + "59" + M + "59" + S},
+        {"86400000000000000000", "B", "1", "BPS", atLeast},
+        {"1e15", "TB", "1", "BPS", atLeast},
+        {"1e300", "TB", "1e-300", "BPS", atLeast},
+        {"1.7e308", "TB", "4.9e-324", "BPS", atLeast},
+        {"1e-300", "B", "1", "BPS", "0" + S},
+        {"1", "B", "1e300", "TBPS", "0" + S},
+    };
+    for (const Worked& w : table) {
+        SCOPED_TRACE(std::string(w.size) + " " + w.sizeUnit + " at " + w.speed + " " + w.speedUnit);
+        const std::optional<QString> sentence = CalcTime(QLatin1String(w.size), QLatin1String(w.speed),
+                                                         QLatin1String(w.sizeUnit), QLatin1String(w.speedUnit));
+        EXPECT_EQ(sentence, w.sentence);
+    }
+    // A long typed fraction is read to its last digit.
+    const QString longSize = QStringLiteral("86399.") + QString(3000, u'9');
+    EXPECT_EQ(CalcTime(longSize, QStringLiteral("1"), QStringLiteral("B"), QStringLiteral("BPS")),
+              "23" + H + "59" + M + "59" + S);
+    // The locale's own forms are read exactly too.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(CalcTime(QStringLiteral("4,2"), QStringLiteral("7"), QStringLiteral("GB"), QStringLiteral("BPS"), german),
+              "7456" + D + "12" + H + "58" + M + "14" + S);
 }
 
 TEST(CalcTime, ANegativeTimeHasNoSentence)
@@ -101,12 +126,14 @@ TEST(CalcTime, ANegativeTimeHasNoSentence)
 
 TEST(SplitSeconds, KeepsTheWorkingStateInRange)
 {
-    const timecalc::CalcState s = timecalc::splitSeconds(3 * 86400 + 23 * 3600 + 59 * 60 + 59.75);
-    EXPECT_EQ(s.calcDays, 3);
+    const timecalc::CalcState s = timecalc::splitSeconds(3, 23 * 3600 + 59 * 60 + 59);
+    EXPECT_EQ(s.calcDays, 3u);
     EXPECT_EQ(s.calcHours, 23);
     EXPECT_EQ(s.calcMinutes, 59);
-    EXPECT_DOUBLE_EQ(s.calcSeconds, 59.75);
-    EXPECT_EQ(s.secondsText, "59" + S);
+    EXPECT_EQ(s.calcSeconds, 59);
+    EXPECT_EQ(s.daysText + s.hoursText + s.minutesText + s.secondsText, "3" + D + "23" + H + "59" + M + "59" + S);
+    const timecalc::CalcState zero = timecalc::splitSeconds(0, 0);
+    EXPECT_EQ(zero.daysText + zero.hoursText + zero.minutesText + zero.secondsText, "0" + S);
 }
 
 TEST(NumberReadings, PlainReadingTakesTheNumberAtTheStart)

@@ -6,6 +6,7 @@
 #include "support/Eventually.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -104,6 +105,27 @@ TEST_F(StripTest, ADarkTopmostStripWithoutTaskbarButtonOrFrame)
     EXPECT_EQ(w->Timer1->interval(), 1000);
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_TRUE(calls.empty());
+}
+
+// In the face the program draws with, the label is as wide as each of its texts and lies whole
+// inside the strip: no letter is cut off at either end.
+TEST_F(StripTest, TheLabelHoldsEachTextWholeInsideTheStrip)
+{
+    auto w = make();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    for (int tick = 0; tick < 30; ++tick) {
+        const QLabel* label = w->lbl1;
+        const QString text = label->text();
+        SCOPED_TRACE(text.toStdString());
+        const int advance = QFontMetrics(label->font()).horizontalAdvance(text);
+        EXPECT_GE(label->contentsRect().width(), advance);
+        EXPECT_GE(label->geometry().left(), 0);
+        EXPECT_LE(label->geometry().right(), w->width() - 1);
+        EXPECT_LE(label->geometry().bottom(), w->height() - 1);
+        w->Timer1_Timer();
+    }
+    EXPECT_EQ(w->lbl1->text(), QStringLiteral("Drevik Dadir Rovu Start Now..."));
 }
 
 TEST_F(StripTest, SitsAtTheTopCentreOfThePrimaryScreen)
