@@ -42,6 +42,7 @@ int RunNewsBoard(int argc, char** argv, const QString& launchToken, const QStrin
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(texts::ApplicationTitle.toString());
     platform::substituteMissingFonts();
+    platform::preparePersianWindows();
     applyStyle();
 
     const platform::InstanceLock mutex(texts::MutexName.toString());
