@@ -5,6 +5,7 @@
 #include "agents/newsboard/frmMainLayout.h"
 
 #include "LocalHttpServer.h"
+#include "support/AccessibleReader.h"
 #include "support/Eventually.h"
 
 #include <QElapsedTimer>
@@ -331,6 +332,26 @@ TEST_F(NewsWindow, StatusTextsAndHintsArePlainText)
     EXPECT_EQ(form->StatusPanel->text(), QStringLiteral("    "));
     EXPECT_TRUE(form->StatusBar1->toolTip().isEmpty());
     EXPECT_EQ(beeps.kinds.size(), 1);
+}
+
+TEST_F(NewsWindow, AScreenReaderReadsTheStatusLineAsItChanges)
+{
+    using testsupport::accessibleChild;
+    // A news host that never answers: the wait shows until the read gives up.
+    auto form = makeForm(1000);
+    form->show();
+    server.setMode(LocalHttpServer::Mode::NeverAnswer);
+    QString duringWait;
+    QTimer::singleShot(0, [&] { duringWait = accessibleChild(form->StatusBar1, QAccessible::StaticText).name; });
+    form->FillNews();
+    EXPECT_EQ(duringWait, QStringLiteral("    لطفا صبر کنید..."));
+    const testsupport::AccessibleElement failed = accessibleChild(form->StatusBar1, QAccessible::StaticText);
+    EXPECT_GT(failed.name.size(), 4);
+    EXPECT_EQ(failed.name, form->StatusPanel->text());
+    EXPECT_FALSE(failed.invisible);
+
+    form->setStatus(QStringLiteral("آماده"), false, mtInformation, false);
+    EXPECT_EQ(accessibleChild(form->StatusBar1, QAccessible::StaticText).name, QStringLiteral("    آماده"));
 }
 
 }  // namespace
