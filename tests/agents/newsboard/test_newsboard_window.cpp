@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -352,6 +353,69 @@ TEST_F(NewsWindow, AScreenReaderReadsTheStatusLineAsItChanges)
 
     form->setStatus(QStringLiteral("آماده"), false, mtInformation, false);
     EXPECT_EQ(accessibleChild(form->StatusBar1, QAccessible::StaticText).name, QStringLiteral("    آماده"));
+}
+
+TEST(NewsBoardSnap, AFrameWithinTenPixelsOfAnEdgeGoesOntoIt)
+{
+    const QRect area(0, 0, 1280, 984);  // a work area above a taskbar
+    const QSize frame(511, 400);
+    struct Case {
+        QPoint at;
+        QPoint snapped;
+    };
+    const Case cases[] = {
+        {{7, 300}, {0, 300}},                         // left edge
+        {{10, 300}, {0, 300}},                        // just within
+        {{11, 300}, {11, 300}},                       // just outside
+        {{-9, 300}, {0, 300}},                        // a little past the edge comes back onto it
+        {{1280 - 511 - 4, 300}, {1280 - 511, 300}},   // right edge
+        {{300, 6}, {300, 0}},                         // top
+        {{300, 984 - 400 + 10}, {300, 984 - 400}},    // bottom, from past it
+        {{5, 984 - 400 - 3}, {0, 984 - 400}},         // a corner: both directions
+        {{400, 200}, {400, 200}},                     // the middle: left where it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        EXPECT_EQ(SnapToEdges(QRect(c.at, frame), area, layout::SnapDistance), c.snapped);
+    }
+}
+
+TEST_F(NewsWindow, TheMovedWindowSnapsToTheEdgesOfItsScreen)
+{
+    auto form = makeForm();
+    answer(QStringLiteral("OK|*|") + Record1);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QRect area = form->screen()->availableGeometry();
+    const QSize frame = form->frameGeometry().size();
+    // Each move goes through the window system, as the steps of a drag do.
+    auto frameComesTo = [&](QPoint at) {
+        return testsupport::eventually([&] { return form->frameGeometry().topLeft() == at; });
+    };
+
+    const QPoint middle(area.x() + 100, area.y() + 100);
+    form->move(middle);
+    ASSERT_TRUE(frameComesTo(middle));
+    form->move(area.x() + 7, area.y() + 100);
+    EXPECT_TRUE(frameComesTo({area.x(), area.y() + 100})) << form->frameGeometry().x();
+
+    form->move(area.x() + 40, area.y() + 100);
+    ASSERT_TRUE(frameComesTo({area.x() + 40, area.y() + 100}));
+    form->move(area.right() + 1 - frame.width() - 9, area.bottom() + 1 - frame.height() - 4);
+    EXPECT_TRUE(frameComesTo({area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height()}))
+        << form->frameGeometry().x() << "," << form->frameGeometry().y();
+
+    // Eleven pixels off stays off.
+    const QPoint off(area.x() + 11, area.y() + 11);
+    form->move(off);
+    ASSERT_TRUE(frameComesTo(off));
+    QTest::qWait(50);
+    EXPECT_EQ(form->frameGeometry().topLeft(), off);
+
+    // A border dragged close to an edge resizes the window; it does not throw it onto the edge.
+    form->setGeometry(QRect(form->geometry().topLeft() - QPoint(6, 0), form->size() + QSize(6, 0)));
+    QTest::qWait(50);
+    EXPECT_EQ(form->frameGeometry().topLeft(), off - QPoint(6, 0));
 }
 
 }  // namespace
