@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     platform::ado::useDatabasesFromOneThreadOnly();
     QApplication app(argc, argv);
     platform::substituteMissingFonts();
-    platform::loadPersianQtTranslation();
+    platform::preparePersianWindows();
     converter::frmMain window;
     platform::closeOnSignals(&window);
     window.show();

@@ -42,11 +42,15 @@ int RunNewsBoard(int argc, char** argv, const QString& launchToken, const QStrin
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(texts::ApplicationTitle.toString());
     platform::substituteMissingFonts();
+    platform::preparePersianWindows();
     applyStyle();
 
     const platform::InstanceLock mutex(texts::MutexName.toString());
-    if (!mutex.acquired())
+    if (mutex.heldElsewhere())
         return 0;
+    // A lock that cannot be made is no other copy: the news are shown all the same. NewsBoard
+    // keeps no log, so its starter is told on the standard error.
+    mutex.reportOnStandardError();
 
     frmMainServices services;
     services.newsUrl = NewsUrl(newsHost);

@@ -10,6 +10,7 @@
 
 #include "common/AppPath.h"
 #include "common/EndSignalFile.h"
+#include "platform/forms/StatusBarAccessible.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,6 +93,7 @@ void frmMain::createControls()
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusPanel->setTextFormat(Qt::PlainText);
     StatusPanel->setFixedWidth(layout::StatusPanelWidth);
+    platform::exposeStatusPane(StatusPanel);
     StatusBar1->addWidget(StatusPanel);
 
     auto* column = new QVBoxLayout(this);

@@ -45,6 +45,10 @@ std::optional<QUrl> LinkToOpen(const QString& link);
 // else centred on the area all monitors span.
 QPoint PlaceWindow(QSize window, int monitors, const QRect& workArea, const QRect& desktop);
 
+// Where a window whose frame is `frame` goes when it is dragged to within `distance` pixels of
+// an edge of the work area: that side of the frame onto that edge, each direction apart.
+QPoint SnapToEdges(const QRect& frame, const QRect& workArea, int distance);
+
 // A tool-tip text that shows `text` as it is, never as markup.
 QString PlainHint(const QString& text);
 
@@ -98,6 +102,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,6 +116,7 @@ private:
     bool m_shown = false;
     bool m_refreshing = false;
     bool m_ending = false;
+    QSize m_sizeAtLastMove;  // a move that comes with a new size is a border drag, never snapped
 };
 
 }  // namespace newsboard

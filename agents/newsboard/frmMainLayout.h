@@ -12,6 +12,8 @@ inline constexpr int FontPixels = 13;
 inline constexpr int StatusBarHeight = 21;
 inline constexpr int StatusPanelWidth = 250;
 inline constexpr int RowHeight = 24;
+// A dragged window this close to an edge of the work area snaps to it.
+inline constexpr int SnapDistance = 10;
 
 inline constexpr int ColumnCount = 9;
 inline constexpr int FixedColumns = 2;

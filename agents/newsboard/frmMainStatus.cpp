@@ -3,6 +3,8 @@
 
 #include "agents/newsboard/frmMainTexts.h"
 
+#include "platform/forms/StatusBarAccessible.h"
+
 #include <QLabel>
 #include <QStatusBar>
 
@@ -40,6 +42,7 @@ QString PlainHint(const QString& text)
 void frmMain::setStatus(const QString& strStatus, bool playMsgSound, TMsgDlgType msgType, bool setSHint)
 {
     StatusPanel->setText(texts::StatusIndent.toString() + strStatus);
+    platform::announceStatusPaneChange(StatusPanel);
     if (playMsgSound)
         BeepForMsgType(*m_services.beeps, msgType);
     m_statusHint = setSHint ? strStatus : QString();

@@ -1,5 +1,10 @@
 #include "platform/forms/Application.h"
 
+#include "platform/forms/Fonts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRect>
@@ -22,7 +27,53 @@ void onSignal(int)
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
 }
 
+// A combo box's list is a window of its own, placed from the box's left edge and widened to the
+// right whatever the box's direction. In a right-to-left window it is given the box's direction
+// and its right edge is put on the box's right edge, as the box reads from there.
+class PopupListDirection final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The list is moved while it is being shown, before it reaches the screen.
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* list = static_cast<QWidget*>(watched);
+        if (!list->isWindow())
+            return false;
+        if (const auto* box = qobject_cast<const QComboBox*>(list->parentWidget()))
+            alignToBox(list, box);
+        return false;
+    }
+
+private:
+    static void alignToBox(QWidget* list, const QComboBox* box)
+    {
+        if (list->layoutDirection() != box->layoutDirection())
+            list->setLayoutDirection(box->layoutDirection());
+        if (!box->isRightToLeft())
+            return;
+        int left = box->mapToGlobal(QPoint(box->width(), 0)).x() - list->width();
+        if (const QScreen* screen = box->screen())
+            left = qMax(left, screen->availableGeometry().left());
+        if (left != list->x())
+            list->move(left, list->y());
+    }
+};
+
 }  // namespace
+
+bool preparePersianWindows()
+{
+    static QPointer<PopupListDirection> popupLists;  // lives as long as the application object
+    if (!popupLists && qApp) {
+        popupLists = new PopupListDirection(qApp);
+        qApp->installEventFilter(popupLists);
+    }
+    return loadPersianQtTranslation();
+}
 
 QString argumentText(const QStringList& arguments)
 {

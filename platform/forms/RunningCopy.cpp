@@ -21,7 +21,7 @@ constexpr int kRetryMs = 50;
 // A peer that connects and says nothing is dropped after this.
 constexpr int kIdlePeerMs = 5000;
 
-// The socket file is the user's own, but a fallback folder such as /tmp is shared: only a
+// The socket lies in the user's own folder; a peer is still asked who it is, so that only a
 // process of the same user may make this copy come to the front.
 bool peerIsThisUser(const QLocalSocket* socket)
 {

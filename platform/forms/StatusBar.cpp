@@ -1,6 +1,7 @@
 #include "platform/forms/StatusBar.h"
 
 #include "platform/PlatformError.h"
+#include "platform/forms/StatusBarAccessible.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,11 @@ namespace platform {
 class StatusBar::TextPane final : public StatusBarPane {
 public:
     explicit TextPane(QLabel* label) : m_label(label) {}
-    void setText(const QString& text) override { m_label->setText(text); }
+    void setText(const QString& text) override
+    {
+        m_label->setText(text);
+        announceStatusPaneChange(m_label);
+    }
     QString text() const override { return m_label->text(); }
     void setVisible(bool visible) override { m_label->setVisible(visible); }
     bool isVisible() const override { return !m_label->isHidden(); }
@@ -45,7 +50,11 @@ private:
 class StatusBar::BarPane final : public ProgressPane {
 public:
     explicit BarPane(PaneBar* bar) : m_bar(bar) { m_bar->setTextVisible(true); }
-    void setText(const QString& text) override { m_bar->setPaneText(text); }
+    void setText(const QString& text) override
+    {
+        m_bar->setPaneText(text);
+        announceStatusPaneChange(m_bar);
+    }
     QString text() const override { return m_bar->text(); }
     void setVisible(bool visible) override { m_bar->setVisible(visible); }
     bool isVisible() const override { return !m_bar->isHidden(); }
@@ -72,6 +81,7 @@ StatusBarPane* StatusBar::addPane(int id)
 {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("pane%1").arg(id));
+    exposeStatusPane(label);
     addPermanentWidget(label);
     auto* pane = new TextPane(label);
     delete m_panes.value(id);
@@ -83,6 +93,7 @@ ProgressPane* StatusBar::addProgressPane(int id)
 {
     auto* bar = new PaneBar(this);
     bar->setObjectName(QStringLiteral("pane%1").arg(id));
+    exposeStatusPane(bar);
     addPermanentWidget(bar);
     auto* pane = new BarPane(bar);
     delete m_panes.value(id);

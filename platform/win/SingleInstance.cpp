@@ -4,39 +4,120 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
 
-QString runtimeFolder()
+QString systemError(int error)
 {
-    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QDir(QString::fromLocal8Bit(xdg)).exists())
-        return QString::fromLocal8Bit(xdg);
-    return QStringLiteral("/tmp");
+    return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
 }
 
-InstanceLock::InstanceLock(const QString& name)
+// Opens `path` as a folder that only this user can change, without following a link; -1 and
+// the reason when it is not one. The checks are made on the opened folder, so the folder that
+// was checked is the one used.
+int openPrivateFolder(const QString& path, QString& reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat link {};
+        const bool isLink = ::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode);
+        if (isLink)
+            reason = QStringLiteral("its folder %1 is a link").arg(path);
+        else if (error == ENOTDIR)
+            reason = QStringLiteral("%1 is not a folder").arg(path);
+        else
+            reason = QStringLiteral("its folder %1 cannot be opened: %2").arg(path, systemError(error));
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        reason = QStringLiteral("its folder %1 cannot be examined: %2").arg(path, systemError(errno));
+    } else if (info.st_uid != ::geteuid()) {
+        reason = QStringLiteral("its folder %1 belongs to another user (uid %2)").arg(path).arg(info.st_uid);
+    } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        reason = QStringLiteral("its folder %1 may be written by other users (mode %2)")
+                     .arg(path, QString::number(info.st_mode & 07777, 8));
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+LockFolder checked(const QString& path)
+{
+    LockFolder folder{path, {}};
+    const int fd = openPrivateFolder(path, folder.refusal);
+    if (fd >= 0)
+        ::close(fd);
+    return folder;
+}
+
+}  // namespace
+
+LockFolder privateFolderUnder(const QString& base)
+{
+    const QString path = QDir::cleanPath(base) + QStringLiteral("/rovu-") + QString::number(::geteuid());
+    // The mode is asked at creation; a folder already there is taken only if it passes the checks.
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+        return {path, QStringLiteral("its folder %1 cannot be made: %2").arg(path, systemError(errno))};
+    return checked(path);
+}
+
+LockFolder lockFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // A relative value is no runtime folder: it would depend on the working directory.
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return checked(QDir::cleanPath(runtime));
+    // Services, cron and sudo often run without one.
+    return privateFolderUnder(QStringLiteral("/tmp"));
+}
+
+InstanceLock::InstanceLock(const QString& name) : InstanceLock(name, lockFolder()) {}
+
+InstanceLock::InstanceLock(const QString& name, const LockFolder& folder)
 {
     QString safe = name;
     for (QChar& ch : safe)
         if (!ch.isLetterOrNumber() && ch != u'-' && ch != u'_' && ch != u'.')
             ch = u'_';
-    m_path = runtimeFolder() + QStringLiteral("/rovu-") + QString::number(getuid()) + u'-' + safe +
-             QStringLiteral(".lock");
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QString fileName = QStringLiteral("rovu-") + QString::number(::geteuid()) + u'-' + safe + QStringLiteral(".lock");
+    m_path = folder.path + u'/' + fileName;
+    if (!folder.refusal.isEmpty()) {
+        m_reason = folder.refusal;
+        return;
+    }
+    const int dir = openPrivateFolder(folder.path, m_reason);
+    if (dir < 0)
+        return;
+    const int fd = ::openat(dir, QFile::encodeName(fileName).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int openError = errno;
+    ::close(dir);
     if (fd < 0) {
-        m_errno = errno != 0 ? errno : EIO;
+        m_reason = systemError(openError);
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_reason = QStringLiteral("it is not a plain file");
+        ::close(fd);
         return;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         // Only a lock that another process holds means another copy; any other failure does not.
         if (errno != EWOULDBLOCK)
-            m_errno = errno != 0 ? errno : EIO;
+            m_reason = systemError(errno);
         ::close(fd);
         return;
     }
@@ -45,14 +126,22 @@ InstanceLock::InstanceLock(const QString& name)
 
 QString InstanceLock::errorText() const
 {
-    if (m_errno == 0)
+    if (m_reason.isEmpty())
         return {};
-    return QStringLiteral("The lock file %1 cannot be made: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(m_errno)));
+    return QStringLiteral("The lock file %1 cannot be made: %2").arg(m_path, m_reason);
 }
 
 PlatformError InstanceLock::failure() const
 {
     return PlatformError(errnum::Fail, QStringLiteral("InstanceLock"), errorText());
+}
+
+void InstanceLock::reportOnStandardError() const
+{
+    if (m_reason.isEmpty())
+        return;
+    std::fprintf(stderr, "%s\n", errorText().toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 InstanceLock::~InstanceLock()

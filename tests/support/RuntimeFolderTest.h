@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/win/SingleInstance.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,5 +26,19 @@ protected:
     QTemporaryDir m_runtime;
     QByteArray m_saved;
 };
+
+// Puts a folder where the lock file of `name` would lie in `runtimeFolder`, so that the lock
+// cannot be made there by anyone; returns the lock file's path.
+inline QString blockLock(const QString& runtimeFolder, const QString& name)
+{
+    QString path;
+    {
+        const platform::InstanceLock probe(name, platform::LockFolder{runtimeFolder, {}});
+        path = probe.path();
+    }
+    QFile::remove(path);
+    QDir().mkpath(path);
+    return path;
+}
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::substituteMissingFonts();
+    platform::preparePersianWindows();
     sendagent::frmFileSender window;
     platform::closeOnSignals(&window);
     if (!window.hiddenMode)

@@ -11,6 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(dialuphelp::texts::AppTitle.toString());
     platform::substituteMissingFonts();
+    platform::preparePersianWindows();
     dialuphelp::frmDialUpErrors window;
     platform::closeOnSignals(&window);
     window.show();

@@ -42,7 +42,10 @@ frmSI::frmSI(frmSIServices services, QWidget* parent) : QWidget(parent), m_servi
     if (!m_services.anotherCopyRunning)
         m_services.anotherCopyRunning = [this] {
             m_instanceLock = std::make_unique<platform::InstanceLock>(texts::InstanceName.toString());
-            return !m_instanceLock->acquired();
+            // A lock that cannot be made is no other copy; SysInfo keeps no log, so its starter
+            // is told on the standard error.
+            m_instanceLock->reportOnStandardError();
+            return m_instanceLock->heldElsewhere();
         };
     setObjectName(QStringLiteral("frmSI"));
     setWindowTitle(texts::Caption.toString());

@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(timecalc::texts::AppTitle.toString());
     QCoreApplication::setApplicationVersion(timecalc::texts::Version.toString());
     platform::substituteMissingFonts();
+    platform::preparePersianWindows();
     timecalc::frmDlSpeedCalc window;
     if (!window.started())
         return 0;

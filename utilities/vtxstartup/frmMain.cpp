@@ -61,7 +61,8 @@ frmMain::frmMain(frmMainServices services, QWidget* parent) : QWidget(parent), m
     if (!m_services.anotherCopyRunning)
         m_services.anotherCopyRunning = [this] {
             m_instanceLock = std::make_unique<platform::InstanceLock>(texts::InstanceName.toString());
-            return !m_instanceLock->acquired();
+            // A lock that cannot be made is no other copy: the server is started all the same.
+            return m_instanceLock->heldElsewhere();
         };
     common::setLogTool(texts::ToolLabel.toString());
     // Until the folder is known a record goes where the designed relative path leads.
@@ -129,6 +130,9 @@ void frmMain::Form_Load()
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
     trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Form | frmMain")) : m_services.appFolder; });
     common::setLogFolder(appFolder + texts::LogSubfolder.toString() + platform::PathSeparator);
+    // Recorded once the log's folder is known.
+    if (m_instanceLock && m_instanceLock->unavailable())
+        trap.step([&] { throw m_instanceLock->failure(); });
     common::getMeICON(this, QStringLiteral("101"), QStringLiteral("CUSTOM"));
     trap.step([&] { SetTopMostWindow(this, true); });
     trap.step([&] {

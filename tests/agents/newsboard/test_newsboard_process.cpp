@@ -1,4 +1,7 @@
 // The built program as a process: its launch token, one copy at a time and the end signal.
+#include "support/Eventually.h"
+#include "support/RuntimeFolderTest.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -102,6 +105,21 @@ TEST_F(NewsBoardProcess, OneCopyAtATimeAndTheEndSignalEndsItWithinASecond)
 
     QProcess& third = start({Token});
     EXPECT_FALSE(third.waitForFinished(1500));
+}
+
+TEST_F(NewsBoardProcess, ALockThatCannotBeMadeIsNoOtherCopyAndIsToldOnTheStandardError)
+{
+    const QString lock = testsupport::blockLock(dir.path() + QStringLiteral("/run"), QStringLiteral("VTXLastNews"));
+    // The window takes a leftover end signal when it is made.
+    touchSignal();
+    QProcess& p = start({Token});
+    ASSERT_TRUE(testsupport::eventually([&] { return !QFile::exists(signal); }, 10000));
+    EXPECT_EQ(p.state(), QProcess::Running);
+
+    touchSignal();
+    expectEndsWithZero(p, 5000);
+    const QString told = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(told.count(lock), 1) << told.toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "agents/newsboard/frmMainLayout.h"
 
 #include "LocalHttpServer.h"
+#include "support/AccessibleReader.h"
 #include "support/Eventually.h"
 
 #include "platform/forms/Fonts.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -343,6 +345,89 @@ TEST_F(NewsWindow, StatusTextsAndHintsArePlainText)
     EXPECT_EQ(form->StatusPanel->text(), QStringLiteral("    "));
     EXPECT_TRUE(form->StatusBar1->toolTip().isEmpty());
     EXPECT_EQ(beeps.kinds.size(), 1);
+}
+
+TEST_F(NewsWindow, AScreenReaderReadsTheStatusLineAsItChanges)
+{
+    using testsupport::accessibleChild;
+    // A news host that never answers: the wait shows until the read gives up.
+    auto form = makeForm(1000);
+    form->show();
+    server.setMode(LocalHttpServer::Mode::NeverAnswer);
+    QString duringWait;
+    QTimer::singleShot(0, [&] { duringWait = accessibleChild(form->StatusBar1, QAccessible::StaticText).name; });
+    form->FillNews();
+    EXPECT_EQ(duringWait, QStringLiteral("    لطفا صبر کنید..."));
+    const testsupport::AccessibleElement failed = accessibleChild(form->StatusBar1, QAccessible::StaticText);
+    EXPECT_GT(failed.name.size(), 4);
+    EXPECT_EQ(failed.name, form->StatusPanel->text());
+    EXPECT_FALSE(failed.invisible);
+
+    form->setStatus(QStringLiteral("آماده"), false, mtInformation, false);
+    EXPECT_EQ(accessibleChild(form->StatusBar1, QAccessible::StaticText).name, QStringLiteral("    آماده"));
+}
+
+TEST(NewsBoardSnap, AFrameWithinTenPixelsOfAnEdgeGoesOntoIt)
+{
+    const QRect area(0, 0, 1280, 984);  // a work area above a taskbar
+    const QSize frame(511, 400);
+    struct Case {
+        QPoint at;
+        QPoint snapped;
+    };
+    const Case cases[] = {
+        {{7, 300}, {0, 300}},                         // left edge
+        {{10, 300}, {0, 300}},                        // just within
+        {{11, 300}, {11, 300}},                       // just outside
+        {{-9, 300}, {0, 300}},                        // a little past the edge comes back onto it
+        {{1280 - 511 - 4, 300}, {1280 - 511, 300}},   // right edge
+        {{300, 6}, {300, 0}},                         // top
+        {{300, 984 - 400 + 10}, {300, 984 - 400}},    // bottom, from past it
+        {{5, 984 - 400 - 3}, {0, 984 - 400}},         // a corner: both directions
+        {{400, 200}, {400, 200}},                     // the middle: left where it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        EXPECT_EQ(SnapToEdges(QRect(c.at, frame), area, layout::SnapDistance), c.snapped);
+    }
+}
+
+TEST_F(NewsWindow, TheMovedWindowSnapsToTheEdgesOfItsScreen)
+{
+    auto form = makeForm();
+    answer(QStringLiteral("OK|*|") + Record1);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QRect area = form->screen()->availableGeometry();
+    const QSize frame = form->frameGeometry().size();
+    // Each move goes through the window system, as the steps of a drag do.
+    auto frameComesTo = [&](QPoint at) {
+        return testsupport::eventually([&] { return form->frameGeometry().topLeft() == at; });
+    };
+
+    const QPoint middle(area.x() + 100, area.y() + 100);
+    form->move(middle);
+    ASSERT_TRUE(frameComesTo(middle));
+    form->move(area.x() + 7, area.y() + 100);
+    EXPECT_TRUE(frameComesTo({area.x(), area.y() + 100})) << form->frameGeometry().x();
+
+    form->move(area.x() + 40, area.y() + 100);
+    ASSERT_TRUE(frameComesTo({area.x() + 40, area.y() + 100}));
+    form->move(area.right() + 1 - frame.width() - 9, area.bottom() + 1 - frame.height() - 4);
+    EXPECT_TRUE(frameComesTo({area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height()}))
+        << form->frameGeometry().x() << "," << form->frameGeometry().y();
+
+    // Eleven pixels off stays off.
+    const QPoint off(area.x() + 11, area.y() + 11);
+    form->move(off);
+    ASSERT_TRUE(frameComesTo(off));
+    QTest::qWait(50);
+    EXPECT_EQ(form->frameGeometry().topLeft(), off);
+
+    // A border dragged close to an edge resizes the window; it does not throw it onto the edge.
+    form->setGeometry(QRect(form->geometry().topLeft() - QPoint(6, 0), form->size() + QSize(6, 0)));
+    QTest::qWait(50);
+    EXPECT_EQ(form->frameGeometry().topLeft(), off - QPoint(6, 0));
 }
 
 }  // namespace

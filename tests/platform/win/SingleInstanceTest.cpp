@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +91,123 @@ TEST_F(InstanceLockTest, TheLockIsNotInheritedByStartedPrograms)
         EXPECT_TRUE(flags & FD_CLOEXEC);
     }
     EXPECT_TRUE(found);
+}
+
+// A shared temporary folder as other users see it: anyone may make files in it.
+class SharedFolderTest : public testsupport::RuntimeFolderTest {
+protected:
+    void SetUp() override
+    {
+        RuntimeFolderTest::SetUp();
+        ASSERT_TRUE(m_shared.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(m_shared.path()).constData(), 01777), 0);
+        m_own = m_shared.path() + QStringLiteral("/rovu-") + QString::number(::geteuid());
+    }
+
+    static void setMode(const QString& path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
+
+    QTemporaryDir m_shared;
+    QString m_own;  // this user's folder under it
+};
+
+TEST_F(SharedFolderTest, TheUsersOwnFolderIsMadeForNobodyElseAndALockThereIsOnlyEverHeldByACopy)
+{
+    // Another user got to the lock's old place first and holds it.
+    const QString oldPlace = m_shared.path() + QStringLiteral("/rovu-") + QString::number(::geteuid()) +
+                             QStringLiteral("-Drevik_Dadir_Rovu_Print_Job_Manager.lock");
+    const int squatter = ::open(QFile::encodeName(oldPlace).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(squatter, 0);
+    ASSERT_EQ(::flock(squatter, LOCK_EX | LOCK_NB), 0);
+
+    const platform::LockFolder folder = platform::privateFolderUnder(m_shared.path());
+    EXPECT_EQ(folder.path, m_own);
+    EXPECT_TRUE(folder.refusal.isEmpty()) << folder.refusal.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(m_own).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    {
+        platform::InstanceLock first(QStringLiteral("Drevik Dadir Rovu Print Job Manager"), folder);
+        EXPECT_TRUE(first.acquired()) << first.errorText().toStdString();
+        EXPECT_TRUE(first.path().startsWith(m_own + u'/'));
+        platform::InstanceLock second(QStringLiteral("Drevik Dadir Rovu Print Job Manager"),
+                                      platform::privateFolderUnder(m_shared.path()));
+        EXPECT_TRUE(second.heldElsewhere());
+    }
+    ::close(squatter);
+}
+
+TEST_F(SharedFolderTest, AFolderOfTheUsersNameThatOthersCouldChangeIsRefusedAndNoCopyIsTakenToRun)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& own)> make;
+        const char* reason;
+    };
+    const QString elsewhere = m_runtime.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    setMode(elsewhere, 0700);
+    std::vector<Case> cases = {
+        {"open to all", [&](const QString& own) { ASSERT_TRUE(QDir().mkpath(own)); setMode(own, 0777); },
+         "may be written by other users"},
+        {"open to all, sticky", [&](const QString& own) { ASSERT_TRUE(QDir().mkpath(own)); setMode(own, 01777); },
+         "may be written by other users"},
+        {"open to the group", [&](const QString& own) { ASSERT_TRUE(QDir().mkpath(own)); setMode(own, 0770); },
+         "may be written by other users"},
+        {"a link to a private folder",
+         [&](const QString& own) { ASSERT_TRUE(QFile::link(elsewhere, own)); }, "is a link"},
+        {"a file", [&](const QString& own) {
+             QFile file(own);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }, "is not a folder"},
+    };
+    if (::geteuid() == 0) {
+        // Made by another user, with the right modes.
+        cases.push_back({"another user's", [&](const QString& own) {
+                             ASSERT_TRUE(QDir().mkpath(own));
+                             setMode(own, 0700);
+                             ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+                         }, "belongs to another user"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(m_own);
+        const platform::LockFolder folder = platform::privateFolderUnder(m_shared.path());
+        EXPECT_TRUE(folder.refusal.contains(QLatin1String(c.reason))) << folder.refusal.toStdString();
+        platform::InstanceLock lock(QStringLiteral("VTXLastNews"), folder);
+        EXPECT_FALSE(lock.acquired());
+        EXPECT_TRUE(lock.unavailable());
+        EXPECT_FALSE(lock.heldElsewhere());
+        EXPECT_TRUE(lock.errorText().contains(lock.path())) << lock.errorText().toStdString();
+        EXPECT_TRUE(lock.errorText().contains(QLatin1String(c.reason))) << lock.errorText().toStdString();
+        // Nothing was made in the refused place.
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/") + QFileInfo(lock.path()).fileName()));
+        if (QFileInfo(m_own).isSymLink() || QFileInfo(m_own).isFile())
+            ASSERT_TRUE(QFile::remove(m_own));
+        else
+            ASSERT_TRUE(QDir(m_own).removeRecursively());
+    }
+}
+
+TEST_F(InstanceLockTest, TheRuntimeFolderHoldsLocksOnlyWhileNobodyElseMayWriteIt)
+{
+    EXPECT_EQ(platform::lockFolder().path, m_runtime.path());
+    EXPECT_TRUE(platform::lockFolder().refusal.isEmpty());
+
+    ASSERT_EQ(::chmod(QFile::encodeName(m_runtime.path()).constData(), 01777), 0);
+    platform::InstanceLock open(QStringLiteral("VtxStartUp"));
+    EXPECT_TRUE(open.unavailable());
+    EXPECT_FALSE(open.heldElsewhere());
+    EXPECT_TRUE(open.errorText().contains(m_runtime.path())) << open.errorText().toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700), 0);
+
+    // A runtime folder that is missing is refused too; the lock is not made elsewhere.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.filePath(QStringLiteral("missing"))));
+    platform::InstanceLock missing(QStringLiteral("VtxStartUp"));
+    EXPECT_TRUE(missing.unavailable());
+    EXPECT_TRUE(missing.path().startsWith(m_runtime.filePath(QStringLiteral("missing")) + u'/'));
 }
 
 }  // namespace

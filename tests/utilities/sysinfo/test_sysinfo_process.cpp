@@ -1,4 +1,5 @@
 // The built program as a process: its launch line, one copy at a time and the start it makes.
+#include "support/RuntimeFolderTest.h"
 #include "support/StandIn.h"
 
 #include "platform/win/SingleInstance.h"
@@ -98,4 +99,17 @@ TEST_F(SysInfoProcess, NothingFoundTheMessageWaitsForOk)
     EXPECT_FALSE(p.waitForFinished(1500));  // held by the modal box
     p.kill();
     p.waitForFinished(10000);
+}
+
+TEST_F(SysInfoProcess, ALockThatCannotBeMadeIsNoOtherCopyAndIsToldOnTheStandardError)
+{
+    const QString lock = testsupport::blockLock(runtime, QStringLiteral("SysInfo"));
+    QProcess p;
+    start(p, {kToken});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(testsupport::waitForRecord(record).isEmpty());
+    const QString told = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(told.count(lock), 1) << told.toStdString();
 }

@@ -1,7 +1,9 @@
 // The built program as a process: its launch checks and one copy at a time.
 #include "support/StandIn.h"
 #include "support/Eventually.h"
+#include "support/LogReader.h"
 #include "support/ProcessSignals.h"
+#include "support/RuntimeFolderTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,4 +114,24 @@ TEST_F(VtxStartUpProcess, ASecondCopyEndsAtOnceAndTheFirstKeepsCountingUntilClos
     QTest::qWait(200);
     EXPECT_FALSE(QFile::exists(record));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Resource/ErrLog.vtxlog")));
+}
+
+TEST_F(VtxStartUpProcess, ALockThatCannotBeMadeCostsOneRecordAndTheServerIsStartedAllTheSame)
+{
+    const QString lock = testsupport::blockLock(dir.filePath(QStringLiteral("run")), QStringLiteral("VtxStartUp"));
+    QProcess p;
+    start(p, {QStringLiteral(VTXSTARTUP_TOKEN)});
+
+    // The whole countdown runs: the server is started some 30 seconds after the start.
+    EXPECT_FALSE(testsupport::waitForRecord(record, 90000).isEmpty());
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+
+    const QList<testsupport::LogRecord> records =
+        testsupport::readErrorLog(folder + QStringLiteral("/Resource/ErrLog.vtxlog"));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].project, QStringLiteral("VTX Server_StartUp"));
+    EXPECT_EQ(records[0].subFunc, QStringLiteral("Form_Load"));
+    EXPECT_TRUE(records[0].errDescription.contains(lock)) << records[0].errDescription.toStdString();
 }

@@ -1,0 +1,50 @@
+// The status bar as a screen reader reads it during and after a conversion run.
+#include "ConverterFixture.h"
+
+#include "converter/core/frmMainTexts.h"
+#include "platform/forms/StatusBar.h"
+
+#include "support/AccessibleReader.h"
+
+#include <QAccessible>
+
+#include <gtest/gtest.h>
+
+using namespace converter;
+using namespace testsupport;
+
+namespace {
+
+class AccessibleRunTest : public ConverterRunTest {};
+
+TEST_F(AccessibleRunTest, TheProgressAndTheOutcomeAreReadAsTheyAreShown)
+{
+    const QString old = folder.backup(QStringLiteral("old.vdb"));
+    makeDatabase(old, {QStringLiteral("CREATE TABLE tblAppInfo (AppVer TEXT)"),
+                       QStringLiteral("INSERT INTO tblAppInfo VALUES ('2.9.5')"),
+                       QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT)"),
+                       QStringLiteral("INSERT INTO tblServiceS VALUES (1, 'x')")});
+    window->show();
+    harness.select(*window, old);
+
+    // Read in the run's pauses between tables, as a reader would while the window waits.
+    QStringList progress;
+    QStringList statusTexts;
+    harness.onPause = [&](double) {
+        const AccessibleElement bar = accessibleChild(window->StatusBar, QAccessible::ProgressBar);
+        if (!bar.invisible)
+            progress << bar.name;
+        statusTexts << accessibleChild(window->StatusBar, QAccessible::StaticText).name;
+    };
+    window->btnOk_Click();
+    ASSERT_EQ(status(), texts::Success.toString());
+
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress.contains(QStringLiteral("25 % "))) << progress.join(u'|').toStdString();
+    EXPECT_TRUE(statusTexts.contains(texts::PleaseWait.toString()));
+    const AccessibleElement outcome = accessibleChild(window->StatusBar, QAccessible::StaticText);
+    EXPECT_EQ(outcome.name, texts::Success.toString());
+    EXPECT_TRUE(accessibleChild(window->StatusBar, QAccessible::ProgressBar).invisible);
+}
+
+}  // namespace

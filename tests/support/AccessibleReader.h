@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAccessible>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace testsupport {
+
+// One accessible element as a screen reader reads it through Qt's accessibility interfaces.
+struct AccessibleElement {
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QString value;
+    QString description;
+    bool invisible = false;
+};
+
+inline AccessibleElement readAccessible(QAccessibleInterface* element)
+{
+    if (!element)
+        return {};
+    return {element->role(), element->text(QAccessible::Name), element->text(QAccessible::Value),
+            element->text(QAccessible::Description), element->state().invisible != 0};
+}
+
+inline AccessibleElement readAccessible(QObject* object)
+{
+    return readAccessible(QAccessible::queryAccessibleInterface(object));
+}
+
+// The accessible children of an object (a status bar: its panes), in their order.
+inline QList<AccessibleElement> accessibleChildren(QObject* object)
+{
+    QList<AccessibleElement> found;
+    if (QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(object))
+        for (int i = 0; i < parent->childCount(); ++i)
+            found.append(readAccessible(parent->child(i)));
+    return found;
+}
+
+// The first child of that role whose name a reader would say; an empty element when none.
+inline AccessibleElement accessibleChild(QObject* object, QAccessible::Role role)
+{
+    for (const AccessibleElement& child : accessibleChildren(object))
+        if (child.role == role)
+            return child;
+    return {};
+}
+
+}  // namespace testsupport

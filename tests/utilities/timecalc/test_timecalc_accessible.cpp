@@ -1,0 +1,56 @@
+// The result pane as a screen reader reads it.
+#include "utilities/timecalc/frmDlSpeedCalc.h"
+
+#include "platform/forms/StatusBar.h"
+#include "support/AccessibleReader.h"
+#include "support/LogFolderTest.h"
+#include "support/RuntimeFolderTest.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TimeCalcAccessible : public testsupport::RuntimeFolderTest {
+protected:
+    void SetUp() override
+    {
+        RuntimeFolderTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        common::setLogFolder(m_dir.path() + u'/');
+    }
+    void TearDown() override
+    {
+        common::setLogFolder(QString());
+        RuntimeFolderTest::TearDown();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(TimeCalcAccessible, TheResultIsReadAsTheSentenceItShows)
+{
+    timecalc::frmDlSpeedCalcServices services;
+    services.arguments = {QStringLiteral("TimeCalc"), QStringLiteral(ROVU_TIMECALC_TOKEN) + u'*' + m_dir.path() + QStringLiteral("/*")};
+    services.appFolder = m_dir.path() + u'/';
+    services.exitProcess = [] {};
+    timecalc::frmDlSpeedCalc window(services);
+    ASSERT_TRUE(window.started());
+    window.show();
+
+    QTest::keyClicks(window.txtSize, QStringLiteral("10"));
+    QTest::keyClicks(window.txtSpeed, QStringLiteral("64"));
+    const QString shown = window.StatusBar->findPane(1001)->text();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(testsupport::accessibleChild(window.StatusBar, QAccessible::StaticText).name, shown);
+
+    // A new result is read as the new sentence.
+    QTest::keyClick(window.txtSpeed, Qt::Key_Backspace);
+    const QString changed = window.StatusBar->findPane(1001)->text();
+    ASSERT_NE(changed, shown);
+    EXPECT_EQ(testsupport::accessibleChild(window.StatusBar, QAccessible::StaticText).name, changed);
+}
+
+}  // namespace
