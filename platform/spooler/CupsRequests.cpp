@@ -483,9 +483,11 @@ private:
         return nullptr;
     }
 
+    // Not allowed, no such thing, or a login asked for that a hidden program cannot give.
     static bool isRefusal(ipp_status_t status)
     {
-        return status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL;
+        return (status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL) ||
+               status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
     }
 
     // One request and its answer without the "100 Continue" round trip that cupsDoRequest makes:
