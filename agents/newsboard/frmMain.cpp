@@ -10,6 +10,7 @@
 
 #include "common/AppPath.h"
 #include "common/EndSignalFile.h"
+#include "common/Trim.h"
 #include "platform/forms/StatusBarAccessible.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ namespace newsboard {
 
 std::optional<QUrl> LinkToOpen(const QString& link)
 {
-    const QUrl url(TrimText(link), QUrl::StrictMode);
+    const QUrl url(common::trimControl(link), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     if (url.scheme() != u"http" && url.scheme() != u"https")
@@ -162,7 +163,7 @@ void frmMain::FormResize()
 void frmMain::openCurrentLink()
 {
     const QString link = GW->cell(layout::ColLink, GW->currentGridRow());
-    if (TrimText(link).isEmpty())
+    if (common::trimControl(link).isEmpty())
         return;
     if (const std::optional<QUrl> url = LinkToOpen(link))
         m_services.openLink(*url);

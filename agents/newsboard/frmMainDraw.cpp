@@ -5,13 +5,15 @@
 #include "agents/newsboard/frmMainLayout.h"
 #include "agents/newsboard/uStringFuncs.h"
 
+#include "common/Trim.h"
+
 #include <QPainter>
 
 namespace newsboard {
 
 std::optional<int> IconToDraw(const QString& iconIndex)
 {
-    const QString trimmed = TrimText(iconIndex);
+    const QString trimmed = common::trimControl(iconIndex);
     if (trimmed.isEmpty() || trimmed == u"-1")
         return std::nullopt;
     // Leading blanks are read past; anything after the digits spoils the number.

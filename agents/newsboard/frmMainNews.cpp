@@ -7,6 +7,7 @@
 #include "agents/newsboard/uCommunication.h"
 #include "agents/newsboard/uStringFuncs.h"
 
+#include "common/Trim.h"
 #include "platform/forms/MessagePump.h"
 
 #include <QScopeGuard>
@@ -25,7 +26,7 @@ void frmMain::FillNews()
     setStatus(texts::PleaseWait.toString(), false, mtInformation, false);
     platform::pumpMessages();
     GW->setEnabled(false);
-    const QString reply = TrimText(GetNews(*NewsHttp, m_services.newsUrl));
+    const QString reply = common::trimControl(GetNews(*NewsHttp, m_services.newsUrl));
     if (m_ending)
         return;
 

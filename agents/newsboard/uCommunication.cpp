@@ -3,6 +3,7 @@
 #include "agents/newsboard/frmMainTexts.h"
 #include "agents/newsboard/uStringFuncs.h"
 
+#include "common/Trim.h"
 #include "platform/PlatformError.h"
 #include "platform/http/HttpClient.h"
 
@@ -37,7 +38,7 @@ std::unique_ptr<platform::HttpClient> CreateNewsHttp()
 QString GetNews(platform::HttpClient& NewsHttp, const QUrl& url)
 {
     try {
-        return TrimText(DecodeReply(NewsHttp.post(url, {{QStringLiteral("rt"), QStringLiteral("0")}})));
+        return common::trimControl(DecodeReply(NewsHttp.post(url, {{QStringLiteral("rt"), QStringLiteral("0")}})));
     } catch (const platform::PlatformError& e) {
         return e.description();
     } catch (const std::exception& e) {

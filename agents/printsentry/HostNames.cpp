@@ -1,6 +1,6 @@
 #include "agents/printsentry/HostNames.h"
 
-#include "agents/printsentry/PrintCounts.h"
+#include "common/Trim.h"
 
 #include <mutex>
 #include <thread>
@@ -42,7 +42,7 @@ std::optional<QString> HostNames::name(const QString& address)
         {
             const std::lock_guard lock(it->pending->mutex);
             if (it->pending->done)
-                it->name = trimmedText(it->pending->name);
+                it->name = common::trimControl(it->pending->name);
             else if (now - it->since < m_timeoutMs)
                 return std::nullopt;
         }

@@ -1,38 +1,26 @@
 #include "agents/printsentry/JobRows.h"
 
-#include "agents/printsentry/PrintSentryTexts.h"
-
-#include <QLocale>
+#include "agents/printsentry/TForm1Texts.h"
 
 namespace printsentry {
 
 QString StatusText(std::uint32_t status)
 {
     QString text;
-    for (const StatusWord& w : kStatusWords)
+    for (const texts::StatusWord& w : texts::StatusWords)
         if (status & w.bit)
-            text += QLatin1String(w.word);
+            text += w.word;
     return text;
 }
 
-std::array<QString, kJobColumns.size()> jobRowTexts(const platform::JobInfo2& job)
+void fillJobRow(JobRow& row, const platform::JobInfo2& job)
 {
-    // The date and time of submission stay in UTC, as the spooler gives them.
-    const QLocale locale = QLocale::system();
-    std::array<QString, kJobColumns.size()> texts;
-    texts[0] = job.pMachineName;
-    QString* cells = texts.data() + 1;
-    cells[cellPrinterName] = job.pPrinterName;
-    cells[cellDocumentName] = job.pDocument;
-    cells[cellTotalPages] = QString::number(job.TotalPages);
-    cells[cellCopies] = job.dmCopies ? QString::number(*job.dmCopies) : QStringLiteral("1");
-    cells[cellPrintedPages] = QString::number(job.PagesPrinted);
-    cells[cellStatus] = StatusText(job.Status);
-    cells[cellDate] = locale.toString(job.Submitted.date(), QLocale::ShortFormat);
-    cells[cellTime] = locale.toString(job.Submitted.time(), QLocale::LongFormat);
-    cells[cellJobId] = QString::number(job.JobId);
-    cells[cellElapsedTime] = QString::number(job.Time);
-    return texts;
+    row.Caption = job.pMachineName;
+    row.status = StatusText(job.Status);
+    row.jobId = job.JobId;
+    row.totalPages = job.TotalPages;
+    row.copies = job.dmCopies.value_or(1);
+    row.printedPages = job.PagesPrinted;
 }
 
 }  // namespace printsentry

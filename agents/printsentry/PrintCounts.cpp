@@ -1,7 +1,8 @@
 #include "agents/printsentry/PrintCounts.h"
 
-#include "agents/printsentry/PrintSentryTexts.h"
+#include "agents/printsentry/TForm1Texts.h"
 
+#include "common/Trim.h"
 #include "platform/win/CodePage.h"
 
 #include <QStringList>
@@ -98,34 +99,44 @@ bool IsIPv4Address(const QString& text)
     });
 }
 
+bool isIPv6Address(const QString& text)
+{
+    in6_addr converted{};
+    return text.contains(u':') && ::inet_pton(AF_INET6, text.toLatin1().constData(), &converted) == 1;
+}
+
+namespace {
+
+QString nameOf(const sockaddr* sa, socklen_t size)
+{
+    char host[NI_MAXHOST];
+    if (::getnameinfo(sa, size, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
+        return QString();
+    return platform::fromAnsi(QByteArray(host));
+}
+
+}  // namespace
+
 QString HostNameFromIP(const QString& address)
 {
+    if (isIPv6Address(address)) {
+        sockaddr_in6 sa{};
+        sa.sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, address.toLatin1().constData(), &sa.sin6_addr);
+        return nameOf(reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    }
     const in_addr_t converted = ::inet_addr(platform::toAnsi(address).constData());
     if (converted == INADDR_NONE)
         return QString();
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = converted;
-    char host[NI_MAXHOST];
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
-        return QString();
-    return platform::fromAnsi(QByteArray(host));
-}
-
-QString trimmedText(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
+    return nameOf(reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
 }
 
 QString clientTextOf(const QString& machineName)
 {
-    QString client = trimmedText(machineName);
+    QString client = common::trimControl(machineName);
     if (client.startsWith(QStringLiteral("\\\\")) || client.startsWith(QStringLiteral("//")))
         return client.mid(2);
     return client;
@@ -136,8 +147,8 @@ QString safeClientKey(const QString& key)
     QString safe = key;
     for (QChar& ch : safe)
         if (ch == u'=' || ch == u'[' || ch == u']' || ch.unicode() < 32)
-            ch = kKeyStandIn;
-    return trimmedText(safe).isEmpty() ? kNamelessClient : safe;
+            ch = texts::KeyStandIn;
+    return common::trimControl(safe).isEmpty() ? texts::NamelessClient.toString() : safe;
 }
 
 std::int64_t jobPages(std::int64_t totalPages, std::int64_t copies, std::int64_t printedPages)

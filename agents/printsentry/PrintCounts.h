@@ -17,12 +17,11 @@ std::optional<std::int32_t> readInteger32(const QString& text);
 bool IsIntegerText(const QString& text);  // after every "." is removed
 int CountOccurrences(QString text, const QString& sub);
 bool IsIPv4Address(const QString& text);
-// The host name of an IPv4 address in dotted form, or "" (also for a text that does not convert).
-// Blocks until the resolver answers.
+// An IPv6 address in its text form ("fd00::2"); such a client, too, is counted under its name.
+bool isIPv6Address(const QString& text);
+// The host name of an IPv4 address in dotted form or of an IPv6 address, or "" (also for a text
+// that does not convert). Blocks until the resolver answers.
 QString HostNameFromIP(const QString& address);
-
-// The text with every character of code 32 and below removed from both ends.
-QString trimmedText(const QString& text);
 
 // The client of a machine name: trimmed, less a leading "\\" or "//".
 QString clientTextOf(const QString& machineName);

@@ -1,12 +1,13 @@
 #include "agents/printsentry/TForm1.h"
 
 #include "agents/printsentry/PrintCounts.h"
-#include "agents/printsentry/PrintSentryLayout.h"
-#include "agents/printsentry/PrintSentryTexts.h"
+#include "agents/printsentry/TForm1Layout.h"
+#include "agents/printsentry/TForm1Texts.h"
 
 #include "common/AppPath.h"
 #include "common/EndSignalFile.h"
 #include "common/ErrorLog.h"
+#include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
 #include "platform/spooler/CupsSpooler.h"
 #include "platform/win/SingleInstance.h"
@@ -17,15 +18,17 @@
 
 namespace printsentry {
 
-
-const QString kLaunchToken = QStringLiteral(ROVU_PRINTSENTRY_TOKEN);
+QString LaunchToken()
+{
+    return QStringLiteral(ROVU_PRINTSENTRY_TOKEN);
+}
 
 TForm1::TForm1(TForm1Services services)
     : m_services(std::move(services)),
       m_hostNames(m_services.lookup ? m_services.lookup : HostNames::Lookup(HostNameFromIP), *m_services.clock,
-                  kLookupTimeoutMs, kLookupKeepMs)
+                  layout::LookupTimeoutMs, layout::LookupKeepMs)
 {
-    setWindowTitle(kFormCaption);
+    setWindowTitle(texts::FormCaption.toString());
     if (m_services.appFolder.isEmpty())
         m_services.appFolder = common::appPath();
     m_spooler = m_services.spooler;
@@ -33,15 +36,15 @@ TForm1::TForm1(TForm1Services services)
         m_ownSpooler = std::make_unique<platform::CupsSpooler>();
         m_spooler = m_ownSpooler.get();
     }
-    common::setLogTool(kLogTool);
+    common::setLogTool(texts::LogTool.toString());
     common::setLogFolder(m_services.appFolder);
 
     // Both timers start once FormCreate has let the program run.
     Timer1 = new QTimer(this);
-    Timer1->setInterval(kPollIntervalMs);
+    Timer1->setInterval(layout::PollIntervalMs);
     connect(Timer1, &QTimer::timeout, this, [this] { handled([this] { Timer1Timer(); }); });
     tmrCheckForEnd = new QTimer(this);
-    tmrCheckForEnd->setInterval(kEndCheckIntervalMs);
+    tmrCheckForEnd->setInterval(layout::EndCheckIntervalMs);
     connect(tmrCheckForEnd, &QTimer::timeout, this, [this] { handled([this] { tmrCheckForEndTimer(); }); });
 }
 
@@ -64,17 +67,25 @@ void TForm1::handled(F&& f)
 
 void TForm1::FormCreate()
 {
-    // The mutex: held for the life of the process; another copy holding it ends this one.
-    m_mutex = std::make_unique<platform::InstanceLock>(kMutexName);
-    if (!m_mutex->acquired()) {
+    // The mutex: held for the life of the process; another copy holding it ends this one. A lock
+    // that cannot be made ends it too, with one record: two copies would count every job twice.
+    m_instanceLock = std::make_unique<platform::InstanceLock>(texts::MutexName.toString());
+    if (m_instanceLock->unavailable()) {
+        const platform::PlatformError e = m_instanceLock->failure();
+        common::WriteErrorLog(e.number(), e.source(), e.description(), QStringLiteral("FormCreate"),
+                              texts::FormClass.toString());
         requestEnd();
         return;
     }
-    if (platform::firstArgument(m_services.arguments) != kLaunchToken) {
+    if (!m_instanceLock->acquired()) {
         requestEnd();
         return;
     }
-    common::takeEndSignal(m_services.appFolder + kEndSignalFile);
+    if (platform::firstArgument(m_services.arguments) != LaunchToken()) {
+        requestEnd();
+        return;
+    }
+    common::takeEndSignal(m_services.appFolder + texts::EndSignalFile.toString());
     takePrinters();
     Timer1->start();
     tmrCheckForEnd->start();
@@ -92,23 +103,19 @@ void TForm1::FormDestroy()
         return;
     m_destroyed = true;
     // Jobs still in the table are not counted.
-    for (int i = 0; i < static_cast<int>(lv1.size()); ++i)
-        FreeJobData(i);
     lv1.clear();
     FPrinters.clear();
 }
 
 void TForm1::tmrCheckForEndTimer()
 {
-    if (common::takeEndSignal(m_services.appFolder + kEndSignalFile))
+    if (common::takeEndSignal(m_services.appFolder + texts::EndSignalFile.toString()))
         requestEnd();
 }
 
-void TForm1::ApplicationEvents1Exception(const std::exception& E)
+void TForm1::ApplicationEvents1Exception(const std::exception&)
 {
     // Dropped without a word: the next message is handled as usual.
-    const QString message = QString::fromLocal8Bit(E.what());
-    Q_UNUSED(message);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -128,7 +135,7 @@ void TForm1::requestEnd()
 
 QString TForm1::countsFilePath() const
 {
-    return m_services.appFolder + kCountsFile;
+    return m_services.appFolder + texts::CountsFile.toString();
 }
 
 }  // namespace printsentry

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -34,7 +35,7 @@ struct TForm1Services {
 };
 
 // The launch token the server passes as the first argument (a build setting).
-extern const QString kLaunchToken;
+QString LaunchToken();
 
 // The result of listing one printer's jobs.
 enum class JobsListed { Listed, Empty, Failed };
@@ -62,23 +63,22 @@ public:
 
     JobsListed ListPrinterJobs(const QString& PrinterName, const TPrinterJobCallback& Callback);
     // False while the client's name is still being looked up: the job waits for a later poll.
-    bool AddPrintedPages(const QString& machine, const QString& pages);
+    bool AddPrintedPages(const QString& machine, std::int64_t pages);
 
     // Whether the end of the message loop has been asked for (start-up refused, or the end signal).
     bool endRequested() const { return m_endRequested; }
     const QStringList& printers() const { return FPrinters; }
-    const QString& allJobIds() const { return strAllJobsID; }
+    const QSet<std::uint32_t>& allJobIds() const { return strAllJobsID; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void UpdateJobRow(const platform::JobInfo2& JobInfo);
-    void FreeJobData(int Index);
+    void UpdateJobRow(const platform::JobInfo2& JobInfo, const QString& printer);
 
     void requestEnd();
     void takePrinters();
-    bool isListed(const QString& jobId) const;
+    void recordSpoolerNotes();
     // The finished-job pass: counts and removes every row whose job no queue lists.
     void countFinishedJobs(const QSet<QString>& failedPrinters);
     QString countsFilePath() const;
@@ -88,14 +88,13 @@ private:
 
     // Fields.
     QStringList FPrinters;
-    QString strAllJobsID;
+    QSet<std::uint32_t> strAllJobsID;
 
     TForm1Services m_services;
     std::unique_ptr<platform::Spooler> m_ownSpooler;
     platform::Spooler* m_spooler = nullptr;
     HostNames m_hostNames;
-    std::unique_ptr<platform::InstanceLock> m_mutex;  // held until the process ends
-    QString m_listingPrinter;                          // the printer ListPrinterJobs is listing
+    std::unique_ptr<platform::InstanceLock> m_instanceLock;  // held until the process ends
     std::int64_t m_lastPrinterListing = 0;
     bool m_namelessLogged = false;                     // recorded once per run
     bool m_endRequested = false;

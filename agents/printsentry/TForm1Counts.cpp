@@ -2,9 +2,10 @@
 #include "agents/printsentry/TForm1.h"
 
 #include "agents/printsentry/PrintCounts.h"
-#include "agents/printsentry/PrintSentryTexts.h"
+#include "agents/printsentry/TForm1Texts.h"
 
 #include "common/ErrorLog.h"
+#include "common/Trim.h"
 #include "platform/PlatformError.h"
 #include "platform/ini/IniFile.h"
 
@@ -12,56 +13,45 @@
 
 namespace printsentry {
 
-namespace {
-
-platform::PlatformError notAnInteger(const QString& text)
+bool TForm1::AddPrintedPages(const QString& machine, std::int64_t pages)
 {
-    return platform::PlatformError(platform::errnum::TypeMismatch, kLogTool,
-                                   QStringLiteral("'%1' is not a valid integer value").arg(text));
-}
-
-}  // namespace
-
-bool TForm1::AddPrintedPages(const QString& machine, const QString& pages)
-{
-    const auto n = readIntegerText(pages, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-    if (!n)
-        throw notAnInteger(pages);
-    if (*n < 1)
+    if (pages < 1)
         return true;
 
     QString key = machine;
-    if (IsIPv4Address(machine)) {
+    if (IsIPv4Address(machine) || isIPv6Address(machine)) {
         const auto name = m_hostNames.name(machine);
         if (!name)
             return false;
         if (!name->isEmpty())
             key = *name;
     }
-    if (trimmedText(key).isEmpty() && !m_namelessLogged) {
+    if (common::trimControl(key).isEmpty() && !m_namelessLogged) {
         // Most often the print server hides the jobs' hosts from the user PrintSentry runs as.
-        common::WriteErrorLog(platform::errnum::Fail, kLogTool,
+        common::WriteErrorLog(platform::errnum::Fail, texts::LogTool.toString(),
                               QStringLiteral("A job without a client machine name is counted under \"%1\"")
-                                  .arg(kNamelessClient),
-                              QStringLiteral("AddPrintedPages"), kFormClass);
+                                  .arg(texts::NamelessClient),
+                              QStringLiteral("AddPrintedPages"), texts::FormClass.toString());
         m_namelessLogged = true;
     }
     key = safeClientKey(key);
 
     const platform::IniFile ini(countsFilePath());
-    const QString stored = ini.ReadString(kCountsSection, key, kMissingTotal);
+    const QString section = texts::CountsSection.toString();
+    const QString stored = ini.ReadString(section, key, texts::MissingTotal.toString());
     const auto value = readInteger32(stored);
-    if (!value)
-        throw notAnInteger(stored);  // a total that is not a number is left for a person to mend
-    std::int64_t total = std::int64_t{*value} + *n;
+    if (!value)  // a total that is not a number is left for a person to mend
+        throw platform::PlatformError(platform::errnum::TypeMismatch, texts::LogTool.toString(),
+                                      QStringLiteral("'%1' is not a valid integer value").arg(stored));
+    std::int64_t total = std::int64_t{*value} + pages;
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     if (total > kMax) {
-        common::WriteErrorLog(platform::errnum::Overflow, kLogTool,
+        common::WriteErrorLog(platform::errnum::Overflow, texts::LogTool.toString(),
                               QStringLiteral("The total of %1 would pass %2 pages; it stays at %2").arg(key).arg(kMax),
-                              QStringLiteral("AddPrintedPages"), kFormClass);
+                              QStringLiteral("AddPrintedPages"), texts::FormClass.toString());
         total = kMax;
     }
-    ini.WriteString(kCountsSection, key, QString::number(total));
+    ini.WriteString(section, key, QString::number(total));
     return true;
 }
 

@@ -2,14 +2,14 @@
 #include "agents/printsentry/TForm1.h"
 
 #include "agents/printsentry/PrintCounts.h"
-#include "agents/printsentry/PrintSentryLayout.h"
-#include "agents/printsentry/PrintSentryTexts.h"
+#include "agents/printsentry/TForm1Layout.h"
+#include "agents/printsentry/TForm1Texts.h"
 
 #include "common/ErrorLog.h"
+#include "common/Trim.h"
 #include "platform/PlatformError.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace printsentry {
 
@@ -17,7 +17,7 @@ void TForm1::Timer1Timer()
 {
     if (FPrinters.isEmpty()) {
         // The spooler may not have been ready at start.
-        if (m_services.clock->monotonicMs() - m_lastPrinterListing < kPrinterRetryMs)
+        if (m_services.clock->monotonicMs() - m_lastPrinterListing < layout::PrinterRetryMs)
             return;
         takePrinters();
         if (FPrinters.isEmpty())
@@ -25,12 +25,21 @@ void TForm1::Timer1Timer()
     }
     strAllJobsID.clear();
     m_spooler->beginPoll();
+    recordSpoolerNotes();
     QSet<QString> failed;
-    const TPrinterJobCallback callback = [this](const platform::JobInfo2& job) { UpdateJobRow(job); };
-    for (const QString& name : std::as_const(FPrinters))
+    for (const QString& name : std::as_const(FPrinters)) {
+        const TPrinterJobCallback callback = [this, &name](const platform::JobInfo2& job) { UpdateJobRow(job, name); };
         if (ListPrinterJobs(name, callback) == JobsListed::Failed)
             failed.insert(name);
+    }
     countFinishedJobs(failed);
+}
+
+void TForm1::recordSpoolerNotes()
+{
+    for (const QString& note : m_spooler->takeNotes())
+        common::WriteErrorLog(platform::errnum::Fail, texts::LogTool.toString(), note, QStringLiteral("Timer1Timer"),
+                              texts::FormClass.toString());
 }
 
 JobsListed TForm1::ListPrinterJobs(const QString& PrinterName, const TPrinterJobCallback& Callback)
@@ -40,90 +49,46 @@ JobsListed TForm1::ListPrinterJobs(const QString& PrinterName, const TPrinterJob
         return JobsListed::Failed;
     if (jobs->empty())
         return JobsListed::Empty;
-    m_listingPrinter = PrinterName;
     for (const platform::JobInfo2& job : *jobs) {
-        strAllJobsID += QString::number(job.JobId) + u'*';
+        strAllJobsID.insert(job.JobId);
         Callback(job);
     }
     return JobsListed::Listed;
 }
 
-void TForm1::UpdateJobRow(const platform::JobInfo2& JobInfo)
+void TForm1::UpdateJobRow(const platform::JobInfo2& JobInfo, const QString& printer)
 {
-    const auto texts = jobRowTexts(JobInfo);
-    const auto found = std::find_if(lv1.begin(), lv1.end(),
-                                    [&](const JobRow& row) { return row.Data && row.Data->JobId == JobInfo.JobId; });
+    auto found = std::find_if(lv1.begin(), lv1.end(), [&](const JobRow& row) { return row.jobId == JobInfo.JobId; });
     if (found == lv1.end()) {
-        JobRow row;
-        row.Data = std::make_unique<platform::JobInfo2>(JobInfo);
-        row.Caption = texts[0];
-        std::copy(texts.begin() + 1, texts.end(), row.SubItems.begin());
-        row.printers.insert(m_listingPrinter);
-        lv1.push_back(std::move(row));
-        return;
+        lv1.emplace_back();
+        found = lv1.end() - 1;
     }
-    // Only the cells whose text changed are written.
-    if (found->Caption != texts[0])
-        found->Caption = texts[0];
-    for (int i = 0; i < kJobCellCount; ++i)
-        if (found->SubItems[i] != texts[i + 1])
-            found->SubItems[i] = texts[i + 1];
-    found->printers.insert(m_listingPrinter);
+    fillJobRow(*found, JobInfo);
+    found->printers.insert(printer);
 }
-
-void TForm1::FreeJobData(int Index)
-{
-    if (Index < 0 || Index >= static_cast<int>(lv1.size()))
-        return;
-    lv1[Index].Data.reset();
-}
-
-bool TForm1::isListed(const QString& jobId) const
-{
-    // A whole entry of the list, not a part of one: 2 is not listed by "12*".
-    return (u'*' + strAllJobsID).contains(u'*' + jobId + u'*');
-}
-
-namespace {
-
-std::int64_t cellNumber(const QString& text)
-{
-    return readIntegerText(text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max())
-        .value_or(0);
-}
-
-}  // namespace
 
 void TForm1::countFinishedJobs(const QSet<QString>& failedPrinters)
 {
-    for (int i = 0; i < static_cast<int>(lv1.size());) {
-        JobRow& row = lv1[i];
+    for (auto it = lv1.begin(); it != lv1.end();) {
+        JobRow& row = *it;
         // A printer that could not be listed may still hold the job: it waits for a poll that can tell.
-        if (isListed(row.SubItems[cellJobId]) || row.printers.intersects(failedPrinters)) {
-            ++i;
+        if (strAllJobsID.contains(row.jobId) || row.printers.intersects(failedPrinters)) {
+            ++it;
             continue;
         }
-        bool done = trimmedText(row.SubItems[cellStatus]).isEmpty();  // never printed: not counted
+        bool done = common::trimControl(row.status).isEmpty();  // never printed: not counted
         if (!done) {
-            const std::int64_t pages = jobPages(cellNumber(row.SubItems[cellTotalPages]),
-                                                cellNumber(row.SubItems[cellCopies]),
-                                                cellNumber(row.SubItems[cellPrintedPages]));
             try {
-                done = AddPrintedPages(clientTextOf(row.Caption), QString::number(pages));
+                done = AddPrintedPages(clientTextOf(row.Caption), jobPages(row.totalPages, row.copies, row.printedPages));
             } catch (const platform::PlatformError& e) {
                 // The row stays for a later poll; the failure is recorded once.
                 if (!row.failureLogged)
                     common::WriteErrorLog(e.number(), e.source(), e.description(), QStringLiteral("Timer1Timer"),
-                                          kFormClass);
+                                          texts::FormClass.toString());
                 row.failureLogged = true;
             }
         }
-        if (done) {
-            FreeJobData(i);
-            lv1.erase(lv1.begin() + i);
-        } else {
-            ++i;
-        }
+        it = done ? lv1.erase(it) : it + 1;
     }
 }
 

@@ -1,7 +1,7 @@
 // PrintSentry's cost while it polls two idle queues of a print server of its own, and the delay
 // from a job leaving its queue to its pages being in the counts file.
 //   bench_printsentry [seconds of idle measuring, default 10] [jobs for the delay, default 5]
-#include "PrivateCupsd.h"
+#include "support/PrivateCupsd.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/spooler/CupsJobs.h"

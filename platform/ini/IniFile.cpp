@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -61,6 +62,13 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A name as the file holds it, in the code page: names that differ only in characters written
+// alike are one name.
+QString asWritten(const QString& name)
+{
+    return fromAnsi(toAnsi(name.trimmed()));
+}
+
 // Where a section and its entry stand in the lines; -1 for what is missing.
 struct Place {
     int section = -1;
@@ -71,8 +79,8 @@ struct Place {
 Place locate(const std::vector<Line>& lines, const QString& section, const QString& key)
 {
     Place place;
-    const QString wantSection = section.trimmed();
-    const QString wantKey = key.trimmed();
+    const QString wantSection = asWritten(section);
+    const QString wantKey = asWritten(key);
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         if (const auto name = sectionOf(lines[i].text)) {
             if (place.section >= 0)
@@ -135,13 +143,16 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
         return false;
 
     QByteArray bytes;
-    const QFileInfo info(fileName);
-    if (info.exists()) {
-        const auto old = readAll(fileName);
-        // A file we may not write stays as it is, even where its folder would let us replace it.
-        if (!old || ::access(QFile::encodeName(fileName).constData(), W_OK) != 0)
+    const QByteArray encoded = QFile::encodeName(fileName);
+    struct stat old {};
+    const bool exists = ::stat(encoded.constData(), &old) == 0;
+    if (exists) {
+        const auto oldBytes = readAll(fileName);
+        // A file we may not write stays as it is, even where its folder would let us replace it;
+        // one that nobody may write is read-only also to root, whom access() lets through.
+        if (!oldBytes || ::access(encoded.constData(), W_OK) != 0 || (old.st_mode & 0222) == 0)
             return false;
-        bytes = *old;
+        bytes = *oldBytes;
     }
 
     std::vector<Line> lines = splitLines(bytes);
@@ -175,6 +186,19 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (exists) {
+        // The replacement is the same file to its readers: the owner, group and mode it had.
+        const int fd = static_cast<int>(file.handle());
+        const bool owned = (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) ||
+                           ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        if (!owned || ::fchmod(fd, old.st_mode & 07777) != 0) {
+            // Not ours to hand over: written where it is, which keeps them.
+            file.cancelWriting();
+            QFile inPlace(fileName);
+            return inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate) && inPlace.write(out) == out.size() &&
+                   inPlace.flush();
+        }
+    }
     file.write(out);
     return file.commit();
 }

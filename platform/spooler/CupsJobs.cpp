@@ -1,6 +1,5 @@
 #include "platform/spooler/CupsJobs.h"
 
-
 #include <algorithm>
 #include <limits>
 
@@ -47,19 +46,27 @@ QString printerNameOfUri(const QString& uri)
     return slash < 0 ? uri : uri.mid(slash + 1);
 }
 
+QString hostOfOriginatingName(const QString& host)
+{
+    if (!host.startsWith(u'[') || !host.endsWith(u']'))
+        return host;
+    const QString inner = host.mid(1, host.size() - 2);
+    return inner.startsWith(QStringLiteral("v1.")) ? inner.mid(3) : inner;
+}
+
 JobInfo2 jobInfoOf(const CupsJob& job, std::int64_t nowSecs)
 {
     JobInfo2 info;
     info.JobId = toU32(job.id);
     info.pPrinterName = printerNameOfUri(job.printerUri);
-    info.pMachineName = job.host;
+    info.pMachineName = hostOfOriginatingName(job.host);
     info.pDocument = job.name;
     const int copies = std::max(job.copies.value_or(1), 1);
     if (job.copies)
         info.dmCopies = static_cast<std::int16_t>(std::min(copies, int{std::numeric_limits<std::int16_t>::max()}));
     info.Status = statusOf(job);
-    info.TotalPages = toU32(job.impressions.value_or(0));
     info.PagesPrinted = toU32((std::int64_t{job.impressionsCompleted} + copies - 1) / copies);
+    info.TotalPages = info.PagesPrinted;
     info.Submitted = QDateTime::fromSecsSinceEpoch(job.createdAt, Qt::UTC);
     if (job.processingAt > 0) {
         const std::int64_t end = job.completedAt > 0 ? job.completedAt : nowSecs;

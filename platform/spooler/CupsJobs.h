@@ -32,7 +32,6 @@ struct CupsJob {
     std::optional<int> copies;           // copies
     int state = 0;                       // job-state
     QStringList reasons;                 // job-state-reasons
-    std::optional<int> impressions;      // job-impressions: one copy, rarely known in advance
     int impressionsCompleted = 0;        // job-impressions-completed: every copy
     std::int64_t createdAt = 0;          // time-at-creation, seconds since 1970 (UTC)
     std::int64_t processingAt = 0;       // time-at-processing, 0 when not yet
@@ -41,6 +40,8 @@ struct CupsJob {
 
 // The queue name at the end of a printer or class URI.
 QString printerNameOfUri(const QString& uri);
+// A client host as the server writes it, "[v1.fd00::2]" for an IPv6 address, as a plain name or address.
+QString hostOfOriginatingName(const QString& host);
 
 // The job record of a job, at nowSecs (seconds since 1970) for the time it has been printing:
 //  - status: incoming (job-incoming) SPOOLING; pending nothing; held PAUSED; processing
@@ -48,12 +49,38 @@ QString printerNameOfUri(const QString& uri);
 //    ERROR|DELETED, each with PRINTED once a page was printed. A job that never began
 //    processing carries no bit once it has been canceled or aborted: it never reached the printer.
 //  - copies: the copies asked for, absent when the server gives none.
-//  - total pages: job-impressions, 0 when not known.
-//  - printed pages: job-impressions-completed counts every copy, the record one copy, so it is
-//    divided by the copies, rounded up (a page that came out is never lost).
-//  - machine name: the originating host; submitted: time-at-creation in UTC; time: since
-//    time-at-processing, up to time-at-completed once there is one.
+//  - printed pages: job-impressions-completed, the server's own count, counts every copy, the
+//    record one copy, so it is divided by the copies, rounded up (a page that came out is never
+//    lost). Total pages are the same count: the length a client declares (job-impressions) is its
+//    claim, never checked by the server, and is not believed.
+//  - machine name: the originating host, an IPv6 address without the server's brackets;
+//    submitted: time-at-creation in UTC; time: since time-at-processing, up to time-at-completed
+//    once there is one.
 JobInfo2 jobInfoOf(const CupsJob& job, std::int64_t nowSecs);
+
+// One event of a job, as a subscription delivers it.
+struct CupsEvent {
+    int sequence = 0;              // notify-sequence-number
+    int jobId = 0;                 // notify-job-id
+    QString printerName;           // printer-name
+    QString name;                  // job-name
+    int state = 0;                 // job-state
+    int impressionsCompleted = 0;  // job-impressions-completed: every copy, as counted so far
+};
+
+// A subscription asked for.
+struct CupsSubscription {
+    enum Status { Made, Refused, Unreachable };
+    Status status = Unreachable;
+    int id = 0;
+};
+
+// The events of a subscription from a sequence number on.
+struct CupsNotifications {
+    enum Status { Read, Gone, Unreachable };  // Gone: the server no longer knows the subscription
+    Status status = Unreachable;
+    std::vector<CupsEvent> events;  // in order
+};
 
 // The requests the spooler makes of the print server; each answers nullopt when the server
 // cannot be reached or refuses.
@@ -64,6 +91,12 @@ public:
     virtual std::optional<std::vector<CupsJob>> activeJobs() = 0;  // not-completed jobs of all queues
     // One job's attributes; the inner nullopt when the server no longer knows the job or will not show it.
     virtual std::optional<std::optional<CupsJob>> job(int id) = 0;
+    // A pull subscription to the job events of every queue, for leaseSeconds.
+    virtual CupsSubscription subscribe(int leaseSeconds) = 0;
+    // False when the lease could not be renewed (the subscription is gone, or no answer).
+    virtual bool renew(int id, int leaseSeconds) = 0;
+    virtual CupsNotifications notifications(int id, int fromSequence) = 0;
+    virtual void unsubscribe(int id) = 0;
 };
 
 // The requests over IPP to the server the environment names (CUPS_SERVER, client.conf), as

@@ -20,10 +20,12 @@ constexpr int kConnectMs = 3000;
 constexpr double kAnswerSeconds = 5.0;  // a server that stops answering fails the poll instead of stalling it
 
 constexpr std::array kJobAttributes = {
-    "job-id",          "job-printer-uri",           "job-originating-host-name", "job-name",
-    "copies",          "job-state",                 "job-state-reasons",         "job-impressions",
-    "job-impressions-completed", "time-at-creation", "time-at-processing",       "time-at-completed",
+    "job-id",           "job-printer-uri",    "job-originating-host-name", "job-name",
+    "copies",           "job-state",          "job-state-reasons",         "job-impressions-completed",
+    "time-at-creation", "time-at-processing", "time-at-completed",
 };
+// What changes a job's listing; printers come and go without the poll's notice.
+constexpr std::array kJobEvents = {"job-created", "job-state-changed", "job-progress", "job-completed"};
 
 QString textOf(ipp_attribute_t* attr)
 {
@@ -58,8 +60,6 @@ void read(CupsJob& job, ipp_attribute_t* attr)
     else if (name == "job-state-reasons")
         for (int i = 0; i < ippGetCount(attr); ++i)
             job.reasons.append(QString::fromUtf8(ippGetString(attr, i, nullptr)));
-    else if (name == "job-impressions")
-        job.impressions = integerOf(attr);
     else if (name == "job-impressions-completed")
         job.impressionsCompleted = integerOf(attr).value_or(0);
     else if (name == "time-at-creation")
@@ -97,6 +97,44 @@ std::vector<CupsJob> jobsOf(ipp_t* answer)
         read(jobs.back(), attr);
     }
     return jobs;
+}
+
+// The events of a Get-Notifications answer, in order.
+std::vector<CupsEvent> eventsOf(ipp_t* answer)
+{
+    std::vector<CupsEvent> events;
+    bool inEvent = false;
+    for (ipp_attribute_t* attr = ippFirstAttribute(answer); attr; attr = ippNextAttribute(answer)) {
+        if (ippGetGroupTag(attr) != IPP_TAG_EVENT_NOTIFICATION || !ippGetName(attr)) {
+            inEvent = false;
+            continue;
+        }
+        if (!inEvent) {
+            events.emplace_back();
+            inEvent = true;
+        }
+        CupsEvent& event = events.back();
+        const QByteArray name = ippGetName(attr);
+        if (name == "notify-sequence-number")
+            event.sequence = integerOf(attr).value_or(0);
+        else if (name == "notify-job-id")
+            event.jobId = integerOf(attr).value_or(0);
+        else if (name == "printer-name")
+            event.printerName = textOf(attr);
+        else if (name == "job-name")
+            event.name = textOf(attr);
+        else if (name == "job-state")
+            event.state = integerOf(attr).value_or(0);
+        else if (name == "job-impressions-completed")
+            event.impressionsCompleted = integerOf(attr).value_or(0);
+    }
+    return events;
+}
+
+// A hidden program never waits at a terminal for a password.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*)
+{
+    return nullptr;
 }
 
 struct IppFree {
@@ -271,6 +309,7 @@ private:
 
 class IppRequests final : public CupsRequests {
 public:
+    IppRequests() { cupsSetPasswordCB2(noPassword, nullptr); }
     ~IppRequests() override { closeConnection(); }
 
     std::optional<QStringList> printers() override
@@ -337,6 +376,51 @@ public:
         return std::optional<CupsJob>(jobs.front());
     }
 
+    CupsSubscription subscribe(int leaseSeconds) override
+    {
+        Ipp request = newRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
+        ippAddString(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
+        ippAddStrings(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
+                      static_cast<int>(kJobEvents.size()), nullptr, kJobEvents.data());
+        ippAddInteger(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", leaseSeconds);
+        bool refused = false;
+        const Ipp answer = send(request.get(), "/", &refused);
+        if (!answer)
+            return {refused ? CupsSubscription::Refused : CupsSubscription::Unreachable, 0};
+        ipp_attribute_t* id = ippFindAttribute(answer.get(), "notify-subscription-id", IPP_TAG_INTEGER);
+        if (!id || ippGetGroupTag(id) != IPP_TAG_SUBSCRIPTION)
+            return {CupsSubscription::Refused, 0};  // the group says why; the answer is no all the same
+        return {CupsSubscription::Made, ippGetInteger(id, 0)};
+    }
+
+    bool renew(int id, int leaseSeconds) override
+    {
+        Ipp request = newRequest(IPP_OP_RENEW_SUBSCRIPTION);
+        ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id);
+        ippAddInteger(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", leaseSeconds);
+        return send(request.get(), "/") != nullptr;
+    }
+
+    CupsNotifications notifications(int id, int fromSequence) override
+    {
+        Ipp request = newRequest(IPP_OP_GET_NOTIFICATIONS);
+        ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids", id);
+        ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers", fromSequence);
+        ippAddBoolean(request.get(), IPP_TAG_OPERATION, "notify-wait", 0);
+        bool refused = false;
+        const Ipp answer = send(request.get(), "/", &refused);
+        if (!answer)
+            return {refused ? CupsNotifications::Gone : CupsNotifications::Unreachable, {}};
+        return {CupsNotifications::Read, eventsOf(answer.get())};
+    }
+
+    void unsubscribe(int id) override
+    {
+        Ipp request = newRequest(IPP_OP_CANCEL_SUBSCRIPTION);
+        ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id);
+        send(request.get(), "/");
+    }
+
 private:
     http_t* connection()
     {
@@ -362,20 +446,27 @@ private:
     {
         ippSetRequestId(request, ++m_requestId);
         Ipp answer;
-        if (http_t* http = connection()) {
-            if (m_plain) {
+        if (m_plain) {
+            if (http_t* http = connection()) {
                 http_status_t status = HTTP_STATUS_ERROR;
                 ippSetState(request, IPP_STATE_IDLE);
                 answer.reset(exchange(http, request, resource, &status));
-                // A server that wants to know who asks is asked the way that can answer it, from the next request on.
-                if (status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_FORBIDDEN)
+                // A server that wants to know who asks is asked the way that can answer it, from this request on.
+                if (status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_FORBIDDEN) {
                     m_plain = false;
-            } else {
+                    closeConnection();
+                }
+            }
+        }
+        if (!m_plain) {
+            if (http_t* http = connection()) {
                 ipp_t* copy = ippNew();
                 ippSetOperation(copy, ippGetOperation(request));
                 ippSetRequestId(copy, m_requestId);
                 ippCopyAttributes(copy, request, 0, nullptr, nullptr);
                 answer.reset(cupsDoRequest(http, copy, resource));  // frees the copy
+                if (!answer && gone && isRefusal(cupsLastError()))
+                    *gone = true;  // libcups read the refusal and kept no answer
             }
         }
         if (!answer) {
@@ -387,9 +478,16 @@ private:
         if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return answer;
         // A refusal of this request (no such job, not allowed) stays a refusal; a busy server may answer later.
-        if (gone && status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL)
+        if (gone && isRefusal(status))
             *gone = true;
         return nullptr;
+    }
+
+    // Not allowed, no such thing, or a login asked for that a hidden program cannot give.
+    static bool isRefusal(ipp_status_t status)
+    {
+        return (status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL) ||
+               status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
     }
 
     // One request and its answer without the "100 Continue" round trip that cupsDoRequest makes:

@@ -56,6 +56,8 @@ public:
     // The jobs of one printer in the spooler's order, as of the last beginPoll(); nullopt when
     // the printer cannot be opened or its queue cannot be read.
     virtual std::optional<std::vector<JobInfo2>> jobs(const QString& printer) = 0;
+    // What the program may want to record about the spooler since the last call (each said once).
+    virtual QStringList takeNotes() { return {}; }
 };
 
 }  // namespace platform

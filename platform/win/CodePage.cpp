@@ -35,11 +35,24 @@ const QHash<char16_t, unsigned char>& reverseTable()
     return table;
 }
 
+// The usual best fit of the Persian characters the code page lacks: Farsi yeh as Arabic yeh,
+// Persian and Arabic-Indic digits as ASCII digits (keheh, U+06A9, is in the code page itself).
+char16_t bestFit(char16_t u)
+{
+    if (u == 0x06CC)
+        return 0x064A;
+    if (u >= 0x06F0 && u <= 0x06F9)
+        return u'0' + (u - 0x06F0);
+    if (u >= 0x0660 && u <= 0x0669)
+        return u'0' + (u - 0x0660);
+    return u;
+}
+
 }  // namespace
 
 unsigned char ansiCode(QChar ch)
 {
-    const char16_t u = ch.unicode();
+    const char16_t u = bestFit(ch.unicode());
     if (u < 0x80)
         return static_cast<unsigned char>(u);
     const auto& table = reverseTable();

@@ -21,8 +21,6 @@ TEST(uStringFuncs, CopyLeftTrimAndSplit)
     EXPECT_EQ(CopyLeft(QStringLiteral("OKAY"), 2), QStringLiteral("OK"));
     EXPECT_EQ(CopyLeft(QStringLiteral("O"), 2), QStringLiteral("O"));
     EXPECT_EQ(CopyLeft(QString(), 2), QString());
-    EXPECT_EQ(TrimText(QStringLiteral("\r\n\t OK x \x01\x1f")), QStringLiteral("OK x"));
-    EXPECT_EQ(TrimText(QStringLiteral(" \u00a0a\u00a0 ")), QStringLiteral("\u00a0a\u00a0"));  // above 32 stays
 
     struct Case {
         const char* text;

@@ -16,7 +16,7 @@ protected:
         create();
     }
     // Adds, waiting within a bound while a name is looked up.
-    void add(const QString& machine, const QString& pages)
+    void add(const QString& machine, std::int64_t pages)
     {
         for (int i = 0; i < 5000; ++i) {
             if (form->AddPrintedPages(machine, pages))
@@ -29,27 +29,27 @@ protected:
 
 TEST_F(AddPrintedPagesTest, FirstJobCreatesTheFileLaterOnesAddIgnoringCase)
 {
-    add(QStringLiteral("PC-07"), QStringLiteral("4"));
+    add(QStringLiteral("PC-07"), 4);
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=4\r\n"));
     putCounts("[pjc]\r\nPC-07=17\r\n");
-    add(QStringLiteral("PC-07"), QStringLiteral("3"));
+    add(QStringLiteral("PC-07"), 3);
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=20\r\n"));
-    add(QStringLiteral("pc-07"), QStringLiteral("3"));
+    add(QStringLiteral("pc-07"), 3);
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=23\r\n"));
 }
 
 TEST_F(AddPrintedPagesTest, NoPagesTouchNothing)
 {
-    add(QStringLiteral("PC-07"), QStringLiteral("0"));
-    add(QStringLiteral("PC-07"), QStringLiteral("-4"));
+    add(QStringLiteral("PC-07"), 0);
+    add(QStringLiteral("PC-07"), -4);
     EXPECT_FALSE(QFileInfo::exists(countsPath()));
 }
 
 TEST_F(AddPrintedPagesTest, AnAddressGoesUnderItsReverseNameWhereThereIsOne)
 {
-    add(QStringLiteral("192.168.1.20"), QStringLiteral("2"));
-    add(QStringLiteral("192.168.1.21"), QStringLiteral("5"));
-    add(QStringLiteral("192.168.1.20"), QStringLiteral("1"));
+    add(QStringLiteral("192.168.1.20"), 2);
+    add(QStringLiteral("192.168.1.21"), 5);
+    add(QStringLiteral("192.168.1.20"), 1);
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-20=3\r\n192.168.1.21=5\r\n"));
 }
 
@@ -58,7 +58,7 @@ TEST_F(AddPrintedPagesTest, AStoredTotalThatIsNoNumberIsNeverOverwritten)
     const QByteArray stored = "[pjc]\r\nPC-07=12abc\r\nPC-08=2147483648\r\n";
     putCounts(stored);
     for (const char* client : {"PC-07", "PC-08"})
-        EXPECT_THROW(form->AddPrintedPages(QString::fromLatin1(client), QStringLiteral("3")), platform::PlatformError)
+        EXPECT_THROW(form->AddPrintedPages(QString::fromLatin1(client), 3), platform::PlatformError)
             << client;
     EXPECT_EQ(counts(), stored);
 }
@@ -66,10 +66,10 @@ TEST_F(AddPrintedPagesTest, AStoredTotalThatIsNoNumberIsNeverOverwritten)
 TEST_F(AddPrintedPagesTest, TotalsStopAtTheTopOf32BitsAndSaySo)
 {
     putCounts("[pjc]\r\nPC-07=2147483000\r\n");
-    add(QStringLiteral("PC-07"), QStringLiteral("647"));
+    add(QStringLiteral("PC-07"), 647);
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=2147483647\r\n"));
     EXPECT_TRUE(records().isEmpty());
-    add(QStringLiteral("PC-07"), QStringLiteral("4294967295"));
+    add(QStringLiteral("PC-07"), 4294967295LL);
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=2147483647\r\n"));
     const auto logged = records();
     ASSERT_EQ(logged.size(), 1);
@@ -80,10 +80,10 @@ TEST_F(AddPrintedPagesTest, TotalsStopAtTheTopOf32BitsAndSaySo)
 TEST_F(AddPrintedPagesTest, KeysThatWouldBreakTheFileAreMadeSafe)
 {
     putCounts("[pjc]\r\nPC-07=1\r\n[other]\r\nx=1\r\n");
-    add(QStringLiteral("evil]\r\n[other"), QStringLiteral("2"));
-    add(QString(), QStringLiteral("3"));
-    add(QStringLiteral("a=b"), QStringLiteral("4"));
-    add(QStringLiteral(" "), QStringLiteral("1"));
+    add(QStringLiteral("evil]\r\n[other"), 2);
+    add(QString(), 3);
+    add(QStringLiteral("a=b"), 4);
+    add(QStringLiteral(" "), 1);
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=1\r\nevil____other=2\r\n_=4\r\na_b=4\r\n[other]\r\nx=1\r\n"));
     // A client without a name is worth a word in the log, once.
     const auto logged = records();
@@ -95,7 +95,7 @@ TEST_F(AddPrintedPagesTest, AFileThatCannotBeWrittenIsAnErrorNamingIt)
 {
     ASSERT_TRUE(QDir().mkdir(countsPath()));
     try {
-        form->AddPrintedPages(QStringLiteral("PC-07"), QStringLiteral("1"));
+        form->AddPrintedPages(QStringLiteral("PC-07"), 1);
         FAIL() << "no error";
     } catch (const platform::PlatformError& e) {
         EXPECT_TRUE(e.description().contains(countsPath())) << e.description().toStdString();

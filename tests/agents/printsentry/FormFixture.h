@@ -40,7 +40,7 @@ protected:
         printsentry::TForm1Services services;
         services.spooler = &spooler;
         services.clock = &clock;
-        services.arguments = {QStringLiteral("PrintSentry"), printsentry::kLaunchToken};
+        services.arguments = {QStringLiteral("PrintSentry"), printsentry::LaunchToken()};
         services.appFolder = appFolder;
         services.lookup = [names = reverseNames](const QString& address) { return names.value(address); };
         form = std::make_unique<printsentry::TForm1>(services);
@@ -86,7 +86,7 @@ protected:
     {
         QStringList ids;
         for (const printsentry::JobRow& row : form->lv1)
-            ids << row.SubItems[printsentry::cellJobId];
+            ids << QString::number(row.jobId);
         return ids;
     }
     QList<LogRecord> records() const { return readErrorLog(common::logFilePath()); }

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <climits>
-#include <ctime>
 #include <future>
 
 namespace {
@@ -118,36 +117,25 @@ TEST(JobRowsTest, StatusWordsInTheirOwnOrder)
     EXPECT_EQ(StatusText(0x8000), QString());
 }
 
-TEST(JobRowsTest, CellsOfAJob)
+TEST(JobRowsTest, TheValuesOfAJob)
 {
-    // Far from UTC, so that a conversion to local time would show in the date.
-    qputenv("TZ", "Asia/Tehran");
-    tzset();
     platform::JobInfo2 job;
     job.JobId = 4000000000u;
-    job.pPrinterName = QStringLiteral("PDF");
     job.pMachineName = QStringLiteral("\\\\PC-07");
-    job.pDocument = QStringLiteral("doc");
     job.Status = 0x10;
     job.TotalPages = 3;
     job.PagesPrinted = 1;
-    job.Time = 1500;
-    job.Submitted = QDateTime(QDate(2026, 12, 18), QTime(23, 30, 5), Qt::UTC);
-    auto texts = jobRowTexts(job);
-    EXPECT_EQ(texts[0], QStringLiteral("\\\\PC-07"));
-    const QString* cells = texts.data() + 1;
-    EXPECT_EQ(cells[cellPrinterName], QStringLiteral("PDF"));
-    EXPECT_EQ(cells[cellDocumentName], QStringLiteral("doc"));
-    EXPECT_EQ(cells[cellTotalPages], QStringLiteral("3"));
-    EXPECT_EQ(cells[cellCopies], QStringLiteral("1"));  // no device settings
-    EXPECT_EQ(cells[cellPrintedPages], QStringLiteral("1"));
-    EXPECT_EQ(cells[cellStatus], QStringLiteral("PRINTING "));
-    EXPECT_EQ(cells[cellDate], QLocale::system().toString(QDate(2026, 12, 18), QLocale::ShortFormat));
-    EXPECT_TRUE(cells[cellTime].contains(QStringLiteral("23"))) << cells[cellTime].toStdString();
-    EXPECT_EQ(cells[cellJobId], QStringLiteral("4000000000"));
-    EXPECT_EQ(cells[cellElapsedTime], QStringLiteral("1500"));
+    JobRow row;
+    fillJobRow(row, job);
+    EXPECT_EQ(row.Caption, QStringLiteral("\\\\PC-07"));
+    EXPECT_EQ(row.totalPages, 3);
+    EXPECT_EQ(row.copies, 1);  // no device settings
+    EXPECT_EQ(row.printedPages, 1);
+    EXPECT_EQ(row.status, QStringLiteral("PRINTING "));
+    EXPECT_EQ(row.jobId, 4000000000u);
     job.dmCopies = -2;
-    EXPECT_EQ(jobRowTexts(job)[1 + cellCopies], QStringLiteral("-2"));
+    fillJobRow(row, job);
+    EXPECT_EQ(row.copies, -2);
 }
 
 // Waits, within a bound, for an answer that is not "still looking".

@@ -1,6 +1,9 @@
 // The built program: launch token, single instance, end-signal file, close from outside.
 #include "ProcessFixture.h"
+
+#include "platform/win/SingleInstance.h"
 #include "support/Eventually.h"
+#include "support/LogReader.h"
 #include "support/ProcessSignals.h"
 
 #include <QTest>
@@ -63,6 +66,27 @@ TEST_F(PrintSentryProcess, ASecondCopyEndsAtOnceAndTheFirstClosesOnSigterm)
     EXPECT_FALSE(third.waitForFinished(1500));
     touch(endSignal());
     EXPECT_TRUE(endedCleanly(third, 5000));
+}
+
+TEST_F(PrintSentryProcess, ALockThatCannotBeMadeEndsItWithOneRecordNamingTheFile)
+{
+    // A folder where the lock file would be.
+    QString lockPath;
+    {
+        const platform::InstanceLock probe(QStringLiteral("Drevik Dadir Rovu Print Job Manager"));
+        ASSERT_TRUE(probe.acquired());
+        lockPath = probe.path();
+    }
+    ASSERT_TRUE(QFile::remove(lockPath));
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+
+    QProcess& p = start({kToken});
+    EXPECT_TRUE(endedCleanly(p, 10000));
+    const auto logged = testsupport::readErrorLog(app + QStringLiteral("ErrLog.vtxlog"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("FormCreate"));
+    EXPECT_TRUE(logged[0].errDescription.contains(lockPath)) << logged[0].errDescription.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(countsFile()));
 }
 
 }  // namespace

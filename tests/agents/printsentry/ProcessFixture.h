@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RuntimeFolderTest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,23 +16,20 @@
 namespace testsupport {
 
 // The built PrintSentry copied into a program folder of its own, with a lock folder of its own
-// and, unless a test says otherwise, a print server address where nothing answers.
-class ProcessFixture : public ::testing::Test {
+// (the test's runtime folder, which the copies inherit) and, unless a test says otherwise, a print
+// server address where nothing answers.
+class ProcessFixture : public RuntimeFolderTest {
 protected:
     void SetUp() override
     {
+        RuntimeFolderTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         app = dir.path() + QStringLiteral("/Rovu/PrintSentry/");
         ASSERT_TRUE(QDir().mkpath(app));
-        // The lock folder, private as a runtime folder must be.
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
-        ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("run")),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         exe = app + QStringLiteral("PrintSentry");
         ASSERT_TRUE(QFile::copy(QStringLiteral(PRINTSENTRY_EXE), exe));
         env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
         env.insert(QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock")));
     }
 
@@ -41,6 +40,7 @@ protected:
                 p->kill();
                 p->waitForFinished(5000);
             }
+        RuntimeFolderTest::TearDown();
     }
 
     QProcess& start(const QStringList& args)

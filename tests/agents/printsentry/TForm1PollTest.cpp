@@ -35,7 +35,7 @@ TEST_F(TForm1PollTest, AJobIsCountedInThePollThatNoLongerListsIt)
     spooler.putJob(PDF, job(1, QStringLiteral("\\\\PC-07"), S::Printing, 3, 0, 2));
     poll(2);
     ASSERT_EQ(rowIds(), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(form->lv1[0].SubItems[printsentry::cellStatus], QStringLiteral("PRINTING "));
+    EXPECT_EQ(form->lv1[0].status, QStringLiteral("PRINTING "));
     EXPECT_FALSE(QFileInfo::exists(countsPath()));
 
     spooler.removeJob(PDF, 1);
@@ -76,7 +76,7 @@ TEST_F(TForm1PollTest, JobIdsMatchWholeEntriesOnly)
     poll();
     spooler.removeJob(PDF, 2);
     poll();
-    EXPECT_EQ(form->allJobIds(), QStringLiteral("12*"));
+    EXPECT_EQ(form->allJobIds(), QSet<std::uint32_t>{12});
     EXPECT_EQ(rowIds(), QStringList{QStringLiteral("12")});
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-02=1\r\n"));
 }
@@ -112,7 +112,7 @@ TEST_F(TForm1PollTest, TheSameIdOnTwoPrintersIsOneRowFinishedWhenNeitherListsIt)
     poll();
     ASSERT_EQ(form->lv1.size(), 1u);
     EXPECT_EQ(form->lv1[0].Caption, QStringLiteral("PC-B"));  // Laser comes later in the list
-    EXPECT_EQ(form->allJobIds(), QStringLiteral("5*5*"));
+    EXPECT_EQ(form->allJobIds(), QSet<std::uint32_t>{5});
 
     spooler.removeJob(PDF, 5);
     poll();

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class IniFileTest : public ::testing::Test {
@@ -167,6 +170,43 @@ TEST_F(IniFileTest, AFileThatCannotBeWrittenIsLeftAsItIs)
     } catch (const platform::PlatformError& e) {
         EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
     }
+}
+
+TEST_F(IniFileTest, AReadOnlyFileIsLeftAsItIsWhoeverWrites)
+{
+    put("[pjc]\r\nPC-07=1\r\n");
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+    EXPECT_FALSE(write(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("2")));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=1\r\n"));
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, readOnly);
+}
+
+TEST_F(IniFileTest, ReplacementKeepsTheOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    put("[pjc]\r\nPC-07=1\r\n");
+    constexpr uid_t kOther = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOther, kOther), 0);
+    ASSERT_TRUE(write(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("2")));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=2\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOther);
+    EXPECT_EQ(st.st_gid, kOther);
+}
+
+TEST_F(IniFileTest, NamesWrittenAlikeInTheCodePageAreOneEntry)
+{
+    // Farsi yeh and a Persian digit are written as Arabic yeh and 1: the second write finds the first.
+    const QString farsi = QStringLiteral("\u0633\u06CC\u0633\u062A\u0645\u06F1");
+    const QString arabic = QStringLiteral("\u0633\u064A\u0633\u062A\u0645") + u'1';
+    ASSERT_TRUE(write(QStringLiteral("pjc"), farsi, QStringLiteral("1")));
+    ASSERT_TRUE(write(QStringLiteral("pjc"), farsi, QStringLiteral("2")));
+    ASSERT_TRUE(write(QStringLiteral("pjc"), arabic, QStringLiteral("3")));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\n\xD3\xED\xD3\xCA\xE3" "1=3\r\n"));
+    EXPECT_EQ(read(QStringLiteral("pjc"), farsi), QStringLiteral("3"));
 }
 
 TEST_F(IniFileTest, ReplacementKeepsPermissionsAndLeavesNothingBeside)

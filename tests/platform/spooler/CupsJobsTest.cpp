@@ -45,33 +45,31 @@ TEST(CupsJobsTest, StatusBitsOfStatesAndReasons)
         EXPECT_EQ(jobInfoOf(c.job, 2000).Status, c.status) << "state " << c.job.state;
 }
 
-TEST(CupsJobsTest, PagesAreOfOneCopy)
+TEST(CupsJobsTest, PagesAreTheServersCountOfOneCopy)
 {
     const struct {
         std::optional<int> copies;
-        std::optional<int> impressions;
         int completed;
         std::optional<std::int16_t> dmCopies;
-        std::uint32_t total;
-        std::uint32_t printed;
+        std::uint32_t pages;
     } cases[] = {
-        {2, std::nullopt, 6, 2, 0, 3},  // two copies of three pages: 6 impressions
-        {2, 3, 0, 2, 3, 0},
-        {2, std::nullopt, 5, 2, 0, 3},  // cut short inside a copy: the page that came out counts
-        {std::nullopt, std::nullopt, 4, std::nullopt, 0, 4},
-        {0, std::nullopt, 4, 1, 0, 4},
-        {100000, std::nullopt, 100000, 32767, 0, 1},
-        {1, -5, -1, 1, 0, 0},
+        {2, 6, 2, 3},  // two copies of three pages: 6 impressions
+        {2, 0, 2, 0},
+        {2, 5, 2, 3},  // cut short inside a copy: the page that came out counts
+        {std::nullopt, 4, std::nullopt, 4},
+        {0, 4, 1, 4},
+        {100000, 100000, 32767, 1},
+        {1, -1, 1, 0},
     };
     for (const auto& c : cases) {
         CupsJob j = job(IppJobState::Processing);
         j.copies = c.copies;
-        j.impressions = c.impressions;
         j.impressionsCompleted = c.completed;
         const JobInfo2 info = jobInfoOf(j, 2000);
         EXPECT_EQ(info.dmCopies, c.dmCopies) << c.completed;
-        EXPECT_EQ(info.TotalPages, c.total) << c.completed;
-        EXPECT_EQ(info.PagesPrinted, c.printed) << c.completed;
+        EXPECT_EQ(info.PagesPrinted, c.pages) << c.completed;
+        // The length a client declares is never believed: the total is what the server counted.
+        EXPECT_EQ(info.TotalPages, c.pages) << c.completed;
     }
 }
 
@@ -96,6 +94,13 @@ TEST(CupsJobsTest, NamesAndTimes)
 
     EXPECT_EQ(printerNameOfUri(QStringLiteral("ipp://localhost/classes/Office")), QStringLiteral("Office"));
     EXPECT_EQ(printerNameOfUri(QStringLiteral("PDF")), QStringLiteral("PDF"));
+
+    // The server writes an IPv6 client in brackets.
+    const char* hosts[][2] = {{"[v1.fd00::2]", "fd00::2"}, {"[::1]", "::1"}, {"PC-07", "PC-07"}, {"[v1.", "[v1."}};
+    for (const auto& h : hosts) {
+        j.host = QString::fromLatin1(h[0]);
+        EXPECT_EQ(jobInfoOf(j, 0).pMachineName, QString::fromLatin1(h[1])) << h[0];
+    }
 }
 
 }  // namespace

@@ -19,6 +19,23 @@ struct FakeServer {
     std::map<int, CupsJob> history;  // what Get-Job-Attributes knows
     int activeRequests = 0;
     std::vector<int> jobRequests;
+    // Subscriptions: refused, or the events of the one subscription (ids from 1).
+    bool refusesSubscriptions = false;
+    int subscription = 0;
+    int subscriptionsMade = 0;
+    std::vector<CupsEvent> events;
+    int pulls = 0;
+
+    void event(int jobId, const char* printer, int state, int completed)
+    {
+        CupsEvent e;
+        e.sequence = int(events.size()) + 1;
+        e.jobId = jobId;
+        e.printerName = QString::fromLatin1(printer);
+        e.state = state;
+        e.impressionsCompleted = completed;
+        events.push_back(e);
+    }
 };
 
 class FakeRequests final : public CupsRequests {
@@ -40,6 +57,31 @@ public:
         const auto it = m_s.history.find(id);
         return it == m_s.history.end() ? std::optional<CupsJob>() : std::optional<CupsJob>(it->second);
     }
+    CupsSubscription subscribe(int) override
+    {
+        if (m_s.down)
+            return {CupsSubscription::Unreachable, 0};
+        if (m_s.refusesSubscriptions)
+            return {CupsSubscription::Refused, 0};
+        m_s.subscription = ++m_s.subscriptionsMade;
+        m_s.events.clear();
+        return {CupsSubscription::Made, m_s.subscription};
+    }
+    bool renew(int id, int) override { return !m_s.down && id == m_s.subscription; }
+    CupsNotifications notifications(int id, int fromSequence) override
+    {
+        ++m_s.pulls;
+        if (m_s.down)
+            return {CupsNotifications::Unreachable, {}};
+        if (id != m_s.subscription)
+            return {CupsNotifications::Gone, {}};
+        CupsNotifications n{CupsNotifications::Read, {}};
+        for (const CupsEvent& e : m_s.events)
+            if (e.sequence >= fromSequence)
+                n.events.push_back(e);
+        return n;
+    }
+    void unsubscribe(int) override { m_s.subscription = 0; }
 
 private:
     FakeServer& m_s;
@@ -67,6 +109,13 @@ std::vector<std::uint32_t> ids(const std::optional<std::vector<JobInfo2>>& jobs)
 
 class CupsSpoolerTest : public ::testing::Test {
 protected:
+    // A poll at the safety pace, which lists the queues whatever the events said.
+    void listingPoll()
+    {
+        clock.advanceMs(5000);
+        spooler.beginPoll();
+    }
+
     FakeServer server;
     testsupport::FakeClock clock;
     CupsSpooler spooler{std::make_unique<FakeRequests>(server), clock};
@@ -92,28 +141,125 @@ TEST_F(CupsSpoolerTest, ALeavingJobIsListedOnceMoreWithItsFinalAttributes)
     // Job 5 leaves the list with its count raised only at the end.
     server.active = {job(6, "A", IppJobState::Pending)};
     server.history[5] = job(5, "A", IppJobState::Completed, 6);
-    spooler.beginPoll();
+    listingPoll();
     const auto listed = spooler.jobs(QStringLiteral("A"));
-    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{6, 5}));
-    EXPECT_EQ(listed->at(1).PagesPrinted, 6u);
-    EXPECT_EQ(listed->at(1).Status, JobStatus::Printed | JobStatus::Complete);
+    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{5, 6}));
+    EXPECT_EQ(listed->at(0).PagesPrinted, 6u);
+    EXPECT_EQ(listed->at(0).Status, JobStatus::Printed | JobStatus::Complete);
     EXPECT_EQ(server.jobRequests, std::vector<int>{5});
 
-    spooler.beginPoll();
+    listingPoll();
     EXPECT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{6}));
     EXPECT_EQ(server.jobRequests, std::vector<int>{5});
 }
 
-TEST_F(CupsSpoolerTest, AJobTheServerForgotIsListedOnceMoreAsLastSeen)
+TEST_F(CupsSpoolerTest, AJobAServerWithoutHistoryForgotIsListedWithTheCountOfItsEndEvent)
+{
+    server.active = {job(5, "A", IppJobState::Processing, 2)};
+    spooler.beginPoll();
+    // Printed on to 6, ended and forgotten at once; the end event waits to be read.
+    server.active.clear();
+    server.event(5, "A", IppJobState::Processing, 4);
+    server.event(5, "A", IppJobState::Completed, 6);
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    const auto listed = spooler.jobs(QStringLiteral("A"));
+    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(listed->front().PagesPrinted, 6u);
+    EXPECT_EQ(listed->front().Status, JobStatus::Printed | JobStatus::Complete);
+
+    spooler.beginPoll();
+    EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
+}
+
+TEST_F(CupsSpoolerTest, ADepartureWaitsForItsEndEventThatComesAfterTheListing)
 {
     server.active = {job(5, "A", IppJobState::Processing, 2)};
     spooler.beginPoll();
     server.active.clear();
+    clock.advanceMs(5000);  // the safety listing finds it gone before its end event is there
+    spooler.beginPoll();
+    EXPECT_EQ(spooler.jobs(QStringLiteral("A"))->front().PagesPrinted, 2u);
+    EXPECT_EQ(spooler.jobs(QStringLiteral("A"))->front().Status, JobStatus::Printing);
+    server.event(5, "A", IppJobState::Completed, 3);
+    clock.advanceMs(100);
     spooler.beginPoll();
     const auto listed = spooler.jobs(QStringLiteral("A"));
     ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{5}));
-    EXPECT_EQ(listed->front().Status, JobStatus::Printing);
-    EXPECT_EQ(listed->front().PagesPrinted, 2u);
+    EXPECT_EQ(listed->front().PagesPrinted, 3u);
+    EXPECT_EQ(listed->front().Status, JobStatus::Printed | JobStatus::Complete);
+}
+
+TEST_F(CupsSpoolerTest, AJobThatCameAndWentBetweenTwoListingsIsListedOnceAndALateEventAddsNothing)
+{
+    spooler.beginPoll();
+    server.event(9, "B", IppJobState::Pending, 0);
+    server.event(9, "B", IppJobState::Completed, 4);
+    CupsJob done = job(9, "B", IppJobState::Completed, 4);
+    done.host = QStringLiteral("PC-09");
+    server.history[9] = done;
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    const auto listed = spooler.jobs(QStringLiteral("B"));
+    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{9}));
+    EXPECT_EQ(listed->front().pMachineName, QStringLiteral("PC-09"));
+    EXPECT_EQ(listed->front().PagesPrinted, 4u);
+
+    server.event(9, "B", IppJobState::Completed, 4);  // the same end told again
+    for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(1000);
+        spooler.beginPoll();
+        EXPECT_TRUE(spooler.jobs(QStringLiteral("B"))->empty());
+    }
+}
+
+TEST_F(CupsSpoolerTest, TheQueuesAreListedOnlyWhenAnEventSaysSoOrAtTheSafetyPace)
+{
+    spooler.beginPoll();
+    EXPECT_TRUE(spooler.subscribed());
+    const int first = server.activeRequests;
+    const int pulls = server.pulls;
+    for (int i = 0; i < 400; ++i) {  // 4 s of 10 ms polls
+        clock.advanceMs(10);
+        spooler.beginPoll();
+    }
+    EXPECT_EQ(server.activeRequests, first);
+    EXPECT_EQ(server.pulls, pulls + 4);
+    server.event(3, "A", IppJobState::Pending, 0);
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    EXPECT_EQ(server.activeRequests, first + 1);
+    clock.advanceMs(5000);
+    spooler.beginPoll();
+    EXPECT_EQ(server.activeRequests, first + 2);
+    EXPECT_TRUE(spooler.takeNotes().isEmpty());
+}
+
+TEST_F(CupsSpoolerTest, AServerThatRefusesSubscriptionsIsListedAtEveryPollAndSaidOnce)
+{
+    server.refusesSubscriptions = true;
+    for (int i = 0; i < 5; ++i) {
+        clock.advanceMs(10);
+        spooler.beginPoll();
+    }
+    EXPECT_FALSE(spooler.subscribed());
+    EXPECT_EQ(server.activeRequests, 5);
+    EXPECT_EQ(server.subscriptionsMade, 0);
+    EXPECT_EQ(spooler.takeNotes().size(), 1);
+    EXPECT_TRUE(spooler.takeNotes().isEmpty());
+}
+
+TEST_F(CupsSpoolerTest, ASubscriptionLostWithARestartIsMadeAnewAndTheQueuesListedAgain)
+{
+    spooler.beginPoll();
+    server.subscription = 0;  // the server came back without it
+    server.events.clear();
+    const int before = server.activeRequests;
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    EXPECT_EQ(server.subscriptionsMade, 2);
+    EXPECT_TRUE(spooler.subscribed());
+    EXPECT_EQ(server.activeRequests, before + 1);
 }
 
 TEST_F(CupsSpoolerTest, AFailedRequestFailsEveryListingAndDeparturesWaitForTheNextPoll)
@@ -121,7 +267,7 @@ TEST_F(CupsSpoolerTest, AFailedRequestFailsEveryListingAndDeparturesWaitForTheNe
     server.active = {job(5, "A", IppJobState::Processing)};
     spooler.beginPoll();
     server.down = true;
-    spooler.beginPoll();
+    listingPoll();
     EXPECT_FALSE(spooler.jobs(QStringLiteral("A")).has_value());
     EXPECT_FALSE(spooler.jobs(QStringLiteral("B")).has_value());
     EXPECT_TRUE(spooler.printerNames().isEmpty());
@@ -130,12 +276,12 @@ TEST_F(CupsSpoolerTest, AFailedRequestFailsEveryListingAndDeparturesWaitForTheNe
     server.down = false;
     server.active.clear();
     server.jobLookupDown = true;
-    spooler.beginPoll();
+    listingPoll();
     EXPECT_FALSE(spooler.jobs(QStringLiteral("A")).has_value());
 
     server.jobLookupDown = false;
     server.history[5] = job(5, "A", IppJobState::Completed, 4);
-    spooler.beginPoll();
+    listingPoll();
     const auto listed = spooler.jobs(QStringLiteral("A"));
     ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{5}));
     EXPECT_EQ(listed->front().PagesPrinted, 4u);

@@ -1,4 +1,4 @@
-#include "PrivateCupsd.h"
+#include "support/PrivateCupsd.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,7 +9,13 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cups/cups.h>
+
+#include <arpa/inet.h>
 #include <grp.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -33,6 +39,24 @@ bool writeFile(const QString& path, const QString& text)
     return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0;
 }
 
+// A TCP port nothing listens on now.
+int freePort()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_addr = in6addr_any;
+    socklen_t size = sizeof sa;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &size) == 0)
+        port = ntohs(sa.sin6_port);
+    ::close(fd);
+    return port;
+}
+
 // A PostScript document whose pages the filters can count.
 QByteArray postScript(int pages)
 {
@@ -46,13 +70,18 @@ QByteArray postScript(int pages)
 
 }  // namespace
 
-PrivateCupsd::PrivateCupsd(bool logEveryRequest) : m_logEveryRequest(logEveryRequest)
+PrivateCupsd::PrivateCupsd(Options options) : m_options(std::move(options))
 {
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.insert(QStringLiteral("CUPS_SERVER"), socketPath());
 }
 
 PrivateCupsd::~PrivateCupsd()
+{
+    stop();
+}
+
+void PrivateCupsd::stop()
 {
     if (m_cupsd && m_cupsd->state() != QProcess::NotRunning) {
         m_cupsd->terminate();
@@ -61,6 +90,26 @@ PrivateCupsd::~PrivateCupsd()
             m_cupsd->waitForFinished(5000);
         }
     }
+}
+
+QString PrivateCupsd::globalIPv6Address()
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return QString();
+    QString found;
+    for (ifaddrs* a = list; a && found.isEmpty(); a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET6)
+            continue;
+        const in6_addr& ip = reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&ip) || IN6_IS_ADDR_LINKLOCAL(&ip) || IN6_IS_ADDR_V4MAPPED(&ip))
+            continue;
+        char text[INET6_ADDRSTRLEN];
+        if (::inet_ntop(AF_INET6, &ip, text, sizeof text))
+            found = QString::fromLatin1(text);
+    }
+    ::freeifaddrs(list);
+    return found;
 }
 
 QString PrivateCupsd::socketPath() const
@@ -107,6 +156,19 @@ bool PrivateCupsd::run(const QString& program, const QStringList& args, QString*
 
 bool PrivateCupsd::start()
 {
+    return writeConfiguration() && launch();
+}
+
+bool PrivateCupsd::restart(bool forgetSubscriptions)
+{
+    stop();
+    if (forgetSubscriptions)
+        QFile::remove(m_dir.filePath(QStringLiteral("conf/subscriptions.conf")));
+    return launch();
+}
+
+bool PrivateCupsd::writeConfiguration()
+{
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return false;
@@ -133,24 +195,40 @@ bool PrivateCupsd::start()
             }
         }
     }
+    QString listen = QStringLiteral("Listen %1\n").arg(socketPath());
+    if (!m_options.addresses.isEmpty()) {
+        m_port = freePort();
+        for (const QString& address : std::as_const(m_options.addresses))
+            listen += QStringLiteral("Listen %1:%2\n")
+                          .arg(address.contains(u':') ? u'[' + address + u']' : address)
+                          .arg(m_port);
+    }
+    // A rule for subscriptions that no one who asks can meet.
+    const QString subscriptions = m_options.refuseSubscriptions
+                                      ? QStringLiteral("  <Limit Create-Printer-Subscriptions Create-Job-Subscriptions>\n"
+                                                       "    AuthType Basic\n    Require user rovu-nobody\n"
+                                                       "    Order deny,allow\n  </Limit>\n")
+                                      : QString();
     const QString conf = root + QStringLiteral("/conf/");
     const bool written =
         writeFile(conf + QStringLiteral("cupsd.conf"),
-                  QStringLiteral("Listen %1\n"
-                                 "LogLevel warn\n"
-                                 "AccessLogLevel %2\n"
-                                 "MaxLogSize 0\n"
-                                 "WebInterface No\n"
-                                 "Browsing Off\n"
-                                 "PreserveJobHistory Yes\n"
-                                 "PreserveJobFiles No\n"
-                                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                 "<Policy default>\n"
-                                 "  JobPrivateAccess all\n  JobPrivateValues none\n"
-                                 "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
-                                 "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                 "</Policy>\n")
-                      .arg(socketPath(), m_logEveryRequest ? QStringLiteral("all") : QStringLiteral("actions"))) &&
+                  listen + QStringLiteral("LogLevel warn\n"
+                                          "AccessLogLevel %1\n"
+                                          "MaxLogSize 0\n"
+                                          "WebInterface No\n"
+                                          "Browsing Off\n"
+                                          "PreserveJobHistory %2\n"
+                                          "PreserveJobFiles No\n"
+                                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                          "<Policy default>\n"
+                                          "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                                          "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                                          "%3"
+                                          "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                                          "</Policy>\n")
+                               .arg(m_options.logEveryRequest ? QStringLiteral("all") : QStringLiteral("actions"),
+                                    m_options.keepHistory ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                    subscriptions)) &&
         writeFile(conf + QStringLiteral("cups-files.conf"),
                   QStringLiteral("ServerRoot %1/conf\n"
                                  "RequestRoot %1/spool\n"
@@ -163,11 +241,14 @@ bool PrivateCupsd::start()
                                  "Printcap %1/printcap\n"
                                  "FileDevice Yes\n")
                       .arg(root));
-    if (!written) {
+    if (!written)
         m_error = QStringLiteral("cannot write the configuration");
-        return false;
-    }
+    return written;
+}
 
+bool PrivateCupsd::launch()
+{
+    const QString conf = m_dir.path() + QStringLiteral("/conf/");
     m_cupsd = std::make_unique<QProcess>();
     m_cupsd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_cupsd->setProcessEnvironment(m_env);
@@ -231,6 +312,62 @@ int PrivateCupsd::print(const QString& queue, int pages, int copies)
     // "request id is <queue>-<id> (1 file(s))"
     const auto match = QRegularExpression(QStringLiteral("-(\\d+) \\(")).match(out);
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+int PrivateCupsd::submit(const Submission& job)
+{
+    const QString file = m_dir.filePath(QStringLiteral("doc%1-%2p.ps").arg(++m_documents).arg(job.pages));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(postScript(job.pages)) < 0) {
+        m_error = QStringLiteral("cannot write ") + file;
+        return 0;
+    }
+    f.close();
+    const QByteArray host = (job.address.isEmpty() ? socketPath() : job.address).toUtf8();
+    http_t* http = httpConnect2(host.constData(), m_port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000,
+                                nullptr);
+    if (!http) {
+        m_error = QStringLiteral("cannot reach the server at ") + QString::fromUtf8(host);
+        return 0;
+    }
+    const QByteArray resource = "/printers/" + job.queue.toUtf8();
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 ("ipp://localhost" + resource).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, QFile::encodeName(file).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/postscript");
+    if (job.declaredPages > 0)
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-impressions", job.declaredPages);
+    ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", job.copies);
+    if (!job.clientName.isEmpty())
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-host-name", nullptr,
+                     job.clientName.toUtf8().constData());
+    ipp_t* answer = cupsDoFileRequest(http, request, resource.constData(), QFile::encodeName(file).constData());
+    int id = 0;
+    if (ipp_attribute_t* attr = ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER))
+        id = ippGetInteger(attr, 0);
+    else
+        m_error = QStringLiteral("the server refused the job: ") + QString::fromUtf8(cupsLastErrorString());
+    ippDelete(answer);
+    httpClose(http);
+    return id;
+}
+
+int PrivateCupsd::pagesLogged(int jobId) const
+{
+    // "<queue> <user> <job> [<date>] total <pages> ..." once a job ends.
+    QFile f(m_dir.filePath(QStringLiteral("log/page_log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    int pages = 0;
+    const QRegularExpression line(QStringLiteral("^\\S+ \\S+ %1 \\[[^]]*\\] total (\\d+) ").arg(jobId));
+    for (const QByteArray& text : f.readAll().split('\n')) {
+        const auto match = line.match(QString::fromUtf8(text));
+        if (match.hasMatch())
+            pages += match.captured(1).toInt();
+    }
+    return pages;
 }
 
 bool PrivateCupsd::jobActive(int jobId)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// The form's timers and the paces of its lookups (it has no places: it is never shown).
+namespace printsentry::layout {
+
+inline constexpr int PollIntervalMs = 10;
+inline constexpr int EndCheckIntervalMs = 1000;
+// While the spooler gave no printers (it was not ready at start), they are asked for again this often.
+inline constexpr std::int64_t PrinterRetryMs = 5000;
+
+// Reverse name lookups: an answer not there after LookupTimeoutMs counts as no name; answers,
+// found or not, are kept for LookupKeepMs.
+inline constexpr std::int64_t LookupTimeoutMs = 3000;
+inline constexpr std::int64_t LookupKeepMs = std::int64_t{10} * 60 * 1000;
+
+}  // namespace printsentry::layout
