@@ -70,8 +70,20 @@ public:
     void SendData(const QByteArray& bytes);
     void SendData(const QString& text);
 
-    // Drops the connection or the listener at once, whatever the state; no event follows.
+    // Ends the connection or the listener at once, whatever the state; no event follows. With a
+    // linger bound, a connection is closed gracefully in the background: what was handed over
+    // still goes out, the sending side is then shut down, whatever the peer sends is read and
+    // dropped, and the socket goes when the peer closes or the bound has passed. Without one it
+    // is dropped at once.
     void Close();
+    int LingerMs() const { return m_lingerMs; }
+    void setLingerMs(int ms) { m_lingerMs = ms; }
+    // Bytes handed to SendData that the peer has not acknowledged yet (still here or in the
+    // system's buffers); kept from the moment the peer closed or reset the connection.
+    std::int64_t BytesInFlight() const;
+    // Runs events until every graceful close of the process has ended or `ms` have passed; true
+    // when none is left.
+    static bool waitForGracefulCloses(int ms);
 
     // Listening side (its own source file).
     void Listen();
@@ -116,6 +128,10 @@ private:
     // Grows with every Close() and new connection, so that events of an earlier one are dropped.
     std::uint64_t m_generation = 0;
     bool m_sendPending = false;
+    int m_lingerMs = 0;
+    int m_fdCopy = -1;  // a connected client's own copy of its descriptor
+    std::int64_t m_inFlightAtPeerClose = -1;
+    void notePeerClose();
 };
 
 }  // namespace platform

@@ -129,6 +129,10 @@ void frmFileSender::createControls()
 
     SckSendFile = new platform::Winsock(this);
     SckSendFile->setObjectName(QStringLiteral("SckSendFile"));
+    SckSendFile->setLingerMs(kLingerMs);
+    m_deliveryCheck = new QTimer(this);
+    m_deliveryCheck->setSingleShot(true);
+    connect(m_deliveryCheck, &QTimer::timeout, this, &frmFileSender::deliveryCheck);
 
     QWidget::setTabOrder(chkClose, btnCancel);
     QWidget::setTabOrder(btnCancel, btnSend);
@@ -218,9 +222,14 @@ void frmFileSender::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A delivered file's connection closes gracefully: ending at once could reset it while the
+    // station still takes the last bytes.
+    const bool delivered = successFlag;
     tmrCalcSpeed->stop();
     Form_QueryUnload();
     hide();
+    if (delivered)
+        platform::Winsock::waitForGracefulCloses(kLingerMs + kLingerMs / 10);
     m_ended = true;
     m_services.endProgram();
 }
