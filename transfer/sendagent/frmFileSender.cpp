@@ -1,6 +1,7 @@
 #include "transfer/sendagent/frmFileSender.h"
 
 #include "transfer/sendagent/LaunchLine.h"
+#include "transfer/sendagent/ProgressBarPalette.h"
 #include "transfer/sendagent/frmFileSenderLayout.h"
 #include "transfer/sendagent/frmFileSenderTexts.h"
 
@@ -112,6 +113,7 @@ void frmFileSender::createControls()
     PB->setRange(0, 100);
     PB->setTextVisible(true);
     PB->setAlignment(Qt::AlignCenter);
+    PB->setPalette(readableProgressPalette(palette()));
     m_pbRefresh = new QTimer(this);
     m_pbRefresh->setSingleShot(true);
     connect(m_pbRefresh, &QTimer::timeout, this, &frmFileSender::showProgress);
@@ -199,6 +201,7 @@ void frmFileSender::applySkinAndCentre()
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
     common::loadSkinStyle(SkinFramework1, skinFolder, themeName, trap);
     common::applySkin(SkinFramework1, this, trap);
+    PB->setPalette(readableProgressPalette(palette()));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
