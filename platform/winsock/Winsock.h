@@ -87,12 +87,17 @@ public:
 
     // Listening side (its own source file).
     void Listen();
+    // While held, a listening element raises no ConnectionRequestEvent: the requests wait in the
+    // system's backlog until it is released.
+    void HoldRequests(bool hold);
     // Takes over the connection of a ConnectionRequestEvent raised by a listening element.
     void Accept(std::intptr_t requestId);
     // The peer address of a request that waits for Accept(); "" for any other id.
     static QString RequestHostIP(std::intptr_t requestId);
     // All bytes received and not yet taken.
     QByteArray GetData();
+    // The same into a buffer the caller keeps, so that its memory is reused.
+    void GetData(QByteArray& into);
     std::int64_t BytesReceived() const;
 
 signals:
@@ -118,6 +123,8 @@ private:
     void post(std::function<void()> emitter);
     void onSocketError(int socketError);
     void onBytesWritten();
+    // Takes the next waiting connection and raises its request, unless one is unanswered or held.
+    void takeRequest();
 
     QTcpSocket* m_socket = nullptr;
     QTcpServer* m_server = nullptr;
@@ -129,6 +136,8 @@ private:
     std::uint64_t m_generation = 0;
     bool m_sendPending = false;
     int m_lingerMs = 0;
+    bool m_holdRequests = false;
+    bool m_requestOutstanding = false;  // a raised request whose event has not run yet
     int m_fdCopy = -1;  // a connected client's own copy of its descriptor
     std::int64_t m_inFlightAtPeerClose = -1;
     void notePeerClose();
