@@ -1,22 +1,30 @@
-// SendAgent pushing one file to the station stand-in on loopback, in hidden mode, beside socat
-// moving the same bytes between two sockets in the same run. Wall time from start to the
-// receiver's end, throughput, and each sender's peak resident memory.
+// SendAgent pushing one file on loopback in hidden mode, beside socat sending the same file, both
+// to one receiver that drops the bytes, in rounds of alternating order after the file was read
+// once. Wall time from a sender's start until it has exited and the receiver has read to the
+// end: min, median and max, and each sender's peak resident memory.
 //
-//   bench_sendagent [--mib N] [--chunk-kib N] [--keep DIR]      (defaults: 1024 MiB, 64 KiB)
+//   bench_sendagent [--mib N] [--chunk-kib N] [--rounds N] [--keep DIR]   (1024 MiB, 64 KiB, 7)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <optional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,37 +69,106 @@ Child reap(pid_t pid)
     return c;
 }
 
-int freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-std::optional<int> waitForPortFile(const QString& path)
-{
-    for (int i = 0; i < 500; ++i) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray text = f.readAll().trimmed();
-            if (!text.isEmpty())
-                return text.toInt();
-        }
-        QThread::msleep(10);
+// One receiver for every sender: accepts connections one after the other, reads each to its end
+// and drops the bytes. Each connection's byte count lands in `done`.
+class Receiver {
+public:
+    Receiver()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("cannot listen");
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
     }
-    return std::nullopt;
+    ~Receiver()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+    // Bytes of the next connection, once it has ended.
+    qint64 next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return !m_done.empty(); });
+        const qint64 n = m_done.front();
+        m_done.erase(m_done.begin());
+        return n;
+    }
+
+private:
+    void run()
+    {
+        std::vector<char> buffer(std::size_t{1} << 20);
+        for (;;) {
+            const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0)
+                return;
+            qint64 total = 0;
+            for (ssize_t n; (n = ::read(c, buffer.data(), buffer.size())) > 0;)
+                total += n;
+            ::close(c);
+            std::lock_guard lock(m_mutex);
+            m_done.push_back(total);
+            m_cv.notify_all();
+        }
+    }
+
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<qint64> m_done;
+};
+
+struct Round {
+    qint64 ms = 0;
+    long rssKb = 0;
+    bool ok = false;
+};
+
+// One sender to the receiver: from its start until it has exited and the receiver has read its
+// connection to the end.
+Round timeSender(const QStringList& argv, Receiver& receiver, qint64 expectedBytes)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = spawn(argv);
+    const qint64 got = receiver.next();
+    const Child child = reap(pid);
+    return Round{clock.elapsed(), child.maxRssKb,
+                 WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0 && got == expectedBytes};
 }
 
-void report(const char* what, qint64 bytes, qint64 ms, long rssKb, bool ok)
+double median(std::vector<double> v)
 {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void report(const char* what, qint64 bytes, const std::vector<Round>& rounds)
+{
+    std::vector<double> seconds;
+    long rssKb = 0;
+    bool ok = true;
+    for (const Round& r : rounds) {
+        seconds.push_back(r.ms / 1000.0);
+        rssKb = std::max(rssKb, r.rssKb);
+        ok = ok && r.ok;
+    }
     const double mib = bytes / 1048576.0;
-    std::printf("%-34s %8.0f MiB %8.2f s %9.1f MiB/s   sender peak RSS %7.1f MiB%s\n", what, mib, ms / 1000.0,
-                ms > 0 ? mib / (ms / 1000.0) : 0.0, rssKb / 1024.0, ok ? "" : "   FAILED");
-}
-
-bool exitedWell(const Child& c)
-{
-    return WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
+    const double med = median(seconds);
+    std::printf("%-10s s min %6.3f  median %6.3f  max %6.3f   %8.1f MiB/s at the median   peak RSS %6.1f MiB%s\n",
+                what, *std::min_element(seconds.begin(), seconds.end()), med,
+                *std::max_element(seconds.begin(), seconds.end()), mib / med, rssKb / 1024.0, ok ? "" : "   FAILED");
 }
 
 }  // namespace
@@ -106,6 +183,7 @@ int main(int argc, char** argv)
     };
     const qint64 bytes = qint64(value("--mib", 1024)) * 1048576;
     const int chunkKib = value("--chunk-kib", 64);
+    const int rounds = value("--rounds", 7);
     const qsizetype keepAt = args.indexOf(QStringLiteral("--keep"));
 
     if (bytes > 2147483647) {
@@ -115,54 +193,57 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString dir = keepAt >= 0 && keepAt + 1 < args.size() ? args.at(keepAt + 1) : tmp.path();
     QDir().mkpath(dir);
-    // A sparse file: its bytes come from memory, so the figures are those of the transfer.
     const QString file = dir + QStringLiteral("/bench.bin");
     {
+        // Real bytes on disk, then read once: both senders then find them in the page cache.
         QFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || !f.resize(bytes)) {
+        if (!f.open(QIODevice::WriteOnly)) {
             std::fprintf(stderr, "bench_sendagent: cannot make %s\n", qPrintable(file));
             return 1;
         }
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < block.size(); ++i)
+            block[i] = char(i * 131 + i / 4099);
+        for (qint64 left = bytes; left > 0; left -= block.size())
+            f.write(block.constData(), std::min<qint64>(left, block.size()));
+        f.close();
+        if (!f.open(QIODevice::ReadOnly))
+            return 1;
+        while (!f.read(1 << 20).isEmpty()) {
+        }
     }
-    std::printf("%lld bytes on loopback, SendAgent chunks of %d KiB, socat blocks of %d KiB\n",
-                static_cast<long long>(bytes), chunkKib, chunkKib);
+    Receiver receiver;
+    const QString fileName = QFileInfo(file).fileName();
+    const qint64 header = QByteArray::number(bytes).size() + 1 + 3 + 2 + fileName.size() + 1;  // "C*\" as dest
+    std::printf("%lld bytes on loopback to one receiver, %d rounds in alternating order; SendAgent chunks and socat "
+                "blocks of %d KiB\n",
+                static_cast<long long>(bytes), rounds, chunkKib);
 
-    // SendAgent to the station stand-in, which counts the bytes and stores nothing.
-    const QString portFile = dir + QStringLiteral("/station.port");
-    QFile::remove(portFile);
-    const pid_t station = spawn({QStringLiteral(STATION_EXE), QStringLiteral("receive"), QStringLiteral("--discard"),
-                                 QStringLiteral("--once"), QStringLiteral("--port-file"), portFile},
-                                dir + QStringLiteral("/station.out"));
-    const std::optional<int> port = waitForPortFile(portFile);
-    if (!port) {
-        std::fprintf(stderr, "bench_sendagent: the station stand-in did not start\n");
-        return 1;
+    const QStringList sendAgent{
+        QStringLiteral(SENDAGENT_EXE),
+        QStringList{QStringLiteral(ROVU_SENDAGENT_TOKEN), QStringLiteral("127.0.0.1"), file, QString::number(chunkKib),
+                    QString::number(receiver.port()), dir + u'/', QString(), QStringLiteral("bench"),
+                    QStringLiteral("C:\\"), QStringLiteral("True")}
+            .join(QStringLiteral("**"))};
+    const QStringList socat{QStringLiteral("socat"), QStringLiteral("-u"), QStringLiteral("-b"),
+                            QString::number(chunkKib * 1024), QStringLiteral("OPEN:%1").arg(file),
+                            QStringLiteral("TCP:127.0.0.1:%1").arg(receiver.port())};
+    std::vector<Round> agentRounds;
+    std::vector<Round> socatRounds;
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            agentRounds.push_back(timeSender(sendAgent, receiver, bytes + header));
+            socatRounds.push_back(timeSender(socat, receiver, bytes));
+        } else {
+            socatRounds.push_back(timeSender(socat, receiver, bytes));
+            agentRounds.push_back(timeSender(sendAgent, receiver, bytes + header));
+        }
     }
-    const QString line = QStringList{QStringLiteral(ROVU_SENDAGENT_TOKEN), QStringLiteral("127.0.0.1"), file,
-                                     QString::number(chunkKib), QString::number(*port), dir + u'/', QString(),
-                                     QStringLiteral("bench"), QStringLiteral("C:\\"), QStringLiteral("True")}
-                             .join(QStringLiteral("**"));
-    QElapsedTimer clock;
-    clock.start();
-    const Child sender = reap(spawn({QStringLiteral(SENDAGENT_EXE), line}));
-    const Child receiver = reap(station);
-    const qint64 sendAgentMs = clock.elapsed();
-    report("SendAgent -> station stand-in", bytes, sendAgentMs, sender.maxRssKb,
-           exitedWell(sender) && exitedWell(receiver));
-
-    // socat between two sockets: the loopback's own speed for the same bytes.
-    const int socatPort = freePort();
-    const QString block = QString::number(chunkKib * 1024);
-    const pid_t sink = spawn({QStringLiteral("socat"), QStringLiteral("-u"), QStringLiteral("-b"), block,
-                              QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(socatPort),
-                              QStringLiteral("OPEN:/dev/null")});
-    QThread::msleep(200);
-    clock.restart();
-    const Child socatSender = reap(spawn({QStringLiteral("socat"), QStringLiteral("-u"), QStringLiteral("-b"), block,
-                                          QStringLiteral("OPEN:%1").arg(file),
-                                          QStringLiteral("TCP:127.0.0.1:%1").arg(socatPort)}));
-    const Child socatSink = reap(sink);
-    report("socat -> socat", bytes, clock.elapsed(), socatSender.maxRssKb,
-           exitedWell(socatSender) && exitedWell(socatSink));
+    report("SendAgent", bytes, agentRounds);
+    report("socat", bytes, socatRounds);
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r)
+        ratios.push_back(double(agentRounds[size_t(r)].ms) / double(std::max<qint64>(1, socatRounds[size_t(r)].ms)));
+    std::printf("SendAgent / socat time: median of the rounds %.2fx\n", median(ratios));
     return 0;
 }

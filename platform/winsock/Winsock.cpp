@@ -7,8 +7,17 @@
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QTcpServer>
+#include <QEventLoop>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <sys/socket.h>
+#include <linux/sockios.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -39,7 +48,103 @@ std::int32_t errorNumber(QAbstractSocket::SocketError error)
     throw PlatformError(number, kSource, description);
 }
 
+// Bytes the system holds for the connection that the peer has not acknowledged; -1 when the
+// descriptor is gone.
+std::int64_t unacknowledged(int fd)
+{
+    int queued = 0;
+    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0)
+        return -1;
+    return queued;
+}
+
+int g_gracefulCloses = 0;
+
+// A connection on its way out: closing it outright while the peer's bytes wait unread would
+// answer with a reset, and the system would throw away what it still had to send.
+class GracefulClose : public QObject {
+public:
+    // Takes the socket and the element's own copy of its descriptor (-1 for none).
+    GracefulClose(QTcpSocket* socket, int fdCopy, int boundMs) : m_socket(socket), m_fd(fdCopy)
+    {
+        ++g_gracefulCloses;
+        socket->setParent(this);
+        connect(socket, &QIODevice::readyRead, this, [this] { m_socket->skip(m_socket->bytesAvailable()); });
+        connect(socket, &QAbstractSocket::disconnected, this, &GracefulClose::finish);
+        connect(socket, &QAbstractSocket::errorOccurred, this, &GracefulClose::finish);
+        connect(socket, &QAbstractSocket::bytesWritten, this, &GracefulClose::shutDownWhenSent);
+        QTimer::singleShot(boundMs, this, &GracefulClose::finish);
+        socket->skip(socket->bytesAvailable());
+        shutDownWhenSent();
+    }
+    ~GracefulClose() override { --g_gracefulCloses; }
+
+private:
+    void shutDownWhenSent()
+    {
+        if (m_shutDown || m_socket->bytesToWrite() > 0)
+            return;
+        m_shutDown = true;
+        const int fd = m_fd >= 0 ? m_fd : int(m_socket->socketDescriptor());
+        if (fd < 0 || ::shutdown(fd, SHUT_WR) != 0)
+            finish();
+    }
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        deleteLater();
+    }
+
+    QTcpSocket* m_socket;
+    int m_fd;
+    bool m_shutDown = false;
+    bool m_finished = false;
+};
+
 }  // namespace
+
+bool Winsock::waitForGracefulCloses(int ms)
+{
+    if (g_gracefulCloses == 0)
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (g_gracefulCloses == 0)
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start(5);
+    loop.exec();
+    return g_gracefulCloses == 0;
+}
+
+std::int64_t Winsock::BytesInFlight() const
+{
+    if (m_inFlightAtPeerClose >= 0)
+        return m_inFlightAtPeerClose;
+    if (!m_socket)
+        return 0;
+    const std::int64_t queued = unacknowledged(m_fdCopy);
+    return m_socket->bytesToWrite() + (queued < 0 ? 0 : queued);
+}
+
+void Winsock::notePeerClose()
+{
+    if (m_inFlightAtPeerClose < 0 && m_socket) {
+        const std::int64_t queued = unacknowledged(m_fdCopy);
+        // A socket already gone cannot tell: count nothing as delivered.
+        m_inFlightAtPeerClose = queued < 0 ? std::max<std::int64_t>(1, m_socket->bytesToWrite())
+                                           : m_socket->bytesToWrite() + queued;
+    }
+}
 
 Winsock::Winsock(QObject* parent) : QObject(parent) {}
 
@@ -107,15 +212,22 @@ void Winsock::attach(QTcpSocket* socket)
     release();
     m_socket = socket;
     m_sendPending = false;
+    m_inFlightAtPeerClose = -1;
     ++m_generation;
 
     connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ClosingState)
+            notePeerClose();  // the system still knows what the peer has acknowledged
         if (state == QAbstractSocket::HostLookupState)
             m_state = ResolvingHost;
         else if (state == QAbstractSocket::ConnectingState)
             m_state = Connecting;
     });
-    connect(socket, &QAbstractSocket::connected, this, [this] {
+    connect(socket, &QAbstractSocket::connected, this, [this, socket] {
+        // A copy of the descriptor of our own: the socket closes its own the moment the peer
+        // has closed, and what the peer acknowledged must still be known then.
+        if (m_fdCopy < 0 && socket->socketDescriptor() >= 0)
+            m_fdCopy = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         m_state = Connected;
         post([this] { emit ConnectEvent(); });
     });
@@ -123,6 +235,7 @@ void Winsock::attach(QTcpSocket* socket)
     connect(socket, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { onSocketError(error); });
     connect(socket, &QAbstractSocket::disconnected, this, [this] {
+        notePeerClose();
         if (m_state != Connected)
             return;
         m_state = Closing;
@@ -136,11 +249,19 @@ void Winsock::release()
 {
     ++m_generation;
     m_sendPending = false;
+    m_inFlightAtPeerClose = -1;
     if (m_socket) {
         // Disconnect first: aborting emits the socket's signals at once.
         disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
-        m_socket->deleteLater();
+        if (m_lingerMs > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+            new GracefulClose(m_socket, m_fdCopy, m_lingerMs);
+        } else {
+            m_socket->abort();
+            m_socket->deleteLater();
+            if (m_fdCopy >= 0)
+                ::close(m_fdCopy);
+        }
+        m_fdCopy = -1;
         m_socket = nullptr;
     }
     if (m_server) {
@@ -166,6 +287,7 @@ void Winsock::onSocketError(int socketError)
 {
     const auto error = static_cast<QAbstractSocket::SocketError>(socketError);
     if (error == QAbstractSocket::RemoteHostClosedError) {
+        notePeerClose();
         // A peer's close, or its reset while we were still sending, is a close and not a failure.
         if (m_state == Connected) {
             m_state = Closing;

@@ -70,17 +70,34 @@ public:
     void SendData(const QByteArray& bytes);
     void SendData(const QString& text);
 
-    // Drops the connection or the listener at once, whatever the state; no event follows.
+    // Ends the connection or the listener at once, whatever the state; no event follows. With a
+    // linger bound, a connection is closed gracefully in the background: what was handed over
+    // still goes out, the sending side is then shut down, whatever the peer sends is read and
+    // dropped, and the socket goes when the peer closes or the bound has passed. Without one it
+    // is dropped at once.
     void Close();
+    int LingerMs() const { return m_lingerMs; }
+    void setLingerMs(int ms) { m_lingerMs = ms; }
+    // Bytes handed to SendData that the peer has not acknowledged yet (still here or in the
+    // system's buffers); kept from the moment the peer closed or reset the connection.
+    std::int64_t BytesInFlight() const;
+    // Runs events until every graceful close of the process has ended or `ms` have passed; true
+    // when none is left.
+    static bool waitForGracefulCloses(int ms);
 
     // Listening side (its own source file).
     void Listen();
+    // While held, a listening element raises no ConnectionRequestEvent: the requests wait in the
+    // system's backlog until it is released.
+    void HoldRequests(bool hold);
     // Takes over the connection of a ConnectionRequestEvent raised by a listening element.
     void Accept(std::intptr_t requestId);
     // The peer address of a request that waits for Accept(); "" for any other id.
     static QString RequestHostIP(std::intptr_t requestId);
     // All bytes received and not yet taken.
     QByteArray GetData();
+    // The same into a buffer the caller keeps, so that its memory is reused.
+    void GetData(QByteArray& into);
     std::int64_t BytesReceived() const;
 
 signals:
@@ -106,6 +123,8 @@ private:
     void post(std::function<void()> emitter);
     void onSocketError(int socketError);
     void onBytesWritten();
+    // Takes the next waiting connection and raises its request, unless one is unanswered or held.
+    void takeRequest();
 
     QTcpSocket* m_socket = nullptr;
     QTcpServer* m_server = nullptr;
@@ -116,6 +135,12 @@ private:
     // Grows with every Close() and new connection, so that events of an earlier one are dropped.
     std::uint64_t m_generation = 0;
     bool m_sendPending = false;
+    int m_lingerMs = 0;
+    bool m_holdRequests = false;
+    bool m_requestOutstanding = false;  // a raised request whose event has not run yet
+    int m_fdCopy = -1;  // a connected client's own copy of its descriptor
+    std::int64_t m_inFlightAtPeerClose = -1;
+    void notePeerClose();
 };
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -18,7 +20,7 @@ const QString kSource = QStringLiteral("Winsock");
 constexpr std::int32_t kAccessDenied = 10013;
 // Unread bytes one connection holds; beyond them the peer waits, so memory stays bounded
 // however fast stations send.
-constexpr qint64 kReadBufferBytes = qint64{256} * 1024;
+constexpr qint64 kReadBufferBytes = qint64{64} * 1024;
 constexpr int kListenBacklog = 1024;
 
 // Connections a listener announced and no element has accepted yet, by request id. A request
@@ -72,22 +74,11 @@ void Winsock::Listen()
     m_server = server;
     m_localPort = server->serverPort();
     m_state = Listening;
-
-    connect(server, &QTcpServer::newConnection, this, [this, server] {
-        while (QTcpSocket* socket = server->nextPendingConnection()) {
-            socket->setReadBufferSize(kReadBufferBytes);
-            const std::intptr_t id = ++g_lastRequestId;
-            pendingRequests().insert(id, Request{socket, socket->peerAddress().toString()});
-            QMetaObject::invokeMethod(
-                this,
-                [this, id, generation = m_generation] {
-                    if (generation == m_generation)
-                        emit ConnectionRequestEvent(id);
-                    refuse(id);
-                },
-                Qt::QueuedConnection);
-        }
-    });
+    m_requestOutstanding = false;
+    // Connections are taken from the system one at a time, each once the last request has been
+    // answered: the rest wait in the backlog rather than be taken and refused.
+    server->setMaxPendingConnections(1);
+    connect(server, &QTcpServer::newConnection, this, &Winsock::takeRequest);
     // The server stops accepting after such an error: the listener has failed.
     connect(server, &QTcpServer::acceptError, this, [this, server](QAbstractSocket::SocketError) {
         if (m_state != Listening)
@@ -96,6 +87,41 @@ void Winsock::Listen()
         const QString description = server->errorString();
         post([this, description] { emit ErrorEvent(ConnectionAborted, description); });
     });
+}
+
+void Winsock::HoldRequests(bool hold)
+{
+    m_holdRequests = hold;
+    if (!hold)
+        QMetaObject::invokeMethod(this, &Winsock::takeRequest, Qt::QueuedConnection);
+}
+
+void Winsock::takeRequest()
+{
+    if (!m_server || m_state != Listening || m_holdRequests || m_requestOutstanding)
+        return;
+    QTcpSocket* socket = m_server->nextPendingConnection();
+    if (!socket)
+        return;
+    socket->setReadBufferSize(kReadBufferBytes);
+    const std::intptr_t id = ++g_lastRequestId;
+    pendingRequests().insert(id, Request{socket, socket->peerAddress().toString()});
+    m_requestOutstanding = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, generation = m_generation] {
+            if (generation != m_generation) {
+                refuse(id);
+                return;
+            }
+            emit ConnectionRequestEvent(id);
+            refuse(id);
+            if (generation == m_generation) {
+                m_requestOutstanding = false;
+                takeRequest();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void Winsock::Accept(std::intptr_t requestId)
@@ -132,6 +158,14 @@ QString Winsock::RequestHostIP(std::intptr_t requestId)
 QByteArray Winsock::GetData()
 {
     return m_socket ? m_socket->readAll() : QByteArray();
+}
+
+void Winsock::GetData(QByteArray& into)
+{
+    const qint64 n = m_socket ? m_socket->bytesAvailable() : 0;
+    into.resize(qsizetype(n));
+    if (n > 0)
+        into.resize(qsizetype(std::max<qint64>(0, m_socket->read(into.data(), n))));
 }
 
 std::int64_t Winsock::BytesReceived() const

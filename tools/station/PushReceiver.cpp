@@ -76,6 +76,7 @@ struct PushReceiver::Push {
     std::int64_t received = 0;
     bool ended = false;
     std::int64_t budget = 0;  // bytes it may still read before the next refill, with a rate
+    std::int64_t reads = 0;
 };
 
 namespace {
@@ -146,6 +147,9 @@ void PushReceiver::onData(Push& push)
     push.budget -= block.size();
     if (block.isEmpty())
         return;
+    // A client program that answers while it receives, which the sender must never mind.
+    if (m_options.talkEvery > 0 && ++push.reads % m_options.talkEvery == 0)
+        push.socket->write("?", 1);
     if (push.ended)
         return;  // whatever follows the announced bytes is not part of the file
     if (!push.header) {

@@ -1,9 +1,10 @@
 // A stand-in for the client program of a cafe station, for demos, benchmarks and tests:
 //   station receive [--port N] [--bind ADDR|any] [--folder DIR | --discard] [--once] [--keep-open]
-//                   [--port-file FILE] [--rate KIB]
+//                   [--port-file FILE] [--rate KIB] [--talk N]
 //       takes pushes (size "," destination "<>" name ":" bytes) and stores each file in DIR;
 //       prints "listening <port>" first, then one line per push that ends; --rate reads at most
-//       KIB KiB a second per push, so that a demo's progress can be watched.
+//       KIB KiB a second per push, so that a demo's progress can be watched; --talk writes a byte
+//       back after every N reads of a push, as a client program that answers would.
 //   station upload --host H --port N --file F [--name NAME] [--chunk BYTES] [--stop-after BYTES]
 //       uploads F (size "," name ":" bytes) and waits for the receiver to close the connection.
 #include "tools/station/PushReceiver.h"
@@ -44,6 +45,7 @@ int receive(QCoreApplication& app, const QCommandLineParser& p)
     o.once = p.isSet(QStringLiteral("once"));
     o.keepOpen = p.isSet(QStringLiteral("keep-open"));
     o.rateKib = number(p, QStringLiteral("rate"), 0);
+    o.talkEvery = number(p, QStringLiteral("talk"), 0);
     if (o.folder.isEmpty() == !o.discard)
         return usage(QStringLiteral("receive wants either --folder or --discard"));
     station::PushReceiver receiver(o);
@@ -77,6 +79,7 @@ int main(int argc, char** argv)
              {"keep-open", "", "leave the connection open after the last byte"},
              {"port-file", "FILE", "also write the port listened on to FILE"},
              {"rate", "KIB", "read at most KIB KiB a second per push (receive)"},
+             {"talk", "N", "write one byte back after every N reads of a push (receive)"},
              {"host", "H", "host to upload to"},
              {"file", "F", "file to upload"},
              {"name", "NAME", "file name sent in the header"},

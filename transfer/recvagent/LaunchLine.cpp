@@ -1,6 +1,6 @@
 #include "transfer/recvagent/LaunchLine.h"
 
-#include "transfer/recvagent/LeadingNumber.h"
+#include "transfer/recvagent/RoundHalfEven.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
 #include "common/Trim.h"
@@ -14,7 +14,7 @@ namespace recvagent {
 
 std::optional<Launch> readLaunchLine(const QString& argumentText, const QString& token)
 {
-    const QStringList fields = argumentText.split(QLatin1String(texts::kLaunchSeparator));
+    const QStringList fields = argumentText.split(texts::LaunchSeparator.toString());
     if (fields.size() < 3 || common::trimBlanks(fields.at(0)) != token)
         return std::nullopt;
     Launch launch;
@@ -40,7 +40,7 @@ QString folderWithSeparator(const QString& text)
 QString saveFolderFromField(const QString& field, const QString& appFolder)
 {
     if (field.isEmpty())
-        return appFolder + QLatin1String(texts::kDefaultSaveFolder) + platform::PathSeparator;
+        return appFolder + texts::DefaultSaveFolder.toString() + platform::PathSeparator;
     return folderWithSeparator(field);
 }
 

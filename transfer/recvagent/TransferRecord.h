@@ -21,8 +21,13 @@ struct TransferRecord {
     // The header's bytes gathered so far, and whether it has been read.
     QByteArray headerBytes;
     bool headerRead = false;
-    // When the connection last delivered bytes (monotonic), for its idle time.
-    std::int64_t lastActivityMs = 0;
+    // The station's address, for the records it causes.
+    QString peer;
+    // For the time bounds (monotonic): when the connection was accepted, and the start of the
+    // current window with the count of bytes at its start.
+    std::int64_t acceptedMs = 0;
+    std::int64_t windowStartMs = 0;
+    std::int64_t windowStartReceived = 0;
 };
 
 }  // namespace recvagent

@@ -4,13 +4,18 @@
 
 #include "platform/PlatformError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace recvagent {
@@ -20,7 +25,7 @@ constexpr int kNameAttempts = 64;
 
 [[noreturn]] void fail(int error, const QString& what, const QString& path)
 {
-    throw platform::PlatformError(texts::kErrPathFileAccess, QStringLiteral("RecvAgent"),
+    throw platform::PlatformError(texts::ErrPathFileAccess, QStringLiteral("RecvAgent"),
                                   what + QStringLiteral(" ") + path + QStringLiteral(": ") +
                                       QString::fromLocal8Bit(std::strerror(error)));
 }
@@ -31,9 +36,9 @@ std::unique_ptr<UploadFile> UploadFile::create(const QString& folder, const QStr
 {
     const QString target = folder + name;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const QString temp = folder + QLatin1String(texts::kPartialPrefix) +
+        const QString temp = folder + texts::PartialPrefix.toString() +
                              QString::number(QRandomGenerator::global()->generate64(), 36) +
-                             QLatin1String(texts::kPartialSuffix);
+                             texts::PartialSuffix.toString();
         // A new file only: never an existing one, never through a link.
         const int fd = ::open(QFile::encodeName(temp).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -75,10 +80,13 @@ void UploadFile::commit()
 {
     if (m_fd < 0)
         fail(EBADF, QStringLiteral("Cannot store"), m_targetPath);
+    // On disk before it takes the name: a crash then leaves the old file or the whole new one.
+    const int synced = ::fsync(m_fd);
+    const int syncError = errno;
     const int closed = ::close(m_fd);
-    const int closeError = errno;
+    const int closeError = synced != 0 ? syncError : errno;
     m_fd = -1;
-    if (closed != 0) {
+    if (synced != 0 || closed != 0) {
         discard();
         fail(closeError, QStringLiteral("Cannot store"), m_targetPath);
     }
@@ -89,6 +97,38 @@ void UploadFile::commit()
         fail(error, QStringLiteral("Cannot store"), m_targetPath);
     }
     m_committed = true;
+    // The new name itself, too.
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_targetPath).path()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+bool UploadFile::isTemporaryName(const QString& name)
+{
+    if (!name.startsWith(texts::PartialPrefix) || !name.endsWith(texts::PartialSuffix))
+        return false;
+    const QStringView middle =
+        QStringView(name).mid(texts::PartialPrefix.size(), name.size() - texts::PartialPrefix.size() - texts::PartialSuffix.size());
+    return !middle.isEmpty() && std::all_of(middle.begin(), middle.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
+    });
+}
+
+void UploadFile::removeLeftovers(const QString& folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        // Only a plain file of this user's: never a link, never another's file.
+        const QByteArray path = QFile::encodeName(folder + name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+            ::unlink(path.constData());
+    }
 }
 
 void UploadFile::discard() noexcept

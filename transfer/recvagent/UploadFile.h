@@ -7,8 +7,9 @@
 namespace recvagent {
 
 // The file of one upload, stored atomically: its bytes go to a new temporary file in the save
-// folder, which takes the upload's name only when it is complete. Until then an existing file
-// of that name is untouched; a discarded upload leaves nothing behind. Links are never followed.
+// folder, which takes the upload's name only when it is complete and on disk. Until then an
+// existing file of that name is untouched; a discarded upload leaves nothing behind. Links are
+// never followed.
 class UploadFile {
 public:
     // Throws PlatformError when the temporary file cannot be created.
@@ -24,6 +25,11 @@ public:
     void commit();
     // Closes and deletes the temporary file; nothing else is touched.
     void discard() noexcept;
+
+    // Removes the temporary files of uploads that a killed process left in `folder`: only plain
+    // files of this user whose names are of the form this class gives them.
+    static void removeLeftovers(const QString& folder);
+    static bool isTemporaryName(const QString& name);
 
     bool committed() const { return m_committed; }
     const QString& temporaryPath() const { return m_tempPath; }

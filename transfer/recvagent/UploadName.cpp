@@ -42,7 +42,7 @@ QString nameRefusal(const QString& name, const QString& saveFolder, const QStrin
     }
     if (QFile::encodeName(name).size() > kMaxNameBytes)
         return QStringLiteral("longer than 255 bytes");
-    if (name.startsWith(QLatin1String(texts::kPartialPrefix)))
+    if (name.startsWith(texts::PartialPrefix.toString()))
         return QStringLiteral("the name of an unfinished upload");
     if (ownFiles.contains(name) && sameFolder(saveFolder, appFolder))
         return QStringLiteral("a file of the program");

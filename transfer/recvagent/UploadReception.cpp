@@ -1,11 +1,10 @@
 #include "transfer/recvagent/UploadReception.h"
 
-#include "transfer/recvagent/LeadingNumber.h"
+#include "transfer/recvagent/RoundHalfEven.h"
 #include "transfer/recvagent/UploadName.h"
 #include "transfer/recvagent/frmFileReciverLayout.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
-#include "common/Trap.h"
 #include "common/Val.h"
 #include "common/modDirectory.h"
 #include "platform/PlatformError.h"
@@ -13,9 +12,14 @@
 #include "platform/win/Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace recvagent {
 namespace {
@@ -23,9 +27,34 @@ namespace {
 constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
 constexpr qsizetype kQuotedBytes = 64;  // of a refused header, enough to recognise it in the log
 
-[[noreturn]] void refuse(int number, const char* description, const QString& detail)
+[[noreturn]] void refuse(int number, QStringView description, const QString& detail)
 {
-    throw platform::PlatformError(number, QStringLiteral("RecvAgent"), QLatin1String(description) + detail);
+    throw platform::PlatformError(number, texts::ToolLabel.toString(), description.toString() + detail);
+}
+
+// Runs one step; a failure goes to `failed` and the answer is false.
+template <class F>
+bool attempt(F&& f, const Failure& failed)
+{
+    try {
+        std::forward<F>(f)();
+        return true;
+    } catch (const platform::PlatformError& e) {
+        failed(e);
+    } catch (const std::exception& e) {
+        failed(platform::PlatformError(platform::errnum::Fail, QString(), QString::fromLocal8Bit(e.what())));
+    }
+    return false;
+}
+
+// The folder of a path by its identity where it exists, else by its spelling.
+QString identityKey(const QString& path)
+{
+    const QFileInfo info(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(info.path()).constData(), &st) == 0)
+        return QStringLiteral("%1:%2/").arg(st.st_dev).arg(st.st_ino) + info.fileName();
+    return QDir::cleanPath(path);
 }
 
 QString quoted(const QByteArray& bytes)
@@ -42,12 +71,12 @@ std::int64_t announcedSize(const QByteArray& sizeText)
 {
     const std::optional<double> number = common::leadingNumber(platform::fromAnsi(sizeText));
     if (!number)
-        refuse(texts::kErrTypeMismatch, texts::kSizeNoNumber, quoted(sizeText));
+        refuse(texts::ErrTypeMismatch, texts::SizeNoNumber, quoted(sizeText));
     const std::int64_t size = roundHalfEven(*number);
     if (size < 0)
-        refuse(texts::kErrOverflow, texts::kSizeNegative, quoted(sizeText));
+        refuse(texts::ErrOverflow, texts::SizeNegative, quoted(sizeText));
     if (size > kMaxSize)
-        refuse(texts::kErrOverflow, texts::kSizeTooLarge, quoted(sizeText));
+        refuse(texts::ErrOverflow, texts::SizeTooLarge, quoted(sizeText));
     return size;
 }
 
@@ -59,13 +88,13 @@ void openUpload(TransferRecord& slot, const QByteArray& sizeText, const QByteArr
     const QString name = lastPathComponent(platform::fromAnsi(nameText));
     const QString why = nameRefusal(name, slot.SavePath, context.appFolder, context.ownFiles);
     if (!why.isEmpty())
-        refuse(texts::kErrBadFileName, texts::kNameRefused, quoted(nameText) + QStringLiteral(" (") + why + u')');
+        refuse(texts::ErrBadFileName, texts::NameRefused, quoted(nameText) + QStringLiteral(" (") + why + u')');
 
     if (!platform::folderExists(slot.SavePath))
         common::MakeDirectory(context.window, slot.SavePath);  // records its own failure
     const QString target = slot.SavePath + name;
     if (!context.namesInUse->claim(target))
-        refuse(texts::kErrPermissionDenied, texts::kNameInUse, target);
+        refuse(texts::ErrPermissionDenied, texts::NameInUse, target);
     try {
         slot.FileNumber = UploadFile::create(slot.SavePath, name);
     } catch (...) {
@@ -96,27 +125,28 @@ BlockOutcome store(TransferRecord& slot, const char* data, qsizetype size, const
 
 bool NamesInUse::claim(const QString& path)
 {
-    const QString key = QDir::cleanPath(path);
-    if (m_paths.contains(key))
+    const QString key = identityKey(path);
+    if (m_keys.contains(key) || m_keyOfPath.contains(path))
         return false;
-    m_paths.insert(key);
+    m_keys.insert(key);
+    m_keyOfPath.insert(path, key);
     return true;
 }
 
 void NamesInUse::release(const QString& path)
 {
-    m_paths.remove(QDir::cleanPath(path));
+    m_keys.remove(m_keyOfPath.take(path));
 }
 
 BlockOutcome takeBlock(TransferRecord& slot, const QByteArray& block, const ReceptionContext& context,
-                       common::Trap& trap)
+                       const Failure& failed)
 {
     if (slot.headerRead) {
         // Bytes of a slot whose file is stored or gone are never written anywhere.
         if (!slot.FileNumber || slot.FileNumber->committed())
             return BlockOutcome::Complete;
         BlockOutcome outcome = BlockOutcome::Refused;
-        trap.step([&] { outcome = store(slot, block.constData(), block.size(), context); });
+        attempt([&] { outcome = store(slot, block.constData(), block.size(), context); }, failed);
         return outcome;
     }
 
@@ -127,11 +157,11 @@ BlockOutcome takeBlock(TransferRecord& slot, const QByteArray& block, const Rece
     const qsizetype colon = comma < 0 ? -1 : gathered.indexOf(':', comma + 1);
     const qsizetype firstColon = gathered.indexOf(':');
     BlockOutcome outcome = BlockOutcome::Refused;
-    trap.step([&] {
+    attempt([&] {
         if (firstColon >= 0 && (comma < 0 || firstColon < comma))
-            refuse(texts::kErrBadFileName, texts::kHeaderMalformed, quoted(gathered));
+            refuse(texts::ErrBadFileName, texts::HeaderMalformed, quoted(gathered));
         if ((colon < 0 && gathered.size() > layout::kMaxHeaderBytes) || colon >= layout::kMaxHeaderBytes)
-            refuse(texts::kErrBadFileName, texts::kHeaderTooLong, quoted(gathered));
+            refuse(texts::ErrBadFileName, texts::HeaderTooLong, quoted(gathered));
         if (colon < 0) {
             outcome = BlockOutcome::Continue;
             return;
@@ -139,7 +169,7 @@ BlockOutcome takeBlock(TransferRecord& slot, const QByteArray& block, const Rece
         openUpload(slot, gathered.left(comma), gathered.mid(comma + 1, colon - comma - 1), context);
         slot.headerRead = true;
         outcome = store(slot, gathered.constData() + colon + 1, gathered.size() - colon - 1, context);
-    });
+    }, failed);
     if (slot.headerRead)
         slot.headerBytes.clear();
     return outcome;

@@ -2,29 +2,35 @@
 
 #include "transfer/recvagent/TransferRecord.h"
 
+#include "platform/PlatformError.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+#include <functional>
 
-namespace common {
-class Trap;
-}
+class QWidget;
 
 namespace recvagent {
 
-// The uploads in progress by their full target path, however the folder is spelt: of two of
-// one name at once, the second stores nothing.
+// The uploads in progress by their target: the folder by its identity (device and inode), so
+// that two spellings of one folder, links included, are one; of two uploads of one name at
+// once, the second stores nothing.
 class NamesInUse {
 public:
     bool claim(const QString& path);  // false when it is taken already
     void release(const QString& path);
 
 private:
-    QSet<QString> m_paths;
+    QHash<QString, QString> m_keyOfPath;  // claimed path -> its folder's identity and the name
+    QSet<QString> m_keys;
 };
+
+// Where each failing step of a reception goes: one record for each.
+using Failure = std::function<void(const platform::PlatformError&)>;
 
 // What the reception of one connection needs beyond its slot.
 struct ReceptionContext {
@@ -41,9 +47,9 @@ enum class BlockOutcome {
 };
 
 // Takes one block of a connection: gathers and reads its header, then stores the bytes that
-// follow, never more than announced. Failures write one record through `trap`.
+// follow, never more than announced. Each failing step goes to `failed`.
 BlockOutcome takeBlock(TransferRecord& slot, const QByteArray& block, const ReceptionContext& context,
-                       common::Trap& trap);
+                       const Failure& failed);
 
 // Ends the slot's upload: an unfinished file is deleted, its name freed, the record reset.
 void endTransfer(TransferRecord& slot, NamesInUse& namesInUse);

@@ -22,17 +22,21 @@
 
 namespace recvagent {
 
-QString launchToken()
+QString LaunchToken()
 {
     return QStringLiteral(ROVU_RECVAGENT_TOKEN);
 }
 
-frmFileReciver::frmFileReciver(frmFileReciverOptions options) : m_options(std::move(options))
+frmFileReciver::frmFileReciver(frmFileReciverServices services) : m_services(std::move(services))
 {
-    if (!m_options.exitProcess)
-        m_options.exitProcess = [] { common::GetExitCurrentProcessX(); };
-    if (!m_options.peerAddress)
-        m_options.peerAddress = &platform::Winsock::RequestHostIP;
+    if (m_services.token.isEmpty())
+        m_services.token = LaunchToken();
+    if (!m_services.clock)
+        m_services.clock = &platform::systemClock();
+    if (!m_services.exitProcess)
+        m_services.exitProcess = [] { common::GetExitCurrentProcessX(); };
+    if (!m_services.peerAddress)
+        m_services.peerAddress = &platform::Winsock::RequestHostIP;
 
     setObjectName(QStringLiteral("frmFileReciver"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
@@ -46,7 +50,7 @@ frmFileReciver::frmFileReciver(frmFileReciverOptions options) : m_options(std::m
     Timer1.setInterval(layout::kTimer1Ms);
     tmrCheckForChanges.setInterval(layout::kCheckForChangesMs);
     tmrListen.setInterval(layout::kListenRetryMs);
-    tmrIdle.setInterval(layout::kIdleCheckMs);
+    tmrIdle.setInterval(m_services.boundsCheckMs);
     connect(&Timer1, &QTimer::timeout, this, &frmFileReciver::Timer1_Timer);
     connect(&tmrCheckForChanges, &QTimer::timeout, this, &frmFileReciver::tmrCheckForChanges_Timer);
     connect(&tmrListen, &QTimer::timeout, this, &frmFileReciver::tmrListen_Timer);
@@ -62,36 +66,44 @@ frmFileReciver::~frmFileReciver()
 
 bool frmFileReciver::Form_Load(const QString& argumentText)
 {
-    m_instance = std::make_unique<platform::InstanceLock>(m_options.instanceLockName);
-    if (!m_instance->acquired())
+    m_instanceLock = std::make_unique<platform::InstanceLock>(texts::InstanceLockName.toString());
+    // Only a lock that another process holds means another copy; one that cannot be made at all
+    // is recorded once the log is known, and the start goes on.
+    if (!m_instanceLock->acquired() && !m_instanceLock->unavailable())
         return false;
     if (common::trimBlanks(argumentText).isEmpty())
         return false;
     RemoveFromTaskList();
-    const std::optional<Launch> launch = readLaunchLine(argumentText, m_options.token);
+    const std::optional<Launch> launch = readLaunchLine(argumentText, m_services.token);
     if (!launch)
         return false;
 
-    common::setLogTool(QLatin1String(texts::kToolLabel));
-    m_appFolder = m_options.appFolder.isEmpty() ? common::appPath() : m_options.appFolder;
+    common::setLogTool(texts::ToolLabel.toString());
+    m_appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder;
     common::setLogFolder(m_appFolder);
+    m_throttle.emplace(m_services.clock, m_services.logQuietMs,
+                       [this](const Record& r) { logRecord(r.procName, r.number, r.description); });
     m_reception.window = this;
     m_reception.appFolder = m_appFolder;
-    m_reception.ownFiles = {QLatin1String(texts::kChangeFileName), QLatin1String(texts::kLogFileName),
+    m_reception.ownFiles = {texts::ChangeFileName.toString(), texts::LogFileName.toString(),
                             QFileInfo(QCoreApplication::applicationFilePath()).fileName()};
     m_reception.namesInUse = &m_namesInUse;
 
-    common::Trap trap{QLatin1String(texts::kFormLoad), QLatin1String(texts::kClassLabel)};
+    common::Trap trap{texts::FormLoad.toString(), texts::ClassLabel.toString()};
+    if (m_instanceLock->unavailable())
+        trap.step([&] { throw m_instanceLock->failure(); });
     trap.step([&] { m_saveFolder = saveFolderFromField(launch->saveField, m_appFolder); });
+    // What a killed run left of its unfinished uploads here goes.
+    trap.step([&] { UploadFile::removeLeftovers(m_saveFolder); });
     // A folder change written before the start is not applied.
     trap.step([&] {
-        const QString changeFile = m_appFolder + QLatin1String(texts::kChangeFileName);
+        const QString changeFile = m_appFolder + texts::ChangeFileName.toString();
         if (platform::fileExists(changeFile) && !QFile::remove(changeFile))
-            throw platform::PlatformError(texts::kErrPathFileAccess, QLatin1String(texts::kToolLabel),
+            throw platform::PlatformError(texts::ErrPathFileAccess, texts::ToolLabel.toString(),
                                           QStringLiteral("Cannot delete ") + changeFile);
     });
     m_port = launch->port;
-    startListening(texts::kFormLoad);
+    startListening(texts::FormLoad);
 
     Timer1.start();
     tmrCheckForChanges.start();
@@ -127,7 +139,7 @@ void frmFileReciver::Form_QueryUnload()
 
 void frmFileReciver::Form_Unload()
 {
-    m_options.exitProcess();
+    m_services.exitProcess();
 }
 
 void frmFileReciver::closeEvent(QCloseEvent* event)
@@ -137,10 +149,19 @@ void frmFileReciver::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void frmFileReciver::logRecord(const char* procName, std::int32_t number, const QString& description) const
+void frmFileReciver::logRecord(QStringView procName, std::int32_t number, const QString& description) const
 {
-    common::WriteErrorLog(number, QLatin1String(texts::kToolLabel), description, QLatin1String(procName),
-                          QLatin1String(texts::kClassLabel));
+    common::WriteErrorLog(number, texts::ToolLabel.toString(), description, procName.toString(),
+                          texts::ClassLabel.toString());
+}
+
+void frmFileReciver::peerRecord(const QString& peer, QStringView procName, std::int32_t number,
+                                const QString& description)
+{
+    if (m_throttle)
+        m_throttle->record(peer, Record{procName.toString(), number, description});
+    else
+        logRecord(procName, number, description);
 }
 
 }  // namespace recvagent

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "transfer/recvagent/RecordThrottle.h"
 #include "transfer/recvagent/TransferRecord.h"
 #include "transfer/recvagent/UploadReception.h"
+#include "transfer/recvagent/frmFileReciverLayout.h"
 
 #include "platform/win/Clock.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -22,16 +26,24 @@ class Winsock;
 namespace recvagent {
 
 // The token the server passes first on RecvAgent's launch line (a build setting).
-QString launchToken();
+QString LaunchToken();
 
 // What the window would otherwise take from the machine; tests replace parts of it.
-struct frmFileReciverOptions {
-    QString token = launchToken();
-    QString appFolder;                                        // "" is the program's folder
-    QString instanceLockName = QStringLiteral("RecvAgent");
-    const platform::Clock* clock = &platform::systemClock();  // for the idle times
-    std::function<void()> exitProcess;                        // unset: the immediate exit
-    std::function<QString(std::intptr_t)> peerAddress;        // unset: the request's own address
+struct frmFileReciverServices {
+    QString token;                                      // default: LaunchToken()
+    QString appFolder;                                  // default: the program's folder
+    const platform::Clock* clock = nullptr;             // default: the system's; for the time bounds
+    std::function<void()> exitProcess;                  // default: the immediate exit
+    std::function<QString(std::intptr_t)> peerAddress;  // default: the request's own address
+    // Bounds of the connections: a header must be complete this long after the connection;
+    // afterwards each window must bring the bytes (or all that is left, when less); the log
+    // takes a record of one kind from one peer at most once per quiet time.
+    int maxSlots = layout::kMaxSlots;
+    std::int64_t headerDeadlineMs = layout::kHeaderDeadlineMs;
+    std::int64_t progressWindowMs = layout::kProgressWindowMs;
+    std::int64_t progressBytes = layout::kProgressBytes;
+    int boundsCheckMs = layout::kBoundsCheckMs;
+    std::int64_t logQuietMs = layout::kLogQuietMs;
 };
 
 // The hidden window of RecvAgent: listens on the launch line's port, gives every station's
@@ -39,7 +51,7 @@ struct frmFileReciverOptions {
 class frmFileReciver : public QWidget {
     Q_OBJECT
 public:
-    explicit frmFileReciver(frmFileReciverOptions options = {});
+    explicit frmFileReciver(frmFileReciverServices services = {});
     ~frmFileReciver() override;
 
     // The whole start-up; false when the program is to end at once, silently.
@@ -55,7 +67,7 @@ public:
     void tmrCheckForChanges_Timer();
     // Listens again after a failed listen or an error on the listener.
     void tmrListen_Timer();
-    // Ends connections that have sent nothing for too long.
+    // Ends connections that exceed their time bounds; writes what the log left out.
     void tmrIdle_Timer();
 
     void Form_QueryUnload();
@@ -75,11 +87,17 @@ protected:
 private:
     void RemoveFromTaskList();
     platform::Winsock* createSocket();
-    bool startListening(const char* procName);
-    void logRecord(const char* procName, std::int32_t number, const QString& description) const;
+    bool startListening(QStringView procName);
+    // The first closed slot, or 0 when a new one would be needed.
+    int freeSlot() const;
+    // Holds the listener's requests while every slot is busy and none can be made.
+    void updateRequestHold();
+    void logRecord(QStringView procName, std::int32_t number, const QString& description) const;
+    // A record caused by a peer: through the throttle.
+    void peerRecord(const QString& peer, QStringView procName, std::int32_t number, const QString& description);
 
-    frmFileReciverOptions m_options;
-    std::unique_ptr<platform::InstanceLock> m_instance;
+    frmFileReciverServices m_services;
+    std::unique_ptr<platform::InstanceLock> m_instanceLock;
 
     // Controls.
     std::vector<platform::Winsock*> m_sockets;  // SckReceiveFile; 0 is the listener
@@ -95,11 +113,13 @@ private:
     QString changeText;
     NamesInUse m_namesInUse;
     ReceptionContext m_reception;
+    std::optional<RecordThrottle> m_throttle;
+    QByteArray m_block;  // the read buffer, one for every slot
     std::int64_t m_port = 0;
-    int m_changeWaitTicks = 0;       // ticks the change file has lacked its end marker
+    int m_changeWaitTicks = 0;  // ticks the change file has lacked its end marker
     bool m_listenFailureLogged = false;
-    bool m_slotsFullLogged = false;
     bool m_deleteFailureLogged = false;
+    bool m_holding = false;
 };
 
 }  // namespace recvagent

@@ -20,26 +20,26 @@ namespace {
 // The server is still writing a file that has a start marker and no end marker after it.
 bool unfinished(const QString& text)
 {
-    const qsizetype open = text.indexOf(QLatin1String(texts::kChangeStartMarker));
+    const qsizetype open = text.indexOf(texts::ChangeStartMarker.toString());
     return open >= 0 &&
-           text.indexOf(QLatin1String(texts::kChangeEndMarker), open + qsizetype(qstrlen(texts::kChangeStartMarker))) < 0;
+           text.indexOf(texts::ChangeEndMarker.toString(), open + texts::ChangeStartMarker.size()) < 0;
 }
 
 }  // namespace
 
 void frmFileReciver::tmrCheckForChanges_Timer()
 {
-    const QString path = m_appFolder + QLatin1String(texts::kChangeFileName);
+    const QString path = m_appFolder + texts::ChangeFileName.toString();
     if (!platform::fileExists(path)) {
         m_changeWaitTicks = 0;
         m_deleteFailureLogged = false;
         return;
     }
-    common::Trap trap{QLatin1String(texts::kCheckForChanges), QLatin1String(texts::kClassLabel)};
+    common::Trap trap{texts::CheckForChanges.toString(), texts::ClassLabel.toString()};
     const bool read = trap.step([&] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw platform::PlatformError(texts::kErrPathFileAccess, QLatin1String(texts::kToolLabel),
+            throw platform::PlatformError(texts::ErrPathFileAccess, texts::ToolLabel.toString(),
                                           file.errorString() + QStringLiteral(": ") + path);
         changeText = platform::fromAnsi(file.readAll());
     });
@@ -47,14 +47,14 @@ void frmFileReciver::tmrCheckForChanges_Timer()
     if (read && unfinished(changeText)) {
         if (++m_changeWaitTicks <= layout::kChangeFilePatienceTicks)
             return;  // read again at the next tick
-        logRecord(texts::kCheckForChanges, texts::kErrPathFileAccess,
-                  QLatin1String(texts::kChangeUnfinished) + path);
+        logRecord(texts::CheckForChanges, texts::ErrPathFileAccess,
+                  texts::ChangeUnfinished.toString() + path);
     }
     m_changeWaitTicks = 0;
 
     if (read && common::trimBlanks(changeText).size() >= 2) {
-        changeText = common::InStrBetween(changeText, QLatin1String(texts::kChangeStartMarker),
-                                          QLatin1String(texts::kChangeEndMarker), 1, 0);
+        changeText = common::InStrBetween(changeText, texts::ChangeStartMarker.toString(),
+                                          texts::ChangeEndMarker.toString(), 1, 0);
         if (!common::trimBlanks(changeText).isEmpty())
             m_saveFolder = folderWithSeparator(changeText);
     }
@@ -64,7 +64,7 @@ void frmFileReciver::tmrCheckForChanges_Timer()
         m_deleteFailureLogged = false;
     } else if (!m_deleteFailureLogged) {
         m_deleteFailureLogged = true;
-        logRecord(texts::kCheckForChanges, texts::kErrPathFileAccess, QStringLiteral("Cannot delete ") + path);
+        logRecord(texts::CheckForChanges, texts::ErrPathFileAccess, QStringLiteral("Cannot delete ") + path);
     }
 }
 

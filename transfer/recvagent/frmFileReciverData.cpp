@@ -3,7 +3,6 @@
 
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
-#include "common/Trap.h"
 #include "platform/winsock/Winsock.h"
 
 namespace recvagent {
@@ -12,14 +11,15 @@ void frmFileReciver::SckReceiveFile_DataArrival(int index, std::int64_t /*bytesT
 {
     if (index <= 0)
         return;
-    common::Trap trap{QLatin1String(texts::kDataArrival), QLatin1String(texts::kClassLabel)};
-    QByteArray block;
-    trap.step([&] { block = m_sockets.at(size_t(index))->GetData(); });
-    if (block.isEmpty())
+    m_sockets.at(size_t(index))->GetData(m_block);
+    if (m_block.isEmpty())
         return;
     TransferRecord& transfer = m_transfers.at(size_t(index));
-    transfer.lastActivityMs = m_options.clock->monotonicMs();
-    if (takeBlock(transfer, block, m_reception, trap) != BlockOutcome::Continue)
+    const QString peer = transfer.peer;
+    const Failure failed = [this, &peer](const platform::PlatformError& e) {
+        peerRecord(peer, texts::DataArrival, e.number(), e.description());
+    };
+    if (takeBlock(transfer, m_block, m_reception, failed) != BlockOutcome::Continue)
         SckReceiveFile_Close(index);
 }
 

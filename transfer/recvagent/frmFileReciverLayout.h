@@ -8,15 +8,19 @@ namespace recvagent::layout {
 inline constexpr int kTimer1Ms = 100;
 inline constexpr int kCheckForChangesMs = 1000;
 inline constexpr int kListenRetryMs = 3000;
-inline constexpr int kIdleCheckMs = 1000;
 
 // Transfer slots at once, besides the listener.
 inline constexpr int kMaxSlots = 256;
 // An upload header longer than this is refused.
 inline constexpr std::int64_t kMaxHeaderBytes = 4096;
-// Silence that ends a connection: before its header, and once it is receiving.
-inline constexpr std::int64_t kHeaderIdleMs = 30000;
-inline constexpr std::int64_t kDataIdleMs = 120000;
+// A connection's header must be complete this long after it was accepted; afterwards, every
+// window must bring this many bytes, or all that is left when less.
+inline constexpr std::int64_t kHeaderDeadlineMs = 30000;
+inline constexpr std::int64_t kProgressWindowMs = 120000;
+inline constexpr std::int64_t kProgressBytes = 16 * 1024;
+inline constexpr int kBoundsCheckMs = 1000;
+// Records of one kind from one peer: at most one in this time.
+inline constexpr std::int64_t kLogQuietMs = 60000;
 // Ticks a change file without its end marker is kept for the server to finish it.
 inline constexpr int kChangeFilePatienceTicks = 5;
 

@@ -11,6 +11,8 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace recvagent {
 
 platform::Winsock* frmFileReciver::createSocket()
@@ -41,7 +43,7 @@ int frmFileReciver::socketState(int index) const
     return m_sockets.at(size_t(index))->State();
 }
 
-bool frmFileReciver::startListening(const char* procName)
+bool frmFileReciver::startListening(QStringView procName)
 {
     platform::Winsock& listener = *m_sockets.at(0);
     bool listening = false;
@@ -70,30 +72,43 @@ bool frmFileReciver::startListening(const char* procName)
 
 void frmFileReciver::tmrListen_Timer()
 {
-    startListening(texts::kListenRetry);
+    startListening(texts::ListenRetry);
+}
+
+int frmFileReciver::freeSlot() const
+{
+    for (size_t i = 1; i < m_sockets.size(); ++i) {
+        if (m_sockets[i]->State() == platform::Winsock::Closed)
+            return int(i);
+    }
+    return 0;
+}
+
+void frmFileReciver::updateRequestHold()
+{
+    const bool full = freeSlot() == 0 && slotCount() >= m_services.maxSlots;
+    if (full == m_holding)
+        return;
+    m_holding = full;
+    m_sockets.at(0)->HoldRequests(full);
+    if (full)
+        peerRecord(QString(), texts::ConnectionRequest, texts::ErrRefused,
+                   texts::SlotsFull.toString() + QString::number(m_services.maxSlots));
 }
 
 void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr_t requestID)
 {
     // Requests this handler does not accept are refused when it returns.
-    const QString peer = m_options.peerAddress(requestID);
+    const QString peer = m_services.peerAddress(requestID);
     if (!isAllowedPeer(QHostAddress(peer))) {
-        logRecord(texts::kConnectionRequest, texts::kErrRefused, QLatin1String(texts::kPeerRefused) + peer);
+        peerRecord(peer, texts::ConnectionRequest, texts::ErrRefused, texts::PeerRefused.toString() + peer);
         return;
     }
 
-    int slot = 0;
-    for (size_t i = 1; i < m_sockets.size() && slot == 0; ++i) {
-        if (m_sockets[i]->State() == platform::Winsock::Closed)
-            slot = int(i);
-    }
+    int slot = freeSlot();
     if (slot == 0) {
-        if (slotCount() >= layout::kMaxSlots) {
-            if (!m_slotsFullLogged)
-                logRecord(texts::kConnectionRequest, texts::kErrRefused,
-                          QLatin1String(texts::kSlotsFull) + QString::number(layout::kMaxSlots) +
-                              QStringLiteral(" (") + peer + u')');
-            m_slotsFullLogged = true;
+        if (slotCount() >= m_services.maxSlots) {
+            updateRequestHold();  // not reached while the hold works: the request waits no longer
             return;
         }
         createSocket();
@@ -104,9 +119,11 @@ void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr
     transfer = TransferRecord{};
     // A later change of the save folder does not move an upload already accepted.
     transfer.SavePath = m_saveFolder;
-    transfer.lastActivityMs = m_options.clock->monotonicMs();
-    common::Trap trap{QLatin1String(texts::kConnectionRequest), QLatin1String(texts::kClassLabel)};
+    transfer.peer = peer;
+    transfer.acceptedMs = transfer.windowStartMs = m_services.clock->monotonicMs();
+    common::Trap trap{texts::ConnectionRequest.toString(), texts::ClassLabel.toString()};
     trap.step([&] { m_sockets[size_t(slot)]->Accept(requestID); });
+    updateRequestHold();
 }
 
 void frmFileReciver::SckReceiveFile_Close(int index)
@@ -117,8 +134,8 @@ void frmFileReciver::SckReceiveFile_Close(int index)
     } catch (...) {
     }
     endTransfer(m_transfers.at(size_t(index)), m_namesInUse);
-    if (index > 0)
-        m_slotsFullLogged = false;
+    if (index > 0 && m_holding)
+        updateRequestHold();
 }
 
 void frmFileReciver::SckReceiveFile_Error(int index, std::int32_t number, const QString& description)
@@ -128,26 +145,40 @@ void frmFileReciver::SckReceiveFile_Error(int index, std::int32_t number, const 
         return;
     // The listener failed: serve again as soon as it can listen.
     if (!m_listenFailureLogged)
-        logRecord("SckReceiveFile_Error", number, description);
+        logRecord(texts::SocketError, number, description);
     m_listenFailureLogged = true;
     tmrListen.start();
 }
 
 void frmFileReciver::tmrIdle_Timer()
 {
-    const std::int64_t now = m_options.clock->monotonicMs();
+    const std::int64_t now = m_services.clock->monotonicMs();
     for (size_t i = 1; i < m_sockets.size(); ++i) {
         if (m_sockets[i]->State() == platform::Winsock::Closed)
             continue;
-        const TransferRecord& transfer = m_transfers[i];
-        const std::int64_t limit = transfer.headerRead ? layout::kDataIdleMs : layout::kHeaderIdleMs;
-        if (now - transfer.lastActivityMs < limit)
-            continue;
-        logRecord(texts::kIdleCheck, texts::kErrTimeout,
-                  transfer.headerRead ? QLatin1String(texts::kIdleData) + transfer.SavePath + transfer.FileName
-                                      : QLatin1String(texts::kIdleHeader) + QStringLiteral("slot %1").arg(i));
+        TransferRecord& transfer = m_transfers[i];
+        if (!transfer.headerRead) {
+            // The time since the connection counts, not the gaps between its bytes.
+            if (now - transfer.acceptedMs < m_services.headerDeadlineMs)
+                continue;
+            peerRecord(transfer.peer, texts::IdleCheck, texts::ErrTimeout, texts::IdleHeader.toString() + transfer.peer);
+        } else {
+            if (now - transfer.windowStartMs < m_services.progressWindowMs)
+                continue;
+            const std::int64_t brought = transfer.Received - transfer.windowStartReceived;
+            const std::int64_t left = transfer.FileSize - transfer.windowStartReceived;
+            if (brought >= std::min(m_services.progressBytes, left)) {
+                transfer.windowStartMs = now;
+                transfer.windowStartReceived = transfer.Received;
+                continue;
+            }
+            peerRecord(transfer.peer, texts::IdleCheck, texts::ErrTimeout,
+                       texts::SlowData.toString() + transfer.SavePath + transfer.FileName);
+        }
         SckReceiveFile_Close(int(i));
     }
+    if (m_throttle)
+        m_throttle->tick();
 }
 
 }  // namespace recvagent

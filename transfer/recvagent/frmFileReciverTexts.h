@@ -1,51 +1,56 @@
 #pragma once
 
+#include <QStringView>
+
 // Every text of RecvAgent: names of its files, its log labels and what its records say.
 namespace recvagent::texts {
 
-inline constexpr const char* kToolLabel = "RecvAgent";
-inline constexpr const char* kClassLabel = "Form | frmFileReciver";
-inline constexpr const char* kInstanceLockName = "RecvAgent";
+inline constexpr QStringView ToolLabel = u"RecvAgent";
+inline constexpr QStringView ClassLabel = u"Form | frmFileReciver";
+inline constexpr QStringView InstanceLockName = u"RecvAgent";
 
-inline constexpr const char* kLaunchSeparator = "*";
-inline constexpr const char* kDefaultSaveFolder = "RecvFiles";
-inline constexpr const char* kChangeFileName = "RecvDir.dll";
-inline constexpr const char* kLogFileName = "ErrLog.vtxlog";
-inline constexpr const char* kChangeStartMarker = "*b*";
-inline constexpr const char* kChangeEndMarker = "*e*";
+inline constexpr QStringView LaunchSeparator = u"*";
+inline constexpr QStringView DefaultSaveFolder = u"RecvFiles";
+inline constexpr QStringView ChangeFileName = u"RecvDir.dll";
+inline constexpr QStringView LogFileName = u"ErrLog.vtxlog";
+inline constexpr QStringView ChangeStartMarker = u"*b*";
+inline constexpr QStringView ChangeEndMarker = u"*e*";
 // An upload's bytes wait under this prefix in its save folder until they are complete.
-inline constexpr const char* kPartialPrefix = ".RecvAgent-";
-inline constexpr const char* kPartialSuffix = ".part";
+inline constexpr QStringView PartialPrefix = u".RecvAgent-";
+inline constexpr QStringView PartialSuffix = u".part";
 
 // Procedure names of the records.
-inline constexpr const char* kFormLoad = "Form_Load";
-inline constexpr const char* kConnectionRequest = "SckReceiveFile_ConnectionRequest";
-inline constexpr const char* kDataArrival = "SckReceiveFile_DataArrival";
-inline constexpr const char* kCheckForChanges = "tmrCheckForChanges_Timer";
-inline constexpr const char* kListenRetry = "tmrListen_Timer";
-inline constexpr const char* kIdleCheck = "tmrIdle_Timer";
+inline constexpr QStringView FormLoad = u"Form_Load";
+inline constexpr QStringView ConnectionRequest = u"SckReceiveFile_ConnectionRequest";
+inline constexpr QStringView DataArrival = u"SckReceiveFile_DataArrival";
+inline constexpr QStringView SocketError = u"SckReceiveFile_Error";
+inline constexpr QStringView CheckForChanges = u"tmrCheckForChanges_Timer";
+inline constexpr QStringView ListenRetry = u"tmrListen_Timer";
+inline constexpr QStringView IdleCheck = u"tmrIdle_Timer";
 
 // Error numbers of the records, as the run time numbered such failures.
-inline constexpr int kErrOverflow = 6;
-inline constexpr int kErrTypeMismatch = 13;
-inline constexpr int kErrBadFileName = 52;
-inline constexpr int kErrPermissionDenied = 70;
-inline constexpr int kErrPathFileAccess = 75;
-inline constexpr int kErrTimeout = 10060;
-inline constexpr int kErrRefused = 10061;
+inline constexpr int ErrOverflow = 6;
+inline constexpr int ErrTypeMismatch = 13;
+inline constexpr int ErrBadFileName = 52;
+inline constexpr int ErrPermissionDenied = 70;
+inline constexpr int ErrPathFileAccess = 75;
+inline constexpr int ErrTimeout = 10060;
+inline constexpr int ErrRefused = 10061;
 
 // Descriptions; an argument follows each.
-inline constexpr const char* kHeaderTooLong = "The upload header did not end within the first bytes: ";
-inline constexpr const char* kHeaderMalformed = "The upload header holds no size before its name: ";
-inline constexpr const char* kSizeNoNumber = "The announced size is no number: ";
-inline constexpr const char* kSizeNegative = "The announced size is negative: ";
-inline constexpr const char* kSizeTooLarge = "The announced size is beyond 2147483647 bytes: ";
-inline constexpr const char* kNameRefused = "The file name cannot be stored: ";
-inline constexpr const char* kNameInUse = "Another upload of this name is running: ";
-inline constexpr const char* kPeerRefused = "Connection refused from an address outside the allowed networks: ";
-inline constexpr const char* kSlotsFull = "Connection refused: every transfer slot is busy, at most ";
-inline constexpr const char* kIdleHeader = "No upload header arrived in time from ";
-inline constexpr const char* kIdleData = "The upload stopped sending: ";
-inline constexpr const char* kChangeUnfinished = "The change file has no end marker: ";
+inline constexpr QStringView HeaderTooLong = u"The upload header did not end within the first bytes: ";
+inline constexpr QStringView HeaderMalformed = u"The upload header holds no size before its name: ";
+inline constexpr QStringView SizeNoNumber = u"The announced size is no number: ";
+inline constexpr QStringView SizeNegative = u"The announced size is negative: ";
+inline constexpr QStringView SizeTooLarge = u"The announced size is beyond 2147483647 bytes: ";
+inline constexpr QStringView NameRefused = u"The file name cannot be stored: ";
+inline constexpr QStringView NameInUse = u"Another upload of this name is running: ";
+inline constexpr QStringView PeerRefused = u"Connection refused from an address outside the allowed networks: ";
+inline constexpr QStringView SlotsFull = u"Every transfer slot is busy; further connections wait: at most ";
+inline constexpr QStringView IdleHeader = u"No complete upload header arrived in time from ";
+inline constexpr QStringView SlowData = u"The upload brought too few bytes in time: ";
+inline constexpr QStringView ChangeUnfinished = u"The change file has no end marker: ";
+// Appended to a record that stands for others of its kind left out since the last one.
+inline constexpr QStringView LeftOut = u" (%1 more of this kind left out since the last record)";
 
 }  // namespace recvagent::texts

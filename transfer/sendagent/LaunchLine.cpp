@@ -3,6 +3,8 @@
 #include "common/Trim.h"
 #include "platform/PlatformError.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 
@@ -41,11 +43,11 @@ bool toBoolean(const QString& text)
         return true;
     if (t.compare(u"False", Qt::CaseInsensitive) == 0)
         return false;
-    bool ok = false;
-    const double n = t.toDouble(&ok);
-    if (!ok)
+    // A number in decimal notation; "nan", "inf" and the like are words, not numbers.
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    if (!number.match(t).hasMatch())
         throw platform::PlatformError(kTypeMismatch, QStringLiteral("SendAgent"), QStringLiteral("Type mismatch"));
-    return n != 0;
+    return t.toDouble() != 0;
 }
 
 }  // namespace sendagent

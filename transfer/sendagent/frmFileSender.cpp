@@ -1,6 +1,7 @@
 #include "transfer/sendagent/frmFileSender.h"
 
 #include "transfer/sendagent/LaunchLine.h"
+#include "transfer/sendagent/ProgressBarPalette.h"
 #include "transfer/sendagent/frmFileSenderLayout.h"
 #include "transfer/sendagent/frmFileSenderTexts.h"
 
@@ -112,6 +113,7 @@ void frmFileSender::createControls()
     PB->setRange(0, 100);
     PB->setTextVisible(true);
     PB->setAlignment(Qt::AlignCenter);
+    PB->setPalette(readableProgressPalette(palette()));
     m_pbRefresh = new QTimer(this);
     m_pbRefresh->setSingleShot(true);
     connect(m_pbRefresh, &QTimer::timeout, this, &frmFileSender::showProgress);
@@ -129,6 +131,10 @@ void frmFileSender::createControls()
 
     SckSendFile = new platform::Winsock(this);
     SckSendFile->setObjectName(QStringLiteral("SckSendFile"));
+    SckSendFile->setLingerMs(kLingerMs);
+    m_deliveryCheck = new QTimer(this);
+    m_deliveryCheck->setSingleShot(true);
+    connect(m_deliveryCheck, &QTimer::timeout, this, &frmFileSender::deliveryCheck);
 
     QWidget::setTabOrder(chkClose, btnCancel);
     QWidget::setTabOrder(btnCancel, btnSend);
@@ -195,6 +201,7 @@ void frmFileSender::applySkinAndCentre()
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
     common::loadSkinStyle(SkinFramework1, skinFolder, themeName, trap);
     common::applySkin(SkinFramework1, this, trap);
+    PB->setPalette(readableProgressPalette(palette()));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
@@ -218,9 +225,14 @@ void frmFileSender::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A delivered file's connection closes gracefully: ending at once could reset it while the
+    // station still takes the last bytes.
+    const bool delivered = successFlag;
     tmrCalcSpeed->stop();
     Form_QueryUnload();
     hide();
+    if (delivered)
+        platform::Winsock::waitForGracefulCloses(kLingerMs + kLingerMs / 10);
     m_ended = true;
     m_services.endProgram();
 }

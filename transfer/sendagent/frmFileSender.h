@@ -136,6 +136,15 @@ private:
     // The bar's text and value; `now` false lets the bar show them with the next refresh.
     void setProgress(const QString& text, int value, bool now = true);
     void showProgress();
+    // The end of a transfer whose bytes have all been handed over: a success once the station
+    // has acknowledged every one, asked for on a timer.
+    bool stationHasEverything() const;
+    void awaitDelivery();
+    void deliveryCheck();
+    void stopAwaitingDelivery();
+    void succeed();
+    // The connection closed by the sender itself (a cancel, a failure), never a success.
+    void closeOurselves();
     // Bytes read from the file so far.
     std::int32_t filePosition() const;
     void closeFile();
@@ -157,6 +166,14 @@ private:
     std::uint64_t m_cancels = 0;  // counts cancels, so SendFile sees one that came during its pump
     bool m_unloaded = false;
     bool m_ended = false;
+    // The close of a connection waits this long for the station to close its side.
+    static constexpr int kLingerMs = 10000;
+    static constexpr int kFirstDeliveryCheckMs = 1;
+    static constexpr int kLastDeliveryCheckMs = 50;
+    QTimer* m_deliveryCheck = nullptr;
+    bool m_awaitingDelivery = false;
+    bool m_deliveredAtClose = false;  // the station had every byte when the connection closed
+    bool m_closingOurselves = false;
 };
 
 }  // namespace sendagent

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace sendagent {
 namespace {
 
@@ -35,6 +37,7 @@ constexpr std::uint8_t kPacingEvents = 150;
 void frmFileSender::SendFile(const QString& path)
 {
     common::Trap trap(QStringLiteral("SendFile"), kClassLabel);
+    stopAwaitingDelivery();
     m_connecting = true;
     const std::uint64_t cancelsBefore = m_cancels;
     trap.step([&] { SckSendFile->Close(); });
@@ -47,6 +50,7 @@ void frmFileSender::SendFile(const QString& path)
     cancelFlag = false;
     m_headerSent = false;
     m_handed = 0;
+    m_deliveredAtClose = false;
     tskBarMan.setProgressValue(0);
     tskBarMan.setProgressState(platform::TaskbarProgress::Normal);
     SckSendFile->setRemoteHost(remoteHost);
@@ -123,10 +127,52 @@ void frmFileSender::SckSendFile_SendComplete()
 
     if (SckSendFile->State() == platform::Winsock::Connected && fileNo > 0) {
         GetSendingFile();
-    } else if (m_headerSent && m_handed == fileLen && !cancelFlag && !errorFlag && !successFlag) {
-        // The connection went after the last byte was handed over: that is a success.
-        ResetAttr(2);
+    } else if (stationHasEverything() && !cancelFlag && !errorFlag && !successFlag) {
+        // The connection went after the station had taken the last byte: that is a success.
+        succeed();
     }
+}
+
+bool frmFileSender::stationHasEverything() const
+{
+    if (!m_headerSent || m_handed != fileLen)
+        return false;
+    if (SckSendFile->State() == platform::Winsock::Closed)
+        return m_deliveredAtClose;
+    return SckSendFile->BytesInFlight() == 0;
+}
+
+void frmFileSender::awaitDelivery()
+{
+    m_awaitingDelivery = true;
+    m_deliveryCheck->start(kFirstDeliveryCheckMs);
+}
+
+void frmFileSender::deliveryCheck()
+{
+    if (!m_awaitingDelivery || m_ended)
+        return;
+    if (stationHasEverything()) {
+        succeed();
+        return;
+    }
+    // A station that reads slowly is asked less often.
+    m_deliveryCheck->start(std::min(m_deliveryCheck->interval() * 2, kLastDeliveryCheckMs));
+}
+
+void frmFileSender::stopAwaitingDelivery()
+{
+    m_awaitingDelivery = false;
+    m_deliveryCheck->stop();
+}
+
+void frmFileSender::succeed()
+{
+    stopAwaitingDelivery();
+    closeFile();
+    successFlag = true;
+    lblUpSizeV->setText(common::ParseSize(fileLen));
+    ResetAttr(2);
 }
 
 void frmFileSender::GetSendingFile()
@@ -134,14 +180,14 @@ void frmFileSender::GetSendingFile()
     common::Trap trap(QStringLiteral("GetSendingFile"), kClassLabel);
     const std::int32_t position = filePosition();
     if (position >= fileLen) {
-        closeFile();
         if (m_handed != fileLen) {
+            closeFile();
             endAsFailure(false);  // some bytes never reached the socket
             return;
         }
-        successFlag = true;
-        lblUpSizeV->setText(common::ParseSize(fileLen));
-        ResetAttr(2);
+        // Handed over is not yet received: it is a success once the station has every byte.
+        if (!m_awaitingDelivery)
+            awaitDelivery();
         return;
     }
     const std::int32_t n = lngMIN(fileLen - position, chunkSize);
@@ -168,15 +214,30 @@ void frmFileSender::GetSendingFile()
 void frmFileSender::SckSendFile_Close()
 {
     common::Trap trap(QStringLiteral("SckSendFile_Close"), kClassLabel);
+    const bool byStation = !m_closingOurselves;
+    // What the station acknowledged is known only while the socket is there.
+    if (SckSendFile->State() != platform::Winsock::Closed)
+        m_deliveredAtClose = stationHasEverything();
+    const bool delivered = byStation && m_deliveredAtClose;
+    stopAwaitingDelivery();
     closeFile();
     trap.step([&] { SckSendFile->Close(); });
     statusWord = texts::WordClosed.toString();
+    if (delivered && !cancelFlag && !errorFlag && !successFlag)
+        succeed();
+}
+
+void frmFileSender::closeOurselves()
+{
+    m_closingOurselves = true;
+    SckSendFile_Close();
+    m_closingOurselves = false;
 }
 
 void frmFileSender::CancelSending()
 {
     ++m_cancels;
-    SckSendFile_Close();
+    closeOurselves();
     successFlag = false;
     cancelFlag = true;
     btnSend->setText(texts::Send.toString());
@@ -197,7 +258,7 @@ void frmFileSender::SckSendFile_Error(std::int32_t, const QString&)
 
 void frmFileSender::endAsFailure(bool atOnce)
 {
-    SckSendFile_Close();
+    closeOurselves();
     errorFlag = true;
     tskBarMan.setProgressState(platform::TaskbarProgress::Error);
     m_connecting = false;

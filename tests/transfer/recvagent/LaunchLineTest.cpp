@@ -1,5 +1,5 @@
 #include "transfer/recvagent/LaunchLine.h"
-#include "transfer/recvagent/LeadingNumber.h"
+#include "transfer/recvagent/RoundHalfEven.h"
 
 #include "common/Val.h"
 

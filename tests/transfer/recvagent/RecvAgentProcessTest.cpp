@@ -1,6 +1,7 @@
 // The built RecvAgent as a process: its launch line, one copy at a time, and a close from outside.
 #include "support/Eventually.h"
 #include "support/ProcessSignals.h"
+#include "support/RuntimeFolderTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,19 @@ namespace {
 
 constexpr int kWaitMs = 15000;
 
-class RecvAgentProcess : public ::testing::Test {
+// The lock of every copy started here lies in the test's own runtime folder, which they inherit.
+class RecvAgentProcess : public testsupport::RuntimeFolderTest {
 protected:
     void SetUp() override
     {
+        RuntimeFolderTest::SetUp();
         folder = dir.path() + "/Rovu/RecvAgent/";
         QDir().mkpath(folder);
         exe = folder + "RecvAgent";
         ASSERT_TRUE(QFile::copy(QStringLiteral(RECVAGENT_EXE), exe));
         save = dir.path() + "/uploads/";
-        QDir().mkpath(dir.path() + "/run");
         env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
         // A port that was free a moment ago.
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));

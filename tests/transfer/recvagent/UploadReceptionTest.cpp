@@ -1,7 +1,7 @@
 // One connection's bytes as the slot takes them, block by block, without a socket.
 #include "transfer/recvagent/UploadReception.h"
 
-#include "common/Trap.h"
+#include "common/ErrorLog.h"
 #include "support/LogFolderTest.h"
 #include "RecvTestFiles.h"
 
@@ -42,10 +42,13 @@ protected:
     // Feeds the blocks in order; the outcome of the last one taken (reading stops at the end).
     BlockOutcome feed(recvagent::TransferRecord& slot, const std::vector<QByteArray>& blocks)
     {
-        common::Trap trap("SckReceiveFile_DataArrival", "Form | frmFileReciver");
+        const recvagent::Failure failed = [](const platform::PlatformError& e) {
+            common::WriteErrorLog(e.number(), e.source(), e.description(), "SckReceiveFile_DataArrival",
+                                  "Form | frmFileReciver");
+        };
         BlockOutcome outcome = BlockOutcome::Continue;
         for (const QByteArray& block : blocks) {
-            outcome = recvagent::takeBlock(slot, block, context, trap);
+            outcome = recvagent::takeBlock(slot, block, context, failed);
             if (outcome != BlockOutcome::Continue)
                 break;
         }

@@ -3,8 +3,11 @@
 
 #include "platform/winsock/Winsock.h"
 #include "support/FakeClock.h"
-#include "support/LogFolderTest.h"
+#include "support/LogReader.h"
+#include "support/RuntimeFolderTest.h"
+#include "common/ErrorLog.h"
 #include "RecvTestFiles.h"
+#include "support/Eventually.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QUuid>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -27,23 +30,32 @@ using recvtest::entries;
 using recvtest::readFile;
 using recvtest::writeFile;
 
-class RecvForm : public testsupport::LogFolderTest {
+// Its lock in a runtime folder of its own, its log in a folder of its own.
+class RecvForm : public testsupport::RuntimeFolderTest {
 protected:
     void SetUp() override
     {
-        LogFolderTest::SetUp();
+        RuntimeFolderTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        common::setLogFolder(m_dir.path() + u'/');
         app = m_dir.path() + "/";
         save = app + "save/";
-        options.appFolder = app;
-        options.instanceLockName = "RecvAgentTest-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        options.clock = &clock;
-        options.exitProcess = [this] { ++exits; };
+        services.appFolder = app;
+        services.clock = &clock;
+        services.exitProcess = [this] { ++exits; };
     }
+    void TearDown() override
+    {
+        common::setLogFolder(QString());
+        RuntimeFolderTest::TearDown();
+    }
+
+    QList<testsupport::LogRecord> records() const { return testsupport::readErrorLog(common::logFilePath()); }
 
     // A window started with the token, `port` and the save folder.
     std::unique_ptr<frmFileReciver> start(const QString& port = "0", const QString& folder = QString())
     {
-        auto form = std::make_unique<frmFileReciver>(options);
+        auto form = std::make_unique<frmFileReciver>(services);
         const QString line = "VTX RECV AGNT*" + port + "*" + (folder.isNull() ? save : folder);
         EXPECT_TRUE(form->Form_Load(line));
         return form;
@@ -103,18 +115,19 @@ protected:
     QString app;
     QString save;
     testsupport::FakeClock clock;
-    recvagent::frmFileReciverOptions options;
+    QTemporaryDir m_dir;
+    recvagent::frmFileReciverServices services;
     int exits = 0;
 };
 
 TEST_F(RecvForm, EndsSilentlyOnABadLaunchLineOrASecondCopy)
 {
     for (const char* line : {"", "   ", "VTX RECV AGNT*5000", "VTX-RECV-AGNT*0*/tmp", "vtx recv agnt*0*/tmp"}) {
-        frmFileReciver form(options);
+        frmFileReciver form(services);
         EXPECT_FALSE(form.Form_Load(QString::fromLatin1(line))) << line;
     }
     auto first = start();
-    frmFileReciver second(options);
+    frmFileReciver second(services);
     EXPECT_FALSE(second.Form_Load("VTX RECV AGNT*0*" + save));
     EXPECT_GT(first->listeningPort(), 0);
     EXPECT_TRUE(records().isEmpty());
@@ -123,7 +136,7 @@ TEST_F(RecvForm, EndsSilentlyOnABadLaunchLineOrASecondCopy)
 TEST_F(RecvForm, StartsWithItsDefaultsAndIgnoresAnOldChangeFile)
 {
     writeFile(app + "RecvDir.dll", "*b*/elsewhere*e*");
-    frmFileReciver form(options);
+    frmFileReciver form(services);
     ASSERT_TRUE(form.Form_Load("  VTX RECV AGNT  *not a number*  "));
     EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
     EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
@@ -229,6 +242,7 @@ TEST_F(RecvForm, TheSecondUploadOfANameStoresNothing)
 
 TEST_F(RecvForm, ChecksTheAnnouncedSize)
 {
+    services.logQuietMs = 0;  // every refusal is written, however close they come
     auto form = start();
     struct Case {
         QByteArray wire;
@@ -254,7 +268,7 @@ TEST_F(RecvForm, ChecksTheAnnouncedSize)
 
 TEST_F(RecvForm, RefusesPeersOutsideTheAllowedNetworks)
 {
-    options.peerAddress = [](std::intptr_t) { return QStringLiteral("203.0.113.9"); };
+    services.peerAddress = [](std::intptr_t) { return QStringLiteral("203.0.113.9"); };
     auto form = start();
     uploadWhole(form->listeningPort(), "2,x:ab");
     EXPECT_EQ(form->slotCount(), 0);
@@ -333,31 +347,24 @@ TEST_F(RecvForm, EndsConnectionsThatFallSilent)
     EXPECT_TRUE(records().at(1).errDescription.contains("stalled"));
 }
 
-TEST_F(RecvForm, RefusesConnectionsBeyondTheSlotCap)
+TEST_F(RecvForm, AtTheSlotCapFurtherConnectionsWaitTheirTurn)
 {
     auto form = start();
     std::vector<Station> stations;
-    for (int i = 0; i < 257; ++i) {
-        auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
-        stations.push_back(std::move(s));
-    }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::count_if(stations.begin(), stations.end(), [](const Station& s) {
-                       return s->state() == QAbstractSocket::UnconnectedState;
-                   }) == 1 &&
-                   form->slotCount() == 256;
-        },
-        kWaitMs));
+    for (int i = 0; i < 256; ++i)
+        stations.push_back(connectTo(form->listeningPort()));
+    ASSERT_TRUE(testsupport::eventually([&] { return form->slotCount() == 256; }, kWaitMs));
+    // The next one is not taken, nor refused: it waits in the backlog with its upload.
+    auto late = connectTo(form->listeningPort());
+    send(*late, "1,late:!");
+    QTest::qWait(300);
+    EXPECT_EQ(late->state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(QFileInfo::exists(save + "late"));
     ASSERT_EQ(records().size(), 1);
     EXPECT_TRUE(records().at(0).errDescription.contains("256"));
 
-    // A slot that ends makes room again.
+    // A slot that ends makes room for it.
     stations[0]->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->socketState(1) == platform::Winsock::Closed; }, kWaitMs));
-    auto late = connectTo(form->listeningPort());
-    send(*late, "1,late:!");
     EXPECT_TRUE(endedByReceiver(*late));
     EXPECT_EQ(readFile(save + "late"), "!");
     EXPECT_EQ(form->slotCount(), 256);

@@ -87,11 +87,11 @@ TEST(LaunchLine, NumbersAreReadAndRoundedAsTheRunTimeDoes)
 
 TEST(LaunchLine, HiddenModeField)
 {
-    for (const char* yes : {"True", "true", "TRUE", "1", "-1", "2.5"})
+    for (const char* yes : {"True", "true", "TRUE", "1", "-1", "2.5", " 1e3 ", ".5"})
         EXPECT_TRUE(toBoolean(QString::fromLatin1(yes))) << yes;
-    for (const char* no : {"False", "false", "0"})
+    for (const char* no : {"False", "false", "0", "-0.0"})
         EXPECT_FALSE(toBoolean(QString::fromLatin1(no))) << no;
-    for (const char* neither : {"", "yes", "Truee", "1x"})
+    for (const char* neither : {"", "yes", "Truee", "1x", "nan", "NaN", "inf", "-Infinity", "0x1", "1e", "."})
         EXPECT_THROW(toBoolean(QString::fromLatin1(neither)), platform::PlatformError) << neither;
 }
 

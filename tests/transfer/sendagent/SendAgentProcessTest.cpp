@@ -62,6 +62,36 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    // Pushes a file of `size` bytes to the station stand-in, which must store it whole.
+    void deliver(const QString& name, qsizetype size, const QString& hidden, const QStringList& stationOptions)
+    {
+        const QString store = m_dir.filePath(QStringLiteral("store-%1-%2").arg(hidden, name));
+        ASSERT_TRUE(QDir().mkpath(store));
+        const QString portFile = store + QStringLiteral(".port");
+        QProcess station;
+        station.start(kStation, QStringList{QStringLiteral("receive"), QStringLiteral("--folder"), store,
+                                            QStringLiteral("--once"), QStringLiteral("--port-file"), portFile} +
+                                    stationOptions);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(portFile) && QFile(portFile).size() > 0; }));
+        QFile pf(portFile);
+        ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
+        const int port = pf.readAll().trimmed().toInt();
+
+        const QString path = file(name, size);
+        EXPECT_EQ(run({line(kToken, port, path, hidden)}), 0);
+        // The station may have ended while SendAgent still ran, and waitForFinished() answers false
+        // for a process whose end was already seen.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return station.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(station.exitCode(), 0);
+        const QByteArray said = station.readAllStandardOutput();
+        EXPECT_TRUE(said.contains(QStringLiteral("stored %1 %2 bytes dest=C*\\In\\").arg(name).arg(size).toUtf8()))
+            << said.toStdString();
+        QFile stored(store + u'/' + name);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(stored.readAll() == testsupport::fileBytes(size));
+        QFile::remove(path);
+    }
+
     QTemporaryDir m_dir;
     QString m_exe;
 };
@@ -70,25 +100,20 @@ TEST_F(Process, DeliversAFileByteForByteToTheStationStandIn)
 {
     for (const char* hidden : {"False", "True"}) {
         SCOPED_TRACE(hidden);
-        const QString store = m_dir.filePath(QStringLiteral("store-%1").arg(QLatin1String(hidden)));
-        ASSERT_TRUE(QDir().mkpath(store));
-        const QString portFile = store + QStringLiteral(".port");
-        QProcess station;
-        station.start(kStation, {QStringLiteral("receive"), QStringLiteral("--folder"), store, QStringLiteral("--once"),
-                                 QStringLiteral("--port-file"), portFile});
-        ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(portFile) && QFile(portFile).size() > 0; }));
-        QFile pf(portFile);
-        ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
-        const int port = pf.readAll().trimmed().toInt();
+        deliver(QStringLiteral("photo 1.jpg"), 3 * 1024 * 1024 + 17, QString::fromLatin1(hidden), {});
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("ErrLog.vtxlog"))));
+}
 
-        const QString path = file(QStringLiteral("photo 1.jpg"), 3 * 1024 * 1024 + 17);
-        EXPECT_EQ(run({line(kToken, port, path, QString::fromLatin1(hidden))}), 0);
-        ASSERT_TRUE(station.waitForFinished(10000));
-        EXPECT_EQ(station.exitCode(), 0);
-        EXPECT_TRUE(station.readAllStandardOutput().contains("stored photo 1.jpg 3145745 bytes dest=C*\\In\\"));
-        QFile stored(store + QStringLiteral("/photo 1.jpg"));
-        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-        EXPECT_EQ(stored.readAll(), testsupport::fileBytes(3 * 1024 * 1024 + 17));
+// A station that answers while it receives: closing the connection while its bytes wait unread
+// would reset it and lose the tail of the file that was still on its way.
+TEST_F(Process, AStationThatWritesBackStillReceivesEveryByte)
+{
+    // A station that reads at its own pace keeps megabytes in the system's buffers at the end.
+    for (const char* hidden : {"False", "True"}) {
+        SCOPED_TRACE(hidden);
+        deliver(QStringLiteral("talk-%1.bin").arg(QLatin1String(hidden)), 6 * 1024 * 1024, QString::fromLatin1(hidden),
+                {QStringLiteral("--talk"), QStringLiteral("1"), QStringLiteral("--rate"), QStringLiteral("8192")});
     }
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("ErrLog.vtxlog"))));
 }

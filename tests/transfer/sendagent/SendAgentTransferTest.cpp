@@ -69,12 +69,14 @@ TEST_F(Transfer, ChunkSizesFollowTheKibField)
                          [&] { shown << form->pbText(); });
         ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Succeeded; }, 10000));
 
-        // After each send-complete event the bar shows how far the file has gone: one chunk further.
+        // After each send-complete event the bar shows how far the file has gone: one chunk further;
+        // the last one leaves it there until the station has taken every byte.
         QStringList expected;
         for (int pos = 2 * c.chunk; pos - c.chunk < 10000; pos += c.chunk)
             expected << sendagent::percentText(std::min(pos, 10000) / 10000.0);
-        expected << str(texts::FullPercent);
+        expected << (expected.isEmpty() ? str(texts::ZeroPercent) : expected.last());
         EXPECT_EQ(shown, expected);
+        EXPECT_EQ(form->pbText(), str(texts::FullPercent));
         ASSERT_TRUE(st.waitForBytes(0, 10000 + 11));
         EXPECT_EQ(st.connections[0]->data, header(10000, "<>ten.bin") + fileBytes(10000));
         EXPECT_FALSE(form->ended());

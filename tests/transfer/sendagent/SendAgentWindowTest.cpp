@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
 namespace texts = sendagent::texts;
 
 namespace {
@@ -131,6 +136,75 @@ TEST_F(Window, TheButtonsDuringATransfer)
         }
         held.resume();  // the close queues behind the bytes held back
         EXPECT_TRUE(held.waitForPeerClose(0));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The best contrast of the text against its background, over the given pixels: the background
+// is their most frequent colour; -1 when too few pixels lie there to tell.
+double textContrast(const std::vector<QRgb>& pixels)
+{
+    if (pixels.size() < 40)
+        return -1;
+    std::map<QRgb, int> counts;
+    for (const QRgb p : pixels)
+        ++counts[p];
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    double best = 1;
+    for (const QRgb p : pixels)
+        best = std::max(best, contrast(p, background));
+    return best;
+}
+
+TEST_F(Window, TheProgressTextReadsOverTheFilledAndTheUnfilledPart)
+{
+    Launch l;
+    auto form = start(l);
+    form->show();
+    for (const int value : {0, 30, 50, 100}) {
+        const QString text = value == 0 ? texts::ZeroPercent.toString() : QStringLiteral("%1.00%").arg(value);
+        SCOPED_TRACE(text.toStdString());
+        form->PB->setValue(value);
+        form->PB->setFormat(text);
+        const QImage grab = form->grab().toImage();
+        // Where the text stands: centred, inside the frame; the fill grows from the right.
+        const QRect bar = form->PB->geometry().adjusted(3, 4, -3, -4);
+        const int width = QFontMetrics(form->PB->font()).horizontalAdvance(text);
+        const QRect box(bar.center().x() - width / 2 - 2, bar.top(), width + 4, bar.height());
+        const int fillFrom = form->PB->geometry().right() - form->PB->width() * value / 100;
+        std::vector<QRgb> filled, unfilled;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                (x > fillFrom + 2 ? filled : x < fillFrom - 2 ? unfilled : filled).push_back(grab.pixel(x, y));
+        }
+        const double overFill = textContrast(filled);
+        const double overGroove = textContrast(unfilled);
+        EXPECT_TRUE(overFill >= 0 || overGroove >= 0);
+        if (overFill >= 0) {
+            EXPECT_GE(overFill, 4.5) << "over the filled part";
+        }
+        if (overGroove >= 0) {
+            EXPECT_GE(overGroove, 4.5) << "over the unfilled part";
+        }
     }
 }
 

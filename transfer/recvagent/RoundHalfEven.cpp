@@ -1,4 +1,4 @@
-#include "transfer/recvagent/LeadingNumber.h"
+#include "transfer/recvagent/RoundHalfEven.h"
 
 #include <cmath>
 #include <limits>
