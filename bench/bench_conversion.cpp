@@ -5,8 +5,10 @@
 // are the copy's own. Last, the column probe's cost with a kept connection and when every open
 // keys the file anew, and so the share of the run that the kept connections save.
 //
-//   bench_conversion [--big-rows N] [--guests N] [--rows N]
+//   bench_conversion [--big-rows N] [--guests N] [--rows N] [--rounds N]
 //   bench_conversion --total 1000000      the big table sized so that the database holds N rows
+// The run and the two copies take turns for a number of rounds (3 by default); each is reported
+// by its best round, so that other work on the machine slows the figures less.
 #include "converter/core/RovuDatabase.h"
 #include "converter/core/frmMain.h"
 #include "converter/tables/ConverterTable.h"
@@ -25,6 +27,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -104,6 +107,7 @@ int main(int argc, char** argv)
     // tblAppInfo's one row, the guests and seven tables of `rows` beside the big table.
     const int total = argValue(args, QStringLiteral("--total"), 0);
     const int bigRows = total > 0 ? total - 1 - guests - 7 * rows : argValue(args, QStringLiteral("--big-rows"), 100000);
+    const int rounds = std::max(1, argValue(args, QStringLiteral("--rounds"), 3));
 
     QTemporaryDir tmp;
     const QString server = tmp.path() + QStringLiteral("/Rovu/");
@@ -139,10 +143,12 @@ int main(int argc, char** argv)
 
     const long rssBefore = peakRssKb();
     QElapsedTimer timer;
-    timer.start();
-    window.btnOk_Click();
-    const double runSeconds = seconds(timer);
-    const long rssAfter = peakRssKb();
+    const auto runOnce = [&] {
+        designedPauses = 0;
+        timer.restart();
+        window.btnOk_Click();
+        return seconds(timer);
+    };
 
     QStringList presentColumns;  // per table of the converters, the old table's columns
     QList<QStringList> oldColumnsOf;
@@ -159,56 +165,72 @@ int main(int argc, char** argv)
     // all in one transaction.
     const QString baselineDb = server + QStringLiteral("baseline.vdb");
     sampledb::createSampleDatabase(baselineDb, currentOptions);
-    platform::ado::Connection c;
-    openWithOld(c, baselineDb, oldDb);
-    timer.restart();
-    c.BeginTrans();
-    qsizetype n = 0;
-    for (const converter::TableSpec* spec : converter::allTableSpecs()) {
-        const QString cols = listedColumns(*spec, oldColumnsOf[n++]);
-        const QString table = spec->table.toString();
-        c.Execute(QStringLiteral("DELETE FROM ") + table);
-        c.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM old.%1").arg(table, cols));
-    }
-    c.CommitTrans();
-    const double bulkSeconds = seconds(timer);
-    c.Close();
+    const auto bulkOnce = [&] {
+        platform::ado::Connection c;
+        openWithOld(c, baselineDb, oldDb);
+        timer.restart();
+        c.BeginTrans();
+        qsizetype n = 0;
+        for (const converter::TableSpec* spec : converter::allTableSpecs()) {
+            const QString cols = listedColumns(*spec, oldColumnsOf[n++]);
+            const QString table = spec->table.toString();
+            c.Execute(QStringLiteral("DELETE FROM ") + table);
+            c.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM old.%1").arg(table, cols));
+        }
+        c.CommitTrans();
+        const double s = seconds(timer);
+        c.Close();
+        return s;
+    };
 
     // The same work in SQL: per table its row count read first, then one transaction that
     // empties it and writes every row with the copied columns and the defaults.
     const QString sameWorkDb = server + QStringLiteral("samework.vdb");
     sampledb::createSampleDatabase(sameWorkDb, currentOptions);
-    platform::ado::Connection w;
-    openWithOld(w, sameWorkDb, oldDb);
-    timer.restart();
-    n = 0;
-    for (const converter::TableSpec* spec : converter::allTableSpecs()) {
-        const QStringList& present = oldColumnsOf[n++];
-        const QString table = spec->table.toString();
-        QStringList targets;
-        QStringList sources;
-        for (const converter::ColumnSpec& col : spec->columns) {
-            const QString name = col.name.toString();
-            const QString source = present.contains(name) ? name : defaultSql(col, window.Stamps, present);
-            if (source.isEmpty())
+    const auto sameWorkOnce = [&] {
+        platform::ado::Connection w;
+        openWithOld(w, sameWorkDb, oldDb);
+        timer.restart();
+        qsizetype n = 0;
+        for (const converter::TableSpec* spec : converter::allTableSpecs()) {
+            const QStringList& present = oldColumnsOf[n++];
+            const QString table = spec->table.toString();
+            QStringList targets;
+            QStringList sources;
+            for (const converter::ColumnSpec& col : spec->columns) {
+                const QString name = col.name.toString();
+                const QString source = present.contains(name) ? name : defaultSql(col, window.Stamps, present);
+                if (source.isEmpty())
+                    continue;
+                targets << name;
+                sources << source;
+            }
+            platform::ado::Recordset count;
+            count.Open(QStringLiteral("SELECT COUNT(*) AS n FROM old.") + table, w);
+            const bool hasRows = count.fields()(QStringLiteral("n")).Value().toInt32() > 0;
+            count.Close();
+            if (!hasRows)
                 continue;
-            targets << name;
-            sources << source;
+            w.BeginTrans();
+            w.Execute(QStringLiteral("DELETE FROM ") + table);
+            w.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM old.%1")
+                          .arg(table, targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", "))));
+            w.CommitTrans();
         }
-        platform::ado::Recordset count;
-        count.Open(QStringLiteral("SELECT COUNT(*) AS n FROM old.") + table, w);
-        const bool hasRows = count.fields()(QStringLiteral("n")).Value().toInt32() > 0;
-        count.Close();
-        if (!hasRows)
-            continue;
-        w.BeginTrans();
-        w.Execute(QStringLiteral("DELETE FROM ") + table);
-        w.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM old.%1")
-                      .arg(table, targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", "))));
-        w.CommitTrans();
+        const double s = seconds(timer);
+        w.Close();
+        return s;
+    };
+
+    double runSeconds = 1e300;
+    double bulkSeconds = 1e300;
+    double sameWorkSeconds = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        runSeconds = std::min(runSeconds, runOnce());
+        bulkSeconds = std::min(bulkSeconds, bulkOnce());
+        sameWorkSeconds = std::min(sameWorkSeconds, sameWorkOnce());
     }
-    const double sameWorkSeconds = seconds(timer);
-    w.Close();
+    const long rssAfter = peakRssKb();
 
     // The run's probes: one per column of every table it converted, and the version's.
     int runProbes = 1;
@@ -230,13 +252,14 @@ int main(int argc, char** argv)
     const double freshProbe = probeSeconds(false);
 
     const auto perSecond = [&](double s) { return static_cast<double>(oldRows) / s; };
+    std::printf("best of %d rounds\n", rounds);
     std::printf("conversion run: %.3f s for %lld rows = %.0f rows/s (designed pauses of %.1f s not slept)\n",
                 runSeconds, oldRows, perSecond(runSeconds), designedPauses);
     std::printf("plain SQL bulk copy: %.3f s = %.0f rows/s\n", bulkSeconds, perSecond(bulkSeconds));
     std::printf("same-work SQL copy: %.3f s = %.0f rows/s\n", sameWorkSeconds, perSecond(sameWorkSeconds));
     std::printf("ratio: the run takes %.2f times the plain bulk copy and %.2f times the same-work SQL copy\n",
                 runSeconds / bulkSeconds, runSeconds / sameWorkSeconds);
-    std::printf("peak resident memory: %ld KB before the run, %ld KB after\n", rssBefore, rssAfter);
+    std::printf("peak resident memory: %ld KB before the first run, %ld KB after the last\n", rssBefore, rssAfter);
     std::printf("column probe: %.3f ms with a kept connection, %.3f ms opening anew; the run's %d probes: %.3f s "
                 "against %.3f s, %.1f%% of the run\n",
                 keptProbe * 1e3, freshProbe * 1e3, runProbes, keptProbe * runProbes, freshProbe * runProbes,

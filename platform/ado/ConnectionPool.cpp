@@ -174,7 +174,7 @@ private:
         if (!m_timer) {
             m_timer = new QTimer(app);  // goes with the application
             m_timer->setInterval(kSweepInterval);
-            QObject::connect(m_timer, &QTimer::timeout, [this] { sweep(); });
+            QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { sweep(); });
         }
         if (!m_timer->isActive())
             m_timer->start();

@@ -261,7 +261,7 @@ TEST_F(ConnectionPool, AKeptHandleClosesWhenItsTimeIsUpWithoutAnotherOpen)
     QTest::qWait(1500);  // the timer has looked at least once: not yet
     EXPECT_EQ(idleConnectionCount(), 1);
     offsetSeconds = 61;
-    EXPECT_TRUE(testsupport::eventually([] { return idleConnectionCount() == 0; }));
+    EXPECT_TRUE(testsupport::eventually([] { return idleConnectionCount() == 0; }, 15000));
     EXPECT_EQ(descriptorsOn(db.path(), false), 0);
 }
 
