@@ -5,6 +5,7 @@
 #include "utilities/vtxstartup/frmMain.h"
 
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -20,6 +21,8 @@ void drive()
              [] { return demodrive::window<frmMain>()->lbl1->text().endsWith(QStringLiteral(" 1 Seconds")); },
              [] {
                  demodrive::say(QStringLiteral("VtxStartUp: ") + demodrive::window<frmMain>()->lbl1->text());
+                 // Painted before the picture is taken; the last tick is most of a second away.
+                 QTest::qWait(300);
                  demodrive::screenshot();
              }},
         },
