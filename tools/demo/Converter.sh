@@ -1,4 +1,4 @@
 # The database converter in the demo server folder (sourced by tools/run.sh).
-build_targets DrevikDadirRovuDBConverter make_sample_db
+build_targets DrevikDadirRovuDBConverter ConverterDemoDrive make_sample_db
 "$top/tools/make-demo.sh" "$build" "$demo"
-run_window Converter "$demo/Rovu/Converter/DrevikDadirRovuDBConverter"
+run_driven Converter "$demo/Rovu/Converter/DrevikDadirRovuDBConverter"

@@ -9,7 +9,7 @@ build_targets make_sample_db
 "$top/tools/make-demo.sh" "$build" "$demo"
 cmake -S "$top" -B "$news_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DROVU_NEWS_HOST="127.0.0.1:$news_port" >/dev/null
-cmake --build "$news_build" --parallel --target NewsBoard
+cmake --build "$news_build" --parallel --target NewsBoard NewsBoardDemoDrive
 cp -f -- "$news_build/agents/newsboard/NewsBoard" "$demo/Rovu/NewsBoard"
 news_token="$(sed -n 's/^ROVU_NEWSBOARD_TOKEN:STRING=//p' "$news_build/CMakeCache.txt")"
 
@@ -23,4 +23,4 @@ for _ in $(seq 50); do
 done
 
 echo "NewsBoard runs in $demo/Rovu; it ends when you close it or create $demo/Rovu/BoardEnd.dll"
-run_window NewsBoard "$demo/Rovu/NewsBoard" "$news_token"
+driver_build="$news_build" run_driven NewsBoard "$demo/Rovu/NewsBoard" "$news_token"

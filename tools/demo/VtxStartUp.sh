@@ -2,7 +2,7 @@
 # at the top of the screen, then starts the stand-in server program beside it and ends.
 #   tools/run.sh VtxStartUp            with the stand-in "Drevik Dadir Rovu.exe"
 #   tools/run.sh VtxStartUp missing    without it: one record in Resource/ErrLog.vtxlog
-build_targets VtxStartUp make_sample_db
+build_targets VtxStartUp VtxStartUpDemoDrive make_sample_db
 "$top/tools/make-demo.sh" "$build" "$demo"
 rovu="$demo/Rovu"
 cp -f -- "$build/utilities/vtxstartup/VtxStartUp" "$rovu/VtxStartUp"
@@ -27,7 +27,7 @@ SH
 fi
 
 echo "VtxStartUp counts down 30 seconds in a strip at the top of the screen, then starts $server"
-run_window VtxStartUp "$rovu/VtxStartUp" "$token"
+run_driven VtxStartUp "$rovu/VtxStartUp" "$token"
 if [ -f "$started" ]; then
     cat -- "$started"
 else

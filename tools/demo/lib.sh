@@ -26,3 +26,33 @@ run_window() {
         wait "$pid"
     ' run_window "$shot" "$@"
 }
+
+# Runs a window program for its demo. With a display it is the program itself, for the user to
+# try. Without one, nobody can see or close the window: on a virtual display (xvfb-run) the
+# program's own main built with a demo driver (tools/demo/driver, target <name>DemoDrive) does the
+# demo's job through the window, writes demo/<name>.png when the result shows, prints what the
+# window shows and closes it; the program then ends as a close ends it, and so does this, with the
+# program's exit code. Bounded: a driver that waits too long gives up (exit code 3, 124 past the
+# time limit). The driver comes from $build, or from $driver_build where a demo builds the program
+# in a folder of its own.
+# run_driven <name> <program> [args...]
+run_driven() {
+    local name="$1" program="$2"
+    shift 2
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        "$program" "$@"
+        return
+    fi
+    local shot="$demo/$name.png"
+    # Beside the program, so that its folder, and with it its log and files, are the program's own.
+    local drive
+    drive="$(dirname -- "$program")/.$(basename -- "$program")-demo-drive"
+    cp -f -- "${driver_build:-$build}/tools/demo/driver/${name}DemoDrive" "$drive"
+    rm -f -- "$shot"
+    echo "No display: $name runs on a virtual display (xvfb-run), its demo job done through its window"
+    local rc=0
+    ROVU_DEMO_SHOT="$shot" xvfb-run -a -s "-screen 0 1280x800x24" timeout 150 "$drive" "$@" || rc=$?
+    rm -f -- "$drive"
+    echo "$name ended with exit code $rc"
+    return "$rc"
+}

@@ -1,0 +1,48 @@
+// NewsBoard's demo job: the news list as the first refresh loads it.
+#include "DemoDrive.h"
+
+#include "agents/newsboard/StringGrid.h"
+#include "agents/newsboard/frmMain.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using newsboard::frmMain;
+
+QString statusText(frmMain* w)
+{
+    return w->StatusPanel ? w->StatusPanel->text().trimmed() : QString();
+}
+
+void drive()
+{
+    demodrive::runSteps({
+        {QStringLiteral("the news list"),
+         [] {
+             frmMain* w = demodrive::window<frmMain>();
+             // Loaded: rows and an enabled list, or a failure in the status line.
+             return w && w->isVisible() &&
+                    ((w->GW->isEnabled() && w->GW->rowCountWithHeader() > 2) || !statusText(w).isEmpty());
+         },
+         [] {
+             frmMain* w = demodrive::window<frmMain>();
+             newsboard::StringGrid* gw = w->GW;
+             for (int row = 1; row < gw->rowCountWithHeader(); ++row)
+                 demodrive::say(QStringLiteral("NewsBoard: %1. %2 (%3) %4")
+                                    .arg(gw->cell(1, row), gw->cell(2, row).trimmed(), gw->cell(3, row),
+                                         gw->cell(4, row)));
+             if (!statusText(w).isEmpty())
+                 demodrive::say(QStringLiteral("NewsBoard: status: ") + statusText(w));
+             QTest::qWait(300);
+             demodrive::screenshot();
+             demodrive::say(QStringLiteral("NewsBoard: closing the window"));
+             demodrive::queued([w] { w->close(); });
+         }},
+    });
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(drive)
