@@ -72,6 +72,9 @@ bool preparePersianWindows()
         popupLists = new PopupListDirection(qApp);
         qApp->installEventFilter(popupLists);
     }
+    // The direction Qt's Persian translation gives the application, also without it: what Qt
+    // draws without asking the window, such as the items of a combo box's list, reads from the right.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     return loadPersianQtTranslation();
 }
 

@@ -14,7 +14,8 @@ QString firstArgument(const QStringList& arguments);
 
 // What every window of the programs needs from the application, called once right after the
 // application object exists: Qt's own texts (text boxes' context menus, standard dialogs) in
-// Persian, and pop-up lists that open on the side their right-to-left window reads from.
+// Persian, the application's direction right to left, and pop-up lists that open on the side
+// their right-to-left window reads from.
 // False when the Persian translation is not installed; the lists are mended all the same.
 bool preparePersianWindows();
 

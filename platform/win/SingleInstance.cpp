@@ -40,7 +40,8 @@ int openPrivateFolder(const QString& path, QString& reason)
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        reason = QStringLiteral("its folder %1 cannot be examined: %2").arg(path, systemError(errno));
+        const int error = errno;
+        reason = QStringLiteral("its folder %1 cannot be examined: %2").arg(path, systemError(error));
     } else if (info.st_uid != ::geteuid()) {
         reason = QStringLiteral("its folder %1 belongs to another user (uid %2)").arg(path).arg(info.st_uid);
     } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
@@ -68,8 +69,11 @@ LockFolder privateFolderUnder(const QString& base)
 {
     const QString path = QDir::cleanPath(base) + QStringLiteral("/rovu-") + QString::number(::geteuid());
     // The mode is asked at creation; a folder already there is taken only if it passes the checks.
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-        return {path, QStringLiteral("its folder %1 cannot be made: %2").arg(path, systemError(errno))};
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
+        const int error = errno;
+        if (error != EEXIST)
+            return {path, QStringLiteral("its folder %1 cannot be made: %2").arg(path, systemError(error))};
+    }
     return checked(path);
 }
 
@@ -91,7 +95,8 @@ InstanceLock::InstanceLock(const QString& name, const LockFolder& folder)
     for (QChar& ch : safe)
         if (!ch.isLetterOrNumber() && ch != u'-' && ch != u'_' && ch != u'.')
             ch = u'_';
-    const QString fileName = QStringLiteral("rovu-") + QString::number(::geteuid()) + u'-' + safe + QStringLiteral(".lock");
+    const QString fileName =
+        QStringLiteral("rovu-") + QString::number(::geteuid()) + u'-' + safe + QStringLiteral(".lock");
     m_path = folder.path + u'/' + fileName;
     if (!folder.refusal.isEmpty()) {
         m_reason = folder.refusal;
@@ -115,9 +120,10 @@ InstanceLock::InstanceLock(const QString& name, const LockFolder& folder)
         return;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         // Only a lock that another process holds means another copy; any other failure does not.
-        if (errno != EWOULDBLOCK)
-            m_reason = systemError(errno);
+        if (error != EWOULDBLOCK)
+            m_reason = systemError(error);
         ::close(fd);
         return;
     }

@@ -72,7 +72,8 @@ TEST(PersianWindowsProcess, EveryProgramWithAWindowLoadsQtsPersianTexts)
     for (std::size_t i = 0; i < programs.size(); ++i) {
         SCOPED_TRACE(programs[i].exe);
         QProcess& p = *started[i];
-        EXPECT_TRUE(testsupport::eventually([&] { return p.state() != QProcess::Running || mapsTranslation(p); }, 20000));
+        EXPECT_TRUE(
+            testsupport::eventually([&] { return p.state() != QProcess::Running || mapsTranslation(p); }, 20000));
         EXPECT_EQ(p.state(), QProcess::Running);  // it did not end before it could be seen
         EXPECT_TRUE(mapsTranslation(p));
     }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -15,6 +16,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,6 +97,33 @@ TEST_F(PersianWindows, AListOpensOnTheSideItsWindowReadsFrom)
             EXPECT_EQ(placed.left(), boxOnScreen.left());
         box->hidePopup();
     }
+}
+
+TEST_F(PersianWindows, AListsItemsAreDrawnFromTheRight)
+{
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* box = new QComboBox(&window);
+    box->addItems({QStringLiteral("B"), QStringLiteral("KB"), QStringLiteral("MB")});
+    box->setGeometry(150, 20, 120, 22);
+    showWindow(window);
+    clickAt(box, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::eventually([&] { return box->view()->window()->isVisible(); }));
+
+    // The dark pixels of "KB", an item that is not the selected one.
+    const QRect item = box->view()->visualRect(box->model()->index(1, 0));
+    const QImage drawn = box->view()->viewport()->grab(item).toImage();
+    int first = drawn.width();
+    int last = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qGray(drawn.pixel(x, y)) < 128) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    ASSERT_GE(last, first);
+    EXPECT_LT(drawn.width() - 1 - last, first) << "text from " << first << " to " << last << " of " << drawn.width();
+    box->hidePopup();
 }
 
 }  // namespace

@@ -104,7 +104,10 @@ protected:
         m_own = m_shared.path() + QStringLiteral("/rovu-") + QString::number(::geteuid());
     }
 
-    static void setMode(const QString& path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
+    static void setMode(const QString& path, mode_t mode)
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
 
     QTemporaryDir m_shared;
     QString m_own;  // this user's folder under it

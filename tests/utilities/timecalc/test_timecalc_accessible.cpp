@@ -33,7 +33,8 @@ protected:
 TEST_F(TimeCalcAccessible, TheResultIsReadAsTheSentenceItShows)
 {
     timecalc::frmDlSpeedCalcServices services;
-    services.arguments = {QStringLiteral("TimeCalc"), QStringLiteral(ROVU_TIMECALC_TOKEN) + u'*' + m_dir.path() + QStringLiteral("/*")};
+    services.arguments = {QStringLiteral("TimeCalc"),
+                          QStringLiteral(ROVU_TIMECALC_TOKEN) + u'*' + m_dir.path() + QStringLiteral("/*")};
     services.appFolder = m_dir.path() + u'/';
     services.exitProcess = [] {};
     timecalc::frmDlSpeedCalc window(services);

@@ -124,7 +124,8 @@ TEST_F(VtxStartUpProcess, ALockThatCannotBeMadeCostsOneRecordAndTheServerIsStart
 
     // The whole countdown runs: the server is started some 30 seconds after the start.
     EXPECT_FALSE(testsupport::waitForRecord(record, 90000).isEmpty());
-    ASSERT_TRUE(p.waitForFinished(10000));
+    // It may have ended while the wait above let events run.
+    ASSERT_TRUE(testsupport::eventually([&] { return p.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 
