@@ -46,6 +46,7 @@ double cpuSeconds(qint64 pid)
 std::vector<double> cost(const std::vector<qint64>& pids, double seconds)
 {
     std::vector<double> before;
+    before.reserve(pids.size());
     for (qint64 pid : pids)
         before.push_back(cpuSeconds(pid));
     QElapsedTimer wall;
@@ -53,6 +54,7 @@ std::vector<double> cost(const std::vector<qint64>& pids, double seconds)
     QThread::msleep(static_cast<unsigned long>(seconds * 1000));
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     std::vector<double> shares;
+    shares.reserve(pids.size());
     for (std::size_t i = 0; i < pids.size(); ++i)
         shares.push_back(100.0 * (cpuSeconds(pids[i]) - before[i]) / elapsed);
     return shares;
