@@ -44,10 +44,12 @@ QStringList CupsSpooler::takeNotes()
 void CupsSpooler::beginPoll()
 {
     const std::int64_t now = m_clock.monotonicMs();
+    bool changed = false;
     for (auto it = m_jobs.begin(); it != m_jobs.end();) {
         if (it->second.shown) {
             m_finished[it->first] = now;
             it = m_jobs.erase(it);
+            changed = true;
         } else {
             ++it;
         }
@@ -56,14 +58,17 @@ void CupsSpooler::beginPoll()
     if (!m_polling) {
         keepSubscription(now);
         if (m_subscription && now >= m_nextPull)
-            pull(now);
+            changed |= pull(now);
     }
     if (m_polling || m_changed || now >= m_nextListing) {
         m_changed = false;
         m_nextListing = now + kListingMs;
         m_listed = list(now);
+        changed = true;
     }
-
+    // Most polls learn nothing new: they list what the last one did.
+    if (!changed)
+        return;
     m_view.clear();
     if (!m_listed)
         return;
@@ -106,19 +111,19 @@ void CupsSpooler::keepSubscription(std::int64_t now)
     }
 }
 
-void CupsSpooler::pull(std::int64_t now)
+bool CupsSpooler::pull(std::int64_t now)
 {
     m_nextPull = now + kPullMs;
     const CupsNotifications read = m_requests->notifications(m_subscription, m_nextSequence);
     if (read.status == CupsNotifications::Unreachable) {
         m_lostContact = true;
-        return;
+        return false;
     }
     if (read.status == CupsNotifications::Gone) {
         m_subscription = 0;
         m_nextSubscribe = now;
         keepSubscription(now);
-        return;
+        return false;
     }
     // Back after a silence, or events dropped before these: a listing tells what was missed.
     if (std::exchange(m_lostContact, false) ||
@@ -130,6 +135,7 @@ void CupsSpooler::pull(std::int64_t now)
         m_nextSequence = event.sequence + 1;
         take(event);
     }
+    return !read.events.empty();
 }
 
 void CupsSpooler::take(const CupsEvent& event)

@@ -52,7 +52,7 @@ private:
     };
 
     void keepSubscription(std::int64_t now);
-    void pull(std::int64_t now);
+    bool pull(std::int64_t now);  // true when an event came
     void take(const CupsEvent& event);
     bool list(std::int64_t now);
 

@@ -13,6 +13,7 @@ protected:
     {
         FormFixture::SetUp();
         reverseNames.insert(QStringLiteral("192.168.1.20"), QStringLiteral("PC-20"));
+        reverseNames.insert(QStringLiteral("fd00::20"), QStringLiteral("PC-V6"));
         create();
     }
     // Adds, waiting within a bound while a name is looked up.
@@ -51,6 +52,10 @@ TEST_F(AddPrintedPagesTest, AnAddressGoesUnderItsReverseNameWhereThereIsOne)
     add(QStringLiteral("192.168.1.21"), 5);
     add(QStringLiteral("192.168.1.20"), 1);
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-20=3\r\n192.168.1.21=5\r\n"));
+    // IPv6 alike.
+    add(QStringLiteral("fd00::20"), 4);
+    add(QStringLiteral("fd00::21"), 1);
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-20=3\r\n192.168.1.21=5\r\nPC-V6=4\r\nfd00::21=1\r\n"));
 }
 
 TEST_F(AddPrintedPagesTest, AStoredTotalThatIsNoNumberIsNeverOverwritten)

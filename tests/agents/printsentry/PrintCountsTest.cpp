@@ -33,6 +33,14 @@ TEST(PrintCountsTest, IPv4Addresses)
         EXPECT_EQ(IsIPv4Address(QString::fromLatin1(c.text)), c.ipv4) << c.text;
 }
 
+TEST(PrintCountsTest, IPv6Addresses)
+{
+    for (const char* text : {"fd00::2", "::1", "2001:db8::8:800:200c:417a", "::ffff:192.0.2.1"})
+        EXPECT_TRUE(isIPv6Address(QString::fromLatin1(text))) << text;
+    for (const char* text : {"", "PC-07", "1.2.3.4", "[v1.fd00::2]", "fd00::2 ", "fd00:::2", "fd00::g"})
+        EXPECT_FALSE(isIPv6Address(QString::fromLatin1(text))) << text;
+}
+
 TEST(PrintCountsTest, IntegerTexts)
 {
     const struct {

@@ -69,7 +69,6 @@ TEST_F(PrintSentryCups, EveryJobIsCountedOnceFromTheServersOwnCountAlsoOneThatCa
     const QStringList queues = {QStringLiteral("Office"), QStringLiteral("Front"), QStringLiteral("Hall")};
     startBoth(cupsd, queues);
     ASSERT_TRUE(subscribed(cupsd)) << cupsd.log().toStdString();
-    const int listings = cupsd.requestsLogged(QStringLiteral("Get-Jobs"));
 
     // To running queues: each prints in far less than the five seconds between safety listings.
     // The last claims 50 pages and prints 1: the client's claim is never billed.
@@ -88,11 +87,12 @@ TEST_F(PrintSentryCups, EveryJobIsCountedOnceFromTheServersOwnCountAlsoOneThatCa
     EXPECT_EQ(cupsd.pagesLogged(jobs[0]), 6);
     EXPECT_EQ(cupsd.pagesLogged(jobs[4]), 1);
 
+    // Idle, the queues are listed at the safety pace, not a hundred times a second.
+    const int listings = cupsd.requestsLogged(QStringLiteral("Get-Jobs"));
     pastTheNextListing();
     EXPECT_EQ(total(kLocal), QStringLiteral("14"));
-    // Idle, the queues are listed at the safety pace, not a hundred times a second.
     const int idleListings = cupsd.requestsLogged(QStringLiteral("Get-Jobs")) - listings;
-    EXPECT_LT(idleListings, 40) << idleListings;
+    EXPECT_LE(idleListings, 10) << idleListings;
     endSentry();
 }
 
@@ -105,6 +105,7 @@ TEST_F(PrintSentryCups, AServerWithoutHistoryHasEveryJobCountedInFull)
     // Listed while they wait, so that their last listing holds nothing printed yet.
     ASSERT_TRUE(cupsd.stopQueue(queue)) << cupsd.error().toStdString();
     std::vector<int> jobs;
+    jobs.reserve(8);
     for (int i = 0; i < 8; ++i)
         jobs.push_back(cupsd.print(queue, 3, 2));
     for (int id : jobs)
