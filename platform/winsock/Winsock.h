@@ -123,8 +123,10 @@ private:
     void post(std::function<void()> emitter);
     void onSocketError(int socketError);
     void onBytesWritten();
-    // Takes the next waiting connection and raises its request, unless one is unanswered or held.
+    // Raises the requests of the connections that wait, one after the other, each answered before
+    // the next is taken, until they are held or none is left.
     void takeRequest();
+    void raiseRequests();
 
     QTcpSocket* m_socket = nullptr;
     QTcpServer* m_server = nullptr;

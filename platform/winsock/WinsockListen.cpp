@@ -22,6 +22,7 @@ constexpr std::int32_t kAccessDenied = 10013;
 // however fast stations send.
 constexpr qint64 kReadBufferBytes = qint64{64} * 1024;
 constexpr int kListenBacklog = 1024;
+constexpr int kRequestsPerTurn = 64;
 
 // Connections a listener announced and no element has accepted yet, by request id. A request
 // that is not accepted while its event runs is refused.
@@ -100,28 +101,42 @@ void Winsock::takeRequest()
 {
     if (!m_server || m_state != Listening || m_holdRequests || m_requestOutstanding)
         return;
-    QTcpSocket* socket = m_server->nextPendingConnection();
-    if (!socket)
-        return;
-    socket->setReadBufferSize(kReadBufferBytes);
-    const std::intptr_t id = ++g_lastRequestId;
-    pendingRequests().insert(id, Request{socket, socket->peerAddress().toString()});
     m_requestOutstanding = true;
     QMetaObject::invokeMethod(
         this,
-        [this, id, generation = m_generation] {
-            if (generation != m_generation) {
-                refuse(id);
-                return;
-            }
-            emit ConnectionRequestEvent(id);
-            refuse(id);
-            if (generation == m_generation) {
-                m_requestOutstanding = false;
-                takeRequest();
-            }
+        [this, generation = m_generation] {
+            if (generation == m_generation)
+                raiseRequests();
         },
         Qt::QueuedConnection);
+}
+
+void Winsock::raiseRequests()
+{
+    const std::uint64_t generation = m_generation;
+    // A turn of the event loop raises a bounded number, so that the other events still run.
+    for (int raised = 0; raised < kRequestsPerTurn; ++raised) {
+        if (!m_server || m_state != Listening || m_holdRequests) {
+            m_requestOutstanding = false;
+            return;
+        }
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        if (!socket && m_server->waitForNewConnection(0))
+            socket = m_server->nextPendingConnection();
+        if (!socket) {
+            m_requestOutstanding = false;
+            return;
+        }
+        socket->setReadBufferSize(kReadBufferBytes);
+        const std::intptr_t id = ++g_lastRequestId;
+        pendingRequests().insert(id, Request{socket, socket->peerAddress().toString()});
+        emit ConnectionRequestEvent(id);
+        refuse(id);
+        if (generation != m_generation)
+            return;  // closed meanwhile
+    }
+    m_requestOutstanding = false;
+    takeRequest();
 }
 
 void Winsock::Accept(std::intptr_t requestId)

@@ -8,6 +8,7 @@
 #include "common/ErrorLog.h"
 #include "RecvTestFiles.h"
 #include "support/Eventually.h"
+#include "platform/win/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,14 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -462,6 +470,193 @@ TEST_F(RecvForm, ClosingKeepsCompleteFilesAndDropsTheRest)
     EXPECT_TRUE(endedByReceiver(*running));
     EXPECT_EQ(entries(save), QStringList{"done"});
     EXPECT_EQ(readFile(save + "done"), "full");
+}
+
+// One client, connection after connection, each with a short upload and its close, as fast as
+// it can: every upload is stored, none is refused for want of a slot.
+TEST_F(RecvForm, ABurstOfShortUploadsIsStoredWhole)
+{
+    auto form = start();
+    const int port = form->listeningPort();
+    std::atomic<int> sent{0};
+    std::thread client([&] {
+        for (int i = 0; i < 1000; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                ::close(fd);
+                return;
+            }
+            const QByteArray upload = "5,f" + QByteArray::number(i) + ":abcde";
+            if (::write(fd, upload.constData(), size_t(upload.size())) == upload.size())
+                ++sent;
+            ::close(fd);
+        }
+    });
+    const bool allStored = testsupport::eventually([&] { return entries(save).size() == 1000; }, 120000);
+    client.join();
+    EXPECT_EQ(sent, 1000);
+    EXPECT_TRUE(allStored) << entries(save).size();
+    EXPECT_EQ(readFile(save + "f999"), "abcde");
+    EXPECT_EQ(readFile(save + "f0"), "abcde");
+    EXPECT_TRUE(records().isEmpty());
+}
+
+// More stations at once than there are slots, each with a megabyte: every one is stored.
+TEST_F(RecvForm, MoreConcurrentUploadsThanSlotsAreAllStored)
+{
+    auto form = start();
+    constexpr int kStations = 400;
+    constexpr qsizetype kSize = 1024 * 1024;
+    constexpr qsizetype kPiece = 64 * 1024;
+    const QByteArray content = randomBytes(kSize);
+    struct Upload {
+        Station socket;
+        QByteArray head;
+        qsizetype sent = 0;
+    };
+    std::vector<Upload> uploads(kStations);
+    // Each socket is topped up as it drains, so the test holds little beside the one content.
+    auto topUp = [&](Upload& u) {
+        while (u.sent < kSize && u.socket->bytesToWrite() < kPiece) {
+            const qsizetype n = std::min(kPiece, kSize - u.sent);
+            if (!u.head.isEmpty()) {
+                u.socket->write(u.head);
+                u.head.clear();
+            }
+            u.socket->write(content.constData() + u.sent, n);
+            u.sent += n;
+        }
+    };
+    for (int i = 0; i < kStations; ++i) {
+        Upload& u = uploads[size_t(i)];
+        u.socket = std::make_unique<QTcpSocket>();
+        u.head = QByteArray::number(kSize) + ",s" + QByteArray::number(i) + ":";
+        QObject::connect(u.socket.get(), &QTcpSocket::bytesWritten, [&u, &topUp] { topUp(u); });
+        u.socket->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
+    }
+    // All at once: every station is connected before any of them sends.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            return std::all_of(uploads.begin(), uploads.end(),
+                               [](const Upload& u) { return u.socket->state() == QAbstractSocket::ConnectedState; });
+        },
+        kWaitMs));
+    for (Upload& u : uploads)
+        topUp(u);
+    const bool allEnded = testsupport::eventually(
+        [&] {
+            return std::all_of(uploads.begin(), uploads.end(), [&](const Upload& u) {
+                return u.sent == kSize && u.socket->state() == QAbstractSocket::UnconnectedState;
+            });
+        },
+        120000);
+    EXPECT_TRUE(allEnded);
+    EXPECT_EQ(entries(save).size(), kStations);
+    for (int i = 0; i < kStations; i += 57)
+        EXPECT_TRUE(readFile(save + "s" + QString::number(i)) == content) << i;
+    EXPECT_EQ(form->slotCount(), 256);
+    ASSERT_EQ(records().size(), 1);  // once, when the slots were first all busy
+    EXPECT_TRUE(records().at(0).errDescription.contains("256"));
+}
+
+// Connections that trickle a byte now and then cannot keep the slots: the header must be whole
+// within its time, and an upload must bring its bytes in each window.
+TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
+{
+    services.clock = &platform::systemClock();
+    services.headerDeadlineMs = 2000;
+    services.progressWindowMs = 2000;
+    services.boundsCheckMs = 100;
+    auto form = start();
+    std::vector<Station> slow;
+    for (int i = 0; i < 256; ++i) {
+        slow.push_back(std::make_unique<QTcpSocket>());
+        slow.back()->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
+        if (i % 2)
+            slow.back()->write("100000,slow" + QByteArray::number(i) + ":");  // then a byte now and then
+    }
+    // Every slot is taken before the real upload comes.
+    ASSERT_TRUE(testsupport::eventually([&] { return form->slotCount() == 256; }, kWaitMs));
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        for (const Station& s : slow) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write("1");
+        }
+    });
+    trickle.start(200);
+
+    const QByteArray content = randomBytes(qsizetype{1} * 1024 * 1024);
+    auto real = connectTo(form->listeningPort());
+    real->write(wire("real.bin", content));
+    EXPECT_TRUE(testsupport::eventually([&] { return real->state() == QAbstractSocket::UnconnectedState; }, 30000));
+    EXPECT_TRUE(readFile(save + "real.bin") == content);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] {
+            return std::none_of(slow.begin(), slow.end(),
+                                [](const Station& s) { return s->state() == QAbstractSocket::ConnectedState; });
+        },
+        30000));
+    EXPECT_EQ(entries(save).join(u' ').toStdString(), "real.bin");
+}
+
+// A peer that sends the same refused header again and again leaves one record, then one a
+// minute saying how many were left out; the same for a peer outside the allowed networks.
+TEST_F(RecvForm, OnePeerCannotFloodTheLog)
+{
+    struct Case {
+        const char* peer;  // "" for the request's own
+        const char* subFunc;
+    };
+    for (const Case& c : {Case{"", "SckReceiveFile_DataArrival"}, Case{"203.0.113.9", "SckReceiveFile_ConnectionRequest"}}) {
+        SCOPED_TRACE(c.peer);
+        QFile::remove(common::logFilePath());
+        if (*c.peer)
+            services.peerAddress = [peer = QString::fromLatin1(c.peer)](std::intptr_t) { return peer; };
+        auto form = start();
+        for (int i = 0; i < 100; ++i)
+            uploadWhole(form->listeningPort(), "-1,x:");
+        ASSERT_EQ(records().size(), 1);
+        EXPECT_EQ(records().at(0).subFunc, QString::fromLatin1(c.subFunc));
+
+        form->tmrIdle_Timer();
+        EXPECT_EQ(records().size(), 1);
+        clock.advanceMs(60000);
+        form->tmrIdle_Timer();
+        ASSERT_EQ(records().size(), 2);
+        EXPECT_TRUE(records().at(1).errDescription.contains("(98 more of this kind left out")) << records().at(1).errDescription.toStdString();
+        clock.advanceMs(60000);
+        form->tmrIdle_Timer();
+        uploadWhole(form->listeningPort(), "-1,x:");
+        EXPECT_EQ(records().size(), 3);  // after a quiet minute, the next is written at once
+        EXPECT_FALSE(QFileInfo::exists(save + "x"));
+    }
+}
+
+// Two names of one folder are one folder: the second upload of a name stores nothing however
+// the folder is spelt, and the first one's file stays whole.
+TEST_F(RecvForm, TheSecondUploadOfANameThroughALinkedFolderStoresNothing)
+{
+    auto form = start();
+    QDir().mkpath(save);
+    ASSERT_TRUE(QFile::link(save, app + "link"));
+    auto first = connectTo(form->listeningPort());
+    send(*first, "10,same.txt:first");
+    ASSERT_TRUE(testsupport::eventually([&] { return received(*form, 1) == 5; }, kWaitMs));
+    writeFile(app + "RecvDir.dll", ("*b*" + app + "link*e*").toUtf8());
+    form->tmrCheckForChanges_Timer();
+    ASSERT_EQ(form->saveFolder(), app + "link/");
+    uploadWhole(form->listeningPort(), "6,same.txt:second");
+    send(*first, "-part");
+    EXPECT_TRUE(endedByReceiver(*first));
+    EXPECT_EQ(readFile(save + "same.txt"), "first-part");
+    EXPECT_EQ(entries(save), QStringList{"same.txt"});
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_TRUE(records().at(0).errDescription.contains("same.txt"));
 }
 
 }  // namespace
