@@ -90,7 +90,7 @@ protected:
 TEST_F(WriteErrorLogTest, ARecordHasItsEightLinesEachScrambledWithCrLf)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const QString description = QString::fromUtf16(u"جدول پیدا نشد");
+    const QString description = QString::fromUtf16(u"جدول پیدا نشد ✓");
     common::WriteErrorLog(-2147217865, QString(), description, QStringLiteral("RecoverServicesTable"),
                           QStringLiteral("Form | frmMain"));
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
@@ -103,8 +103,8 @@ TEST_F(WriteErrorLogTest, ARecordHasItsEightLinesEachScrambledWithCrLf)
     EXPECT_EQ(r.subFunc, QStringLiteral("RecoverServicesTable"));
     EXPECT_EQ(r.errNum, QStringLiteral("-2147217865"));
     EXPECT_EQ(r.errSource, QString());
-    // ی (Farsi yeh) is not in the code page, so it comes back as "?".
-    EXPECT_EQ(r.errDescription, QString::fromUtf16(u"جدول پ?دا نشد"));
+    // ی (Farsi yeh) is written as its best fit, ي; a sign the code page lacks comes back as "?".
+    EXPECT_EQ(r.errDescription, QString::fromUtf16(u"جدول پيدا نشد ?"));
 
     const QStringList dateTime = r.dateTime.split(QStringLiteral(" - "));
     ASSERT_EQ(dateTime.size(), 2);
