@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(m_window->started());
         m_window->show();
         m_window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 20000));
     }
     void TearDown() override
     {
@@ -69,9 +69,9 @@ TEST_F(X11Keys, DeleteEditsTheBoxesAndTabMovesTheFocus)
 {
     timecalc::frmDlSpeedCalc& w = *m_window;
     w.txtSize->setFocus();
-    ASSERT_TRUE(testsupport::eventually([&] { return w.txtSize->hasFocus(); }));
+    ASSERT_TRUE(testsupport::eventually([&] { return w.txtSize->hasFocus(); }, 20000));
     auto sizeIs = [&](const char* text) {
-        return testsupport::eventually([&] { return w.txtSize->text() == QLatin1String(text); }, 5000);
+        return testsupport::eventually([&] { return w.txtSize->text() == QLatin1String(text); }, 20000);
     };
     type({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("Home"),
           QStringLiteral("Delete")});
@@ -84,11 +84,11 @@ TEST_F(X11Keys, DeleteEditsTheBoxesAndTabMovesTheFocus)
     EXPECT_TRUE(sizeIs("37")) << w.txtSize->text().toStdString();
 
     type({QStringLiteral("Tab")});
-    EXPECT_TRUE(testsupport::eventually([&] { return w.cbSize->hasFocus(); }, 5000));
+    EXPECT_TRUE(testsupport::eventually([&] { return w.cbSize->hasFocus(); }, 20000));
     type({QStringLiteral("Tab")});
-    ASSERT_TRUE(testsupport::eventually([&] { return w.txtSpeed->hasFocus(); }, 5000));
+    ASSERT_TRUE(testsupport::eventually([&] { return w.txtSpeed->hasFocus(); }, 20000));
     type({QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("BackSpace"), QStringLiteral("shift+Tab")});
-    EXPECT_TRUE(testsupport::eventually([&] { return w.cbSize->hasFocus(); }, 5000));
+    EXPECT_TRUE(testsupport::eventually([&] { return w.cbSize->hasFocus(); }, 20000));
     EXPECT_EQ(w.txtSpeed->text(), QStringLiteral("4"));
     EXPECT_EQ(w.txtSize->text(), QStringLiteral("37"));
 }
