@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QStringList>
 #include <QTranslator>
@@ -14,7 +15,8 @@ void substituteMissingFonts()
     // Once per process: a face already resolved keeps what it resolved to, so a later change
     // would split the windows between two faces.
     static bool done = false;
-    if (done)
+    // The font database needs the GUI application object.
+    if (done || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     done = true;
     // One list of the installed families: each hasFamily() would ask the font configuration

@@ -80,6 +80,8 @@ void frmDlSpeedCalc::fitResultPane()
     // The bar's own size when the sentence fits; a smaller one, in quarter points, when it does not.
     QFont font = StatusBar->font();
     const int room = label->contentsRect().width();
+    if (room <= 0)
+        return;
     for (qreal pt = layout::StatusFontPt; pt > layout::SmallestStatusFontPt; pt -= 0.25) {
         font.setPointSizeF(pt);
         if (QFontMetrics(font).horizontalAdvance(label->text()) <= room)

@@ -1,0 +1,131 @@
+// TimeCalc's number boxes on a real X server (a private Xvfb): the key events X11 delivers, with
+// their texts, typed by xdotool through the XTEST extension as a keyboard types them. Delete
+// carries U+007F and Tab the character 9.
+#include "utilities/timecalc/frmDlSpeedCalc.h"
+
+#include "support/Eventually.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString g_display;
+
+// Types keys as the keyboard does, into whatever window has the focus.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), g_display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), arguments);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class X11Keys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+        timecalc::frmDlSpeedCalcServices s;
+        s.arguments = {QStringLiteral("TimeCalc"), QStringLiteral(ROVU_TIMECALC_TOKEN "*") + m_dir.path() + QStringLiteral("/*")};
+        s.appFolder = m_dir.path() + u'/';
+        s.exitProcess = [] {};
+        m_window = std::make_unique<timecalc::frmDlSpeedCalc>(s);
+        ASSERT_TRUE(m_window->started());
+        m_window->show();
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 20000));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+    }
+
+    // The keys, in order, as the server delivers them.
+    static void type(const QStringList& keys)
+    {
+        ASSERT_TRUE(xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + keys));
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_savedRuntime;
+    std::unique_ptr<timecalc::frmDlSpeedCalc> m_window;
+};
+
+TEST_F(X11Keys, DeleteEditsTheBoxesAndTabMovesTheFocus)
+{
+    timecalc::frmDlSpeedCalc& w = *m_window;
+    w.txtSize->setFocus();
+    ASSERT_TRUE(testsupport::eventually([&] { return w.txtSize->hasFocus(); }, 20000));
+    auto sizeIs = [&](const char* text) {
+        return testsupport::eventually([&] { return w.txtSize->text() == QLatin1String(text); }, 20000);
+    };
+    type({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("Home"),
+          QStringLiteral("Delete")});
+    EXPECT_TRUE(sizeIs("23")) << w.txtSize->text().toStdString();
+    // The keypad's Delete, Num Lock off.
+    type({QStringLiteral("KP_Delete")});
+    EXPECT_TRUE(sizeIs("3")) << w.txtSize->text().toStdString();
+    // Letters and signs are still refused: only the digit after them arrives.
+    type({QStringLiteral("a"), QStringLiteral("minus"), QStringLiteral("End"), QStringLiteral("7")});
+    EXPECT_TRUE(sizeIs("37")) << w.txtSize->text().toStdString();
+
+    type({QStringLiteral("Tab")});
+    EXPECT_TRUE(testsupport::eventually([&] { return w.cbSize->hasFocus(); }, 20000));
+    type({QStringLiteral("Tab")});
+    ASSERT_TRUE(testsupport::eventually([&] { return w.txtSpeed->hasFocus(); }, 20000));
+    type({QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("BackSpace"), QStringLiteral("shift+Tab")});
+    EXPECT_TRUE(testsupport::eventually([&] { return w.cbSize->hasFocus(); }, 20000));
+    EXPECT_EQ(w.txtSpeed->text(), QStringLiteral("4"));
+    EXPECT_EQ(w.txtSize->text(), QStringLiteral("37"));
+}
+
+}  // namespace
+
+// A private X server for the whole run; the window draws on it through the xcb platform.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            std::fprintf(stderr, "%s is not installed (tools/setup.sh installs it)\n", tool);
+            return 1;
+        }
+    QProcess xvfb;
+    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    // The server writes the display it took to standard output.
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    QByteArray number;
+    while (!number.contains('\n') && xvfb.waitForReadyRead(20000))
+        number += xvfb.readAllStandardOutput();
+    if (!number.contains('\n')) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    g_display = u':' + QString::fromLatin1(number.trimmed());
+    qputenv("DISPLAY", g_display.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
+    return result;
+}
