@@ -12,6 +12,10 @@ QString argumentText(const QStringList& arguments);
 // The first of those arguments, "" when there is none.
 QString firstArgument(const QStringList& arguments);
 
+// For a program that never shows a window: where there is no display (and no platform is named),
+// it runs on the offscreen platform. Call before the application object is made.
+void useOffscreenWithoutDisplay();
+
 // From now on SIGTERM, SIGINT and SIGHUP ask the window to close, as its close box does.
 void closeOnSignals(QWidget* window);
 
