@@ -31,7 +31,7 @@ TEST_F(PrintSentryCups, EveryFinishedJobAddsExactlyThePagesItPrinted)
         // Held until PrintSentry polls: a job that ends before it ever looks is none of its business.
         ASSERT_TRUE(cupsd.stopQueue(queue)) << cupsd.error().toStdString();
     }
-    env.insert(QStringLiteral("CUPS_SERVER"), cupsd.socketPath());
+    m_env.insert(QStringLiteral("CUPS_SERVER"), cupsd.socketPath());
 
     // Two copies of three pages are six; every job comes from this machine.
     const int jobs[] = {

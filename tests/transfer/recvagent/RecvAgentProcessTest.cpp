@@ -1,6 +1,7 @@
 // The built RecvAgent as a process: its launch line, one copy at a time, and a close from outside.
 #include "support/Eventually.h"
 #include "support/ProcessSignals.h"
+#include "support/ProcessTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,31 +24,21 @@ namespace {
 
 constexpr int kWaitMs = 15000;
 
-class RecvAgentProcess : public ::testing::Test {
+class RecvAgentProcess : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        folder = dir.path() + "/Rovu/RecvAgent/";
-        QDir().mkpath(folder);
-        exe = folder + "RecvAgent";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(RECVAGENT_EXE), exe));
-        save = dir.path() + "/uploads/";
-        QDir().mkpath(dir.path() + "/run");
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
+        folder = m_dir.path() + "/Rovu/RecvAgent/";
+        installProgram(QStringLiteral(RECVAGENT_EXE), "Rovu/RecvAgent/RecvAgent");
+        save = m_dir.path() + "/uploads/";
         // A port that was free a moment ago.
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
         port = probe.serverPort();
     }
 
-    void start(QProcess& p, const QString& line)
-    {
-        p.setProcessEnvironment(env);
-        p.start(exe, QProcess::splitCommand(line));
-        ASSERT_TRUE(p.waitForStarted(kWaitMs));
-    }
+    void start(QProcess& p, const QString& line) { ProcessTest::start(p, QProcess::splitCommand(line)); }
 
     std::unique_ptr<QTcpSocket> connectStation()
     {
@@ -76,12 +67,9 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    QTemporaryDir dir;
     QString folder;
-    QString exe;
     QString save;
     quint16 port = 0;
-    QProcessEnvironment env;
 };
 
 TEST_F(RecvAgentProcess, EndsAtOnceWithoutItsLaunchLine)
