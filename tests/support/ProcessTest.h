@@ -63,12 +63,9 @@ protected:
     // Starts the program in a process the fixture owns.
     QProcess& start(const QStringList& arguments)
     {
-        m_started.push_back(std::make_unique<QProcess>());
-        QProcess& p = *m_started.back();
-        p.setProcessEnvironment(m_env);
+        QProcess& p = *m_started.emplace_back(std::make_unique<QProcess>());
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(m_exe, arguments);
-        EXPECT_TRUE(p.waitForStarted(10000));
+        start(p, arguments);
         return p;
     }
 
