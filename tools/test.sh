@@ -19,7 +19,7 @@ build_and_test() {
     rm -rf "build-$preset"
     cmake --preset "$preset" || return
     cmake --build --preset "$preset" --parallel "$jobs" || return
-    ctest --preset "$preset" --parallel "$jobs" --repeat until-pass:2 | tee "$logs/$preset.log"
+    ctest --preset "$preset" --parallel "$jobs" --repeat until-pass:2 --no-tests=error | tee "$logs/$preset.log"
 }
 
 # The tests of a run that failed once and passed when run again, so that a flaky test is seen.
