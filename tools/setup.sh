@@ -10,7 +10,7 @@ packages=(
     fonts-noto-core fonts-noto-ui-core xvfb xauth imagemagick xdotool
     libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
     socat netcat-openbsd python3
-    qt6-translations-l10n libssl-dev clang-tidy
+    qt6-translations-l10n libssl-dev clang-tidy clang-format
     hardinfo
     ghostscript
 )

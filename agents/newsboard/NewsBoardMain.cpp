@@ -31,12 +31,17 @@ void applyStyle()
 
 }  // namespace
 
-int RunNewsBoard(int argc, char** argv, const QString& launchToken, const QString& newsHost)
+QString LaunchToken()
+{
+    return QStringLiteral(ROVU_NEWSBOARD_TOKEN);
+}
+
+int RunNewsBoard(int argc, char** argv, const QString& newsHost)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (platform::firstArgument(arguments) != launchToken)
+    if (platform::firstArgument(arguments) != LaunchToken())
         return 0;
 
     GuardedApplication app(argc, argv);

@@ -26,6 +26,9 @@ namespace newsboard {
 class ApplicationEvents;
 class StringGrid;
 
+// The build's launch token: the program's first argument must be exactly this.
+QString LaunchToken();
+
 // Kinds of message whose sound a status text may play.
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 

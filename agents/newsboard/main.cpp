@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return newsboard::RunNewsBoard(argc, argv, QStringLiteral(ROVU_NEWSBOARD_TOKEN), QStringLiteral(ROVU_NEWS_HOST));
+    return newsboard::RunNewsBoard(argc, argv, QStringLiteral(ROVU_NEWS_HOST));
 }

@@ -19,6 +19,10 @@ QString firstArgument(const QStringList& arguments);
 // False when the Persian translation is not installed; the lists are mended all the same.
 bool preparePersianWindows();
 
+// For a program that never shows a window: where there is no display (and no platform is named),
+// it runs on the offscreen platform. Call before the application object is made.
+void useOffscreenWithoutDisplay();
+
 // From now on SIGTERM, SIGINT and SIGHUP ask the window to close, as its close box does.
 void closeOnSignals(QWidget* window);
 

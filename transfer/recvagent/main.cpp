@@ -7,9 +7,7 @@
 int main(int argc, char** argv)
 {
     // The window is never shown: a server without a display runs it all the same.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     recvagent::frmFileReciver window;
     if (!window.Form_Load(platform::argumentText(QApplication::arguments())))

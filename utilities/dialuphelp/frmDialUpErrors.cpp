@@ -36,8 +36,6 @@ T* place(QWidget* parent, const QString& name, const QRect& rect, int fontPixels
 
 void fillDefaults(frmDialUpErrorsServices& s)
 {
-    if (s.launchToken.isEmpty())
-        s.launchToken = QStringLiteral(ROVU_DIALUPHELP_TOKEN);
     if (!s.endProgram)
         s.endProgram = [] {
             std::fflush(nullptr);
@@ -48,6 +46,11 @@ void fillDefaults(frmDialUpErrorsServices& s)
 }
 
 }  // namespace
+
+QString LaunchToken()
+{
+    return QStringLiteral(ROVU_DIALUPHELP_TOKEN);
+}
 
 frmDialUpErrors::frmDialUpErrors(frmDialUpErrorsServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))

@@ -25,10 +25,12 @@ class UpDown;
 
 namespace dialuphelp {
 
+// The build's launch token: the first field of the launch line must be exactly this.
+QString LaunchToken();
+
 // What the window needs from outside, passed in so tests can stand in for each.
 struct frmDialUpErrorsServices {
     std::optional<QStringList> arguments;  // default: the application's
-    QString launchToken;                   // default: the build's token
     QString appFolder;                     // default: appPath()
     std::function<void()> endProgram;      // a start check failed: end at once, no window
     std::function<void()> exitProcess;     // the window unloads: GetExitCurrentProcessX

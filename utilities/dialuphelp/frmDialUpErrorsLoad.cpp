@@ -49,7 +49,7 @@ void frmDialUpErrors::Form_Load()
         return;
     }
     const QStringList fields = argumentText.split(u'*');
-    if (fields.value(0) != m_services.launchToken) {
+    if (fields.value(0) != LaunchToken()) {
         endAtStart();
         return;
     }

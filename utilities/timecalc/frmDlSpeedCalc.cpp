@@ -95,6 +95,11 @@ void fillDefaults(frmDlSpeedCalcServices& s)
 
 }  // namespace
 
+QString LaunchToken()
+{
+    return QStringLiteral(ROVU_TIMECALC_TOKEN);
+}
+
 frmDlSpeedCalc::frmDlSpeedCalc(frmDlSpeedCalcServices services, QWidget* parent)
     : QWidget(parent), CommandBars(this), m_services(std::move(services))
 {
@@ -157,7 +162,7 @@ void frmDlSpeedCalc::Form_Load()
     if (argumentText.count(u' ') == argumentText.size())
         return;
     const QStringList fields = argumentText.split(u'*', Qt::KeepEmptyParts);
-    if (fields.at(0) != QStringLiteral(ROVU_TIMECALC_TOKEN))
+    if (fields.at(0) != LaunchToken())
         return;
 
     m_runningCopy = std::make_unique<platform::RunningCopy>(texts::AppTitle.toString());

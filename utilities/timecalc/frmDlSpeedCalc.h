@@ -22,6 +22,9 @@ class StatusBar;
 
 namespace timecalc {
 
+// The build's launch token: the first field of the launch line must be exactly this.
+QString LaunchToken();
+
 // What the window needs from outside, passed in so tests can stand in for each.
 struct frmDlSpeedCalcServices {
     QStringList arguments;                     // default: the program's own

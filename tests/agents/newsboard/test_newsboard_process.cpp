@@ -1,6 +1,7 @@
 // The built program as a process: its launch token, one copy at a time and the end signal.
 #include "support/Eventually.h"
 #include "support/RuntimeFolderTest.h"
+#include "support/ProcessTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,39 +16,15 @@ namespace {
 
 const QString Token = QStringLiteral(NEWSBOARD_TOKEN);
 
-class NewsBoardProcess : public ::testing::Test {
+class NewsBoardProcess : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        exe = dir.path() + QStringLiteral("/NewsBoard");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(NEWSBOARD_EXE), exe));
-        signal = dir.path() + QStringLiteral("/BoardEnd.dll");
-        QDir().mkpath(dir.path() + QStringLiteral("/run"));
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
-    }
-    void TearDown() override
-    {
-        for (QProcess* p : started) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-            delete p;
-        }
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
+        installProgram(QStringLiteral(NEWSBOARD_EXE), QStringLiteral("NewsBoard"));
+        signal = m_dir.path() + QStringLiteral("/BoardEnd.dll");
     }
 
-    QProcess& start(const QStringList& arguments)
-    {
-        auto* p = new QProcess;
-        started.append(p);
-        p->setProcessEnvironment(env);
-        p->start(exe, arguments);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        return *p;
-    }
     static void expectEndsWithZero(QProcess& p, int withinMs)
     {
         ASSERT_TRUE(p.waitForFinished(withinMs));
@@ -56,11 +33,7 @@ protected:
     }
     void touchSignal() { ASSERT_TRUE(QFile(signal).open(QIODevice::WriteOnly)); }
 
-    QTemporaryDir dir;
-    QString exe;
     QString signal;
-    QProcessEnvironment env;
-    QList<QProcess*> started;
 };
 
 TEST_F(NewsBoardProcess, AWrongTokenEndsAtOnceAndTouchesNothing)
@@ -109,10 +82,12 @@ TEST_F(NewsBoardProcess, OneCopyAtATimeAndTheEndSignalEndsItWithinASecond)
 
 TEST_F(NewsBoardProcess, ALockThatCannotBeMadeIsNoOtherCopyAndIsToldOnTheStandardError)
 {
-    const QString lock = testsupport::blockLock(dir.path() + QStringLiteral("/run"), QStringLiteral("VTXLastNews"));
+    const QString lock = testsupport::blockLock(m_runtime, QStringLiteral("VTXLastNews"));
     // The window takes a leftover end signal when it is made.
     touchSignal();
-    QProcess& p = start({Token});
+    // Not forwarded: the test reads what the program tells on its standard error.
+    QProcess p;
+    start(p, {Token});
     ASSERT_TRUE(testsupport::eventually([&] { return !QFile::exists(signal); }, 10000));
     EXPECT_EQ(p.state(), QProcess::Running);
 

@@ -2,6 +2,7 @@
 #include "support/LogReader.h"
 #include "support/Eventually.h"
 #include "support/ProcessSignals.h"
+#include "support/ProcessTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,32 +20,18 @@
 
 namespace {
 
-class ConverterProcess : public ::testing::Test {
+class ConverterProcess : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        const QString app = dir.path() + QStringLiteral("/Rovu/Converter/");
-        QDir().mkpath(app);
-        exe = app + QStringLiteral("DrevikDadirRovuDBConverter");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CONVERTER_EXE), exe));
-        log = app + QStringLiteral("ErrLog.vtxlog");
-        QDir().mkpath(dir.path() + QStringLiteral("/run"));
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
+        installProgram(QStringLiteral(CONVERTER_EXE), QStringLiteral("Rovu/Converter/DrevikDadirRovuDBConverter"));
+        log = m_dir.filePath(QStringLiteral("Rovu/Converter/ErrLog.vtxlog"));
     }
 
-    void start(QProcess& p)
-    {
-        p.setProcessEnvironment(env);
-        p.start(exe, {});
-        ASSERT_TRUE(p.waitForStarted(10000));
-    }
+    void start(QProcess& p) { ProcessTest::start(p, {}); }
 
-    QTemporaryDir dir;
-    QString exe;
     QString log;
-    QProcessEnvironment env;
 };
 
 }  // namespace
@@ -84,7 +71,7 @@ TEST_F(ConverterProcess, ASecondCopyEndsSilentlyAndTheFirstClosesOnSigterm)
 TEST_F(ConverterProcess, ALockThatCannotBeMadeIsNoOtherCopyTheWindowStaysWithOneRecord)
 {
     // The lock's path is taken by a folder: no copy can make it, root included.
-    const QString lockPath = dir.path() + QStringLiteral("/run/rovu-%1-DrevikDadirRovuDBConverter.lock").arg(::getuid());
+    const QString lockPath = m_runtime + QStringLiteral("/rovu-%1-DrevikDadirRovuDBConverter.lock").arg(::getuid());
     ASSERT_TRUE(QDir().mkpath(lockPath));
     QProcess p;
     start(p);

@@ -2,6 +2,7 @@
 #include "support/LogReader.h"
 #include "support/Eventually.h"
 #include "support/ProcessSignals.h"
+#include "support/ProcessTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,30 +18,21 @@
 namespace {
 
 // <tmp>/Rovu/ is the server folder with the skins; the program runs from <tmp>/Rovu/DialupHelp/.
-class DialupHelpProcess : public ::testing::Test {
+class DialupHelpProcess : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        server = dir.path() + QStringLiteral("/Rovu/");
-        const QString app = server + QStringLiteral("DialupHelp/");
-        QDir().mkpath(app);
-        exe = app + QStringLiteral("DialupHelp");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(DIALUPHELP_EXE), exe));
-        log = app + QStringLiteral("ErrLog.vtxlog");
-        QDir().mkpath(dir.path() + QStringLiteral("/run"));
-        QDir().mkpath(dir.path() + QStringLiteral("/cwd"));
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
+        server = m_dir.path() + QStringLiteral("/Rovu/");
+        installProgram(QStringLiteral(DIALUPHELP_EXE), QStringLiteral("Rovu/DialupHelp/DialupHelp"));
+        log = server + QStringLiteral("DialupHelp/ErrLog.vtxlog");
+        QDir().mkpath(m_dir.path() + QStringLiteral("/cwd"));
     }
 
     void start(QProcess& p, const QStringList& arguments)
     {
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path() + QStringLiteral("/cwd"));
-        p.start(exe, arguments);
-        ASSERT_TRUE(p.waitForStarted(10000));
+        p.setWorkingDirectory(m_dir.path() + QStringLiteral("/cwd"));
+        ProcessTest::start(p, arguments);
     }
 
     // Waits until the copy is up, then ends it the way a close request from outside does.
@@ -54,14 +46,11 @@ protected:
     QString token() const { return QStringLiteral(ROVU_DIALUPHELP_TOKEN); }
     bool anyLog() const
     {
-        return QFileInfo::exists(log) || QFileInfo::exists(dir.path() + QStringLiteral("/cwd/ErrLog.vtxlog"));
+        return QFileInfo::exists(log) || QFileInfo::exists(m_dir.path() + QStringLiteral("/cwd/ErrLog.vtxlog"));
     }
 
-    QTemporaryDir dir;
     QString server;
-    QString exe;
     QString log;
-    QProcessEnvironment env;
 };
 
 }  // namespace

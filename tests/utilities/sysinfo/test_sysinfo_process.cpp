@@ -1,5 +1,6 @@
 // The built program as a process: its launch line, one copy at a time and the start it makes.
 #include "support/RuntimeFolderTest.h"
+#include "support/ProcessTest.h"
 #include "support/StandIn.h"
 
 #include "platform/win/SingleInstance.h"
@@ -14,24 +15,21 @@
 
 namespace {
 
-class SysInfoProcess : public ::testing::Test {
+class SysInfoProcess : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        record = dir.filePath(QStringLiteral("record.txt"));
-        const QString program = dir.filePath(QStringLiteral("System Tools/msinfo"));
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
+        // It keeps no log: the built program runs where it is.
+        m_exe = QStringLiteral(SYSINFO_EXE);
+        record = m_dir.filePath(QStringLiteral("record.txt"));
+        const QString program = m_dir.filePath(QStringLiteral("System Tools/msinfo"));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
         ASSERT_TRUE(testsupport::writeStandIn(program, record));
-        registry = dir.filePath(QStringLiteral("hklm.reg"));
+        registry = m_dir.filePath(QStringLiteral("hklm.reg"));
         writeRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n\"PATH\"=\"" +
                       QFile::encodeName(program) + "\"\n");
-        runtime = dir.filePath(QStringLiteral("run"));
-        QDir().mkpath(runtime);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.insert(QStringLiteral("ROVU_REGISTRY_FILE"), registry);
+        m_env.insert(QStringLiteral("ROVU_REGISTRY_FILE"), registry);
     }
 
     void writeRegistry(const QByteArray& keys)
@@ -41,16 +39,7 @@ protected:
         f.write("REGEDIT4\n\n" + keys);
     }
 
-    void start(QProcess& p, const QStringList& arguments)
-    {
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(SYSINFO_EXE), arguments);
-        ASSERT_TRUE(p.waitForStarted(10000));
-    }
-
-    QTemporaryDir dir;
-    QString record, registry, runtime;
-    QProcessEnvironment env;
+    QString record, registry;
 };
 
 const QString kToken = QStringLiteral(SYSINFO_TOKEN);
@@ -79,7 +68,7 @@ TEST_F(SysInfoProcess, WithItsTokenItStartsThePathOfTheRegistryAndEnds)
 TEST_F(SysInfoProcess, ASecondCopyEndsWithoutStartingAnything)
 {
     // This test holds the lock a running copy would hold.
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
     platform::InstanceLock running(QStringLiteral("SysInfo"));
     ASSERT_TRUE(running.acquired());
 
@@ -103,7 +92,7 @@ TEST_F(SysInfoProcess, NothingFoundTheMessageWaitsForOk)
 
 TEST_F(SysInfoProcess, ALockThatCannotBeMadeIsNoOtherCopyAndIsToldOnTheStandardError)
 {
-    const QString lock = testsupport::blockLock(runtime, QStringLiteral("SysInfo"));
+    const QString lock = testsupport::blockLock(m_runtime, QStringLiteral("SysInfo"));
     QProcess p;
     start(p, {kToken});
     ASSERT_TRUE(p.waitForFinished(10000));

@@ -2,6 +2,7 @@
 #include "platform/forms/RunningCopy.h"
 #include "support/LogReader.h"
 #include "support/ProcessSignals.h"
+#include "support/ProcessTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,33 +21,29 @@ namespace {
 
 const QString kToken = QStringLiteral(ROVU_TIMECALC_TOKEN);
 
-class TimeCalcProcess : public ::testing::Test {
+class TimeCalcProcess : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
         m_server = m_dir.path() + QStringLiteral("/Rovu/");
         m_app = m_server + QStringLiteral("TimeCalc/");
-        m_runtime = m_dir.path() + QStringLiteral("/run");
         m_work = m_dir.path() + QStringLiteral("/work");
-        for (const QString& folder : {m_app, m_runtime, m_work})
-            QDir().mkpath(folder);
-        m_exe = m_app + QStringLiteral("TimeCalc");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TIMECALC_EXE), m_exe));
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        QDir().mkpath(m_work);
+        installProgram(QStringLiteral(TIMECALC_EXE), QStringLiteral("Rovu/TimeCalc/TimeCalc"));
         m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
     }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_savedRuntime); }
+    void TearDown() override
+    {
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        ProcessTest::TearDown();
+    }
 
     void start(QProcess& p, const QStringList& arguments)
     {
-        p.setProcessEnvironment(m_env);
         p.setWorkingDirectory(m_work);
-        p.start(m_exe, arguments);
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ProcessTest::start(p, arguments);
     }
 
     // Runs a copy to its end, the test's own event loop going on meanwhile.
@@ -73,9 +70,7 @@ protected:
     QString appLog() const { return m_app + QStringLiteral("ErrLog.vtxlog"); }
     QString workLog() const { return m_work + QStringLiteral("/ErrLog.vtxlog"); }
 
-    QTemporaryDir m_dir;
-    QString m_server, m_app, m_runtime, m_work, m_exe;
-    QProcessEnvironment m_env;
+    QString m_server, m_app, m_work;
     QByteArray m_savedRuntime;
 };
 

@@ -4,6 +4,7 @@
 #include "support/LogReader.h"
 #include "support/ProcessSignals.h"
 #include "support/RuntimeFolderTest.h"
+#include "support/ProcessTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,28 +18,16 @@
 
 namespace {
 
-class VtxStartUpProcess : public ::testing::Test {
+class VtxStartUpProcess : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.filePath(QStringLiteral("Rovu"));
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
+        folder = m_dir.filePath(QStringLiteral("Rovu"));
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Resource")));
-        exe = folder + QStringLiteral("/VtxStartUp");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VTXSTARTUP_EXE), exe));
-        record = dir.filePath(QStringLiteral("server-record.txt"));
+        installProgram(QStringLiteral(VTXSTARTUP_EXE), QStringLiteral("Rovu/VtxStartUp"));
+        record = m_dir.filePath(QStringLiteral("server-record.txt"));
         ASSERT_TRUE(testsupport::writeStandIn(folder + QStringLiteral("/Drevik Dadir Rovu.exe"), record));
-        QDir().mkpath(dir.filePath(QStringLiteral("run")));
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
-    }
-
-    void start(QProcess& p, const QStringList& arguments)
-    {
-        p.setProcessEnvironment(env);
-        p.start(exe, arguments);
-        ASSERT_TRUE(p.waitForStarted(10000));
     }
 
     // True once the process holds its instance lock, seen in the kernel's lock table.
@@ -54,9 +43,7 @@ protected:
         return false;
     }
 
-    QTemporaryDir dir;
-    QString folder, exe, record;
-    QProcessEnvironment env;
+    QString folder, record;
 };
 
 }  // namespace
@@ -118,7 +105,7 @@ TEST_F(VtxStartUpProcess, ASecondCopyEndsAtOnceAndTheFirstKeepsCountingUntilClos
 
 TEST_F(VtxStartUpProcess, ALockThatCannotBeMadeCostsOneRecordAndTheServerIsStartedAllTheSame)
 {
-    const QString lock = testsupport::blockLock(dir.filePath(QStringLiteral("run")), QStringLiteral("VtxStartUp"));
+    const QString lock = testsupport::blockLock(m_runtime, QStringLiteral("VtxStartUp"));
     QProcess p;
     start(p, {QStringLiteral(VTXSTARTUP_TOKEN)});
 
