@@ -103,8 +103,8 @@ TEST_F(WriteErrorLogTest, ARecordHasItsEightLinesEachScrambledWithCrLf)
     EXPECT_EQ(r.subFunc, QStringLiteral("RecoverServicesTable"));
     EXPECT_EQ(r.errNum, QStringLiteral("-2147217865"));
     EXPECT_EQ(r.errSource, QString());
-    // ی (Farsi yeh) is not in the code page, so it comes back as "?".
-    EXPECT_EQ(r.errDescription, QString::fromUtf16(u"جدول پ?دا نشد"));
+    // ی (Farsi yeh) is not in the code page: it is written as its best fit, ي (Arabic yeh).
+    EXPECT_EQ(r.errDescription, QString::fromUtf16(u"جدول پيدا نشد"));
 
     const QStringList dateTime = r.dateTime.split(QStringLiteral(" - "));
     ASSERT_EQ(dateTime.size(), 2);
