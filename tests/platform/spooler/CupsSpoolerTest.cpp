@@ -25,6 +25,7 @@ struct FakeServer {
     int subscriptionsMade = 0;
     std::vector<CupsEvent> events;
     int pulls = 0;
+    int renewals = 0;
 
     void event(int jobId, const char* printer, int state, int completed)
     {
@@ -67,7 +68,11 @@ public:
         m_s.events.clear();
         return {CupsSubscription::Made, m_s.subscription};
     }
-    bool renew(int id, int) override { return !m_s.down && id == m_s.subscription; }
+    bool renew(int id, int) override
+    {
+        ++m_s.renewals;
+        return !m_s.down && id == m_s.subscription;
+    }
     CupsNotifications notifications(int id, int fromSequence) override
     {
         ++m_s.pulls;
@@ -260,6 +265,25 @@ TEST_F(CupsSpoolerTest, ASubscriptionLostWithARestartIsMadeAnewAndTheQueuesListe
     EXPECT_EQ(server.subscriptionsMade, 2);
     EXPECT_TRUE(spooler.subscribed());
     EXPECT_EQ(server.activeRequests, before + 1);
+}
+
+TEST_F(CupsSpoolerTest, TheLeaseIsRenewedAtHalfItsTimeAndASubscriptionThatCannotBeIsMadeAnew)
+{
+    spooler.beginPoll();
+    clock.advanceMs(std::int64_t{CupsSpooler::kLeaseSeconds} * 500 - 10);
+    spooler.beginPoll();
+    EXPECT_EQ(server.renewals, 0);
+    clock.advanceMs(10);
+    spooler.beginPoll();
+    EXPECT_EQ(server.renewals, 1);
+    EXPECT_EQ(server.subscriptionsMade, 1);
+
+    server.subscription = 0;
+    clock.advanceMs(std::int64_t{CupsSpooler::kLeaseSeconds} * 500);
+    spooler.beginPoll();
+    EXPECT_EQ(server.renewals, 2);
+    EXPECT_EQ(server.subscriptionsMade, 2);
+    EXPECT_TRUE(spooler.subscribed());
 }
 
 TEST_F(CupsSpoolerTest, AFailedRequestFailsEveryListingAndDeparturesWaitForTheNextPoll)
