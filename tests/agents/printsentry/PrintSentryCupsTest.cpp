@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
         for (const QString& queue : queues)
             ASSERT_TRUE(cupsd.addQueue(queue)) << cupsd.error().toStdString();
-        env.insert(QStringLiteral("CUPS_SERVER"), cupsd.socketPath());
+        m_env.insert(QStringLiteral("CUPS_SERVER"), cupsd.socketPath());
         sentry = &start({kToken});
     }
     // Until PrintSentry follows the server's events (its first listing is made at the same time).

@@ -1,5 +1,6 @@
 // The built program: launch token, single instance, end-signal file, close from outside.
 #include "ProcessFixture.h"
+#include "support/RuntimeFolderTest.h"
 
 #include "platform/win/SingleInstance.h"
 #include "support/Eventually.h"
@@ -71,14 +72,8 @@ TEST_F(PrintSentryProcess, ASecondCopyEndsAtOnceAndTheFirstClosesOnSigterm)
 TEST_F(PrintSentryProcess, ALockThatCannotBeMadeEndsItWithOneRecordNamingTheFile)
 {
     // A folder where the lock file would be.
-    QString lockPath;
-    {
-        const platform::InstanceLock probe(QStringLiteral("Drevik Dadir Rovu Print Job Manager"));
-        ASSERT_TRUE(probe.acquired());
-        lockPath = probe.path();
-    }
-    ASSERT_TRUE(QFile::remove(lockPath));
-    ASSERT_TRUE(QDir().mkpath(lockPath));
+    const QString lockPath =
+        testsupport::blockLock(m_runtime, QStringLiteral("Drevik Dadir Rovu Print Job Manager"));
 
     QProcess& p = start({kToken});
     EXPECT_TRUE(endedCleanly(p, 10000));

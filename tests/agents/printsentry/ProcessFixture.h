@@ -1,57 +1,25 @@
 #pragma once
 
-#include "support/RuntimeFolderTest.h"
+#include "support/ProcessTest.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
 namespace testsupport {
 
-// The built PrintSentry copied into a program folder of its own, with a lock folder of its own
-// (the test's runtime folder, which the copies inherit) and, unless a test says otherwise, a print
-// server address where nothing answers.
-class ProcessFixture : public RuntimeFolderTest {
+// The built PrintSentry copied into a program folder of its own and, unless a test says
+// otherwise, a print server address where nothing answers.
+class ProcessFixture : public ProcessTest {
 protected:
     void SetUp() override
     {
-        RuntimeFolderTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        app = dir.path() + QStringLiteral("/Rovu/PrintSentry/");
-        ASSERT_TRUE(QDir().mkpath(app));
-        exe = app + QStringLiteral("PrintSentry");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PRINTSENTRY_EXE), exe));
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock")));
-    }
-
-    void TearDown() override
-    {
-        for (auto& p : started)
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        RuntimeFolderTest::TearDown();
-    }
-
-    QProcess& start(const QStringList& args)
-    {
-        started.push_back(std::make_unique<QProcess>());
-        QProcess& p = *started.back();
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(exe, args);
-        EXPECT_TRUE(p.waitForStarted(10000));
-        return p;
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
+        app = m_dir.path() + QStringLiteral("/Rovu/PrintSentry/");
+        installProgram(QStringLiteral(PRINTSENTRY_EXE), QStringLiteral("Rovu/PrintSentry/PrintSentry"));
+        m_env.insert(QStringLiteral("CUPS_SERVER"), m_dir.filePath(QStringLiteral("no-server.sock")));
     }
 
     static bool endedCleanly(QProcess& p, int withinMs)
@@ -67,11 +35,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
 
-    QTemporaryDir dir;
     QString app;
-    QString exe;
-    QProcessEnvironment env;
-    std::vector<std::unique_ptr<QProcess>> started;
 };
 
 }  // namespace testsupport
