@@ -359,6 +359,7 @@ TEST_F(RecvForm, AtTheSlotCapFurtherConnectionsWaitTheirTurn)
 {
     auto form = start();
     std::vector<Station> stations;
+    stations.reserve(256);
     for (int i = 0; i < 256; ++i)
         stations.push_back(connectTo(form->listeningPort()));
     ASSERT_TRUE(testsupport::eventually([&] { return form->slotCount() == 256; }, kWaitMs));
@@ -510,8 +511,8 @@ TEST_F(RecvForm, MoreConcurrentUploadsThanSlotsAreAllStored)
 {
     auto form = start();
     constexpr int kStations = 400;
-    constexpr qsizetype kSize = 1024 * 1024;
-    constexpr qsizetype kPiece = 64 * 1024;
+    constexpr qsizetype kSize = qsizetype{1024} * 1024;
+    constexpr qsizetype kPiece = qsizetype{64} * 1024;
     const QByteArray content = randomBytes(kSize);
     struct Upload {
         Station socket;
