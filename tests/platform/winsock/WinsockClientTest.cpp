@@ -229,14 +229,14 @@ TEST(WinsockClient, AGracefulCloseDeliversEverythingToAPeerThatWritesBack)
     bool peerSawEnd = false;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         conn.reset(server.nextPendingConnection());
-        conn->setReadBufferSize(64 * 1024);
+        conn->setReadBufferSize(qint64{64} * 1024);
         QObject::connect(conn.get(), &QTcpSocket::disconnected, [&] { peerSawEnd = true; });
     });
     QTimer slowReader;
     QObject::connect(&slowReader, &QTimer::timeout, [&] {
         if (!conn)
             return;
-        received += conn->read(256 * 1024);
+        received += conn->read(qint64{256} * 1024);
         if (conn->state() == QAbstractSocket::ConnectedState)
             conn->write("?");  // never read by the sender's program
     });
@@ -249,7 +249,7 @@ TEST(WinsockClient, AGracefulCloseDeliversEverythingToAPeerThatWritesBack)
     sock.setRemotePort(server.serverPort());
     sock.Connect();
     ASSERT_TRUE(spies.connect.wait(kWaitMs));
-    QByteArray bytes(8 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray bytes(qsizetype{8} * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7 + i / 511);
     sock.SendData(bytes);
