@@ -242,6 +242,7 @@ int main(int argc, char** argv)
     report("SendAgent", bytes, agentRounds);
     report("socat", bytes, socatRounds);
     std::vector<double> ratios;
+    ratios.reserve(size_t(rounds));
     for (int r = 0; r < rounds; ++r)
         ratios.push_back(double(agentRounds[size_t(r)].ms) / double(std::max<qint64>(1, socatRounds[size_t(r)].ms)));
     std::printf("SendAgent / socat time: median of the rounds %.2fx\n", median(ratios));

@@ -199,6 +199,8 @@ void Winsock::SendData(const QByteArray& bytes)
     if (m_socket->write(bytes) != bytes.size())
         raise(errorNumber(m_socket->error()), m_socket->errorString());
     m_sendPending = true;
+    // Straight to the system while it has room, rather than at the next turn of the loop.
+    m_socket->flush();
 }
 
 void Winsock::Close()
@@ -212,6 +214,7 @@ void Winsock::attach(QTcpSocket* socket)
     release();
     m_socket = socket;
     m_sendPending = false;
+    m_completePosted = false;
     m_inFlightAtPeerClose = -1;
     ++m_generation;
 
@@ -249,6 +252,7 @@ void Winsock::release()
 {
     ++m_generation;
     m_sendPending = false;
+    m_completePosted = false;
     m_inFlightAtPeerClose = -1;
     if (m_socket) {
         // Disconnect first: aborting emits the socket's signals at once.
@@ -306,10 +310,18 @@ void Winsock::onSocketError(int socketError)
 
 void Winsock::onBytesWritten()
 {
-    if (!m_sendPending || !m_socket || m_socket->bytesToWrite() > 0)
+    if (!m_sendPending || !m_socket || m_socket->bytesToWrite() > 0 || m_completePosted)
         return;
-    m_sendPending = false;
-    post([this] { emit SendCompleteEvent(); });
+    // One event for everything handed over until it runs: writes go out at once, and a later
+    // one may still be under way when the event comes.
+    m_completePosted = true;
+    post([this] {
+        m_completePosted = false;
+        if (!m_sendPending || !m_socket || m_socket->bytesToWrite() > 0)
+            return;
+        m_sendPending = false;
+        emit SendCompleteEvent();
+    });
 }
 
 }  // namespace platform

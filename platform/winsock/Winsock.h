@@ -137,6 +137,7 @@ private:
     // Grows with every Close() and new connection, so that events of an earlier one are dropped.
     std::uint64_t m_generation = 0;
     bool m_sendPending = false;
+    bool m_completePosted = false;
     int m_lingerMs = 0;
     bool m_holdRequests = false;
     bool m_requestOutstanding = false;  // a raised request whose event has not run yet

@@ -22,6 +22,7 @@ namespace recvagent {
 namespace {
 
 constexpr int kNameAttempts = 64;
+constexpr std::int64_t kWriteBackBytes = std::int64_t{4} * 1024 * 1024;
 
 [[noreturn]] void fail(int error, const QString& what, const QString& path)
 {
@@ -73,6 +74,13 @@ void UploadFile::write(const char* data, qsizetype size)
         }
         data += n;
         size -= n;
+        m_written += n;
+    }
+    // Writing back as it goes leaves little for the sync at the end, and the disk works while the
+    // bytes still arrive.
+    if (m_written - m_writeBackFrom >= kWriteBackBytes) {
+        ::sync_file_range(m_fd, m_writeBackFrom, m_written - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+        m_writeBackFrom = m_written;
     }
 }
 

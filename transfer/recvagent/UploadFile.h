@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <memory>
 
 namespace recvagent {
@@ -39,6 +41,8 @@ private:
     UploadFile(int fd, QString tempPath, QString targetPath);
 
     int m_fd;
+    std::int64_t m_written = 0;
+    std::int64_t m_writeBackFrom = 0;  // the bytes before it are on their way to the disk
     QString m_tempPath;
     QString m_targetPath;
     bool m_committed = false;

@@ -50,7 +50,7 @@ frmFileReciver::frmFileReciver(frmFileReciverServices services) : m_services(std
     Timer1.setInterval(layout::kTimer1Ms);
     tmrCheckForChanges.setInterval(layout::kCheckForChangesMs);
     tmrListen.setInterval(layout::kListenRetryMs);
-    tmrIdle.setInterval(m_services.boundsCheckMs);
+    tmrIdle.setInterval(layout::kBoundsCheckMs);
     connect(&Timer1, &QTimer::timeout, this, &frmFileReciver::Timer1_Timer);
     connect(&tmrCheckForChanges, &QTimer::timeout, this, &frmFileReciver::tmrCheckForChanges_Timer);
     connect(&tmrListen, &QTimer::timeout, this, &frmFileReciver::tmrListen_Timer);

@@ -35,14 +35,7 @@ struct frmFileReciverServices {
     const platform::Clock* clock = nullptr;             // default: the system's; for the time bounds
     std::function<void()> exitProcess;                  // default: the immediate exit
     std::function<QString(std::intptr_t)> peerAddress;  // default: the request's own address
-    // Bounds of the connections: a header must be complete this long after the connection;
-    // afterwards each window must bring the bytes (or all that is left, when less); the log
-    // takes a record of one kind from one peer at most once per quiet time.
-    int maxSlots = layout::kMaxSlots;
-    std::int64_t headerDeadlineMs = layout::kHeaderDeadlineMs;
-    std::int64_t progressWindowMs = layout::kProgressWindowMs;
-    std::int64_t progressBytes = layout::kProgressBytes;
-    int boundsCheckMs = layout::kBoundsCheckMs;
+    // The log takes a record of one kind from one peer at most once in this time.
     std::int64_t logQuietMs = layout::kLogQuietMs;
 };
 

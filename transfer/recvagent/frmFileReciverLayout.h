@@ -17,7 +17,7 @@ inline constexpr std::int64_t kMaxHeaderBytes = 4096;
 // window must bring this many bytes, or all that is left when less.
 inline constexpr std::int64_t kHeaderDeadlineMs = 30000;
 inline constexpr std::int64_t kProgressWindowMs = 120000;
-inline constexpr std::int64_t kProgressBytes = 16 * 1024;
+inline constexpr std::int64_t kProgressBytes = std::int64_t{16} * 1024;
 inline constexpr int kBoundsCheckMs = 1000;
 // Records of one kind from one peer: at most one in this time.
 inline constexpr std::int64_t kLogQuietMs = 60000;

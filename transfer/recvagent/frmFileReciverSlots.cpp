@@ -86,14 +86,14 @@ int frmFileReciver::freeSlot() const
 
 void frmFileReciver::updateRequestHold()
 {
-    const bool full = freeSlot() == 0 && slotCount() >= m_services.maxSlots;
+    const bool full = freeSlot() == 0 && slotCount() >= layout::kMaxSlots;
     if (full == m_holding)
         return;
     m_holding = full;
     m_sockets.at(0)->HoldRequests(full);
     if (full)
         peerRecord(QString(), texts::ConnectionRequest, texts::ErrRefused,
-                   texts::SlotsFull.toString() + QString::number(m_services.maxSlots));
+                   texts::SlotsFull.toString() + QString::number(layout::kMaxSlots));
 }
 
 void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr_t requestID)
@@ -107,7 +107,7 @@ void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr
 
     int slot = freeSlot();
     if (slot == 0) {
-        if (slotCount() >= m_services.maxSlots) {
+        if (slotCount() >= layout::kMaxSlots) {
             updateRequestHold();  // not reached while the hold works: the request waits no longer
             return;
         }
@@ -159,15 +159,15 @@ void frmFileReciver::tmrIdle_Timer()
         TransferRecord& transfer = m_transfers[i];
         if (!transfer.headerRead) {
             // The time since the connection counts, not the gaps between its bytes.
-            if (now - transfer.acceptedMs < m_services.headerDeadlineMs)
+            if (now - transfer.acceptedMs < layout::kHeaderDeadlineMs)
                 continue;
             peerRecord(transfer.peer, texts::IdleCheck, texts::ErrTimeout, texts::IdleHeader.toString() + transfer.peer);
         } else {
-            if (now - transfer.windowStartMs < m_services.progressWindowMs)
+            if (now - transfer.windowStartMs < layout::kProgressWindowMs)
                 continue;
             const std::int64_t brought = transfer.Received - transfer.windowStartReceived;
             const std::int64_t left = transfer.FileSize - transfer.windowStartReceived;
-            if (brought >= std::min(m_services.progressBytes, left)) {
+            if (brought >= std::min(layout::kProgressBytes, left)) {
                 transfer.windowStartMs = now;
                 transfer.windowStartReceived = transfer.Received;
                 continue;

@@ -48,7 +48,7 @@ void fillDefaults(frmFileSenderServices& s)
     if (!s.arguments)
         s.arguments = QCoreApplication::arguments();
     if (s.token.isEmpty())
-        s.token = QStringLiteral(ROVU_SENDAGENT_TOKEN);
+        s.token = LaunchToken();
     if (!s.endProgram)
         s.endProgram = [] {
             std::fflush(nullptr);
@@ -68,6 +68,11 @@ T* place(QWidget* parent, const char* name, const QRect& rect, Args&&... args)
 }
 
 }  // namespace
+
+QString LaunchToken()
+{
+    return QStringLiteral(ROVU_SENDAGENT_TOKEN);
+}
 
 frmFileSender::frmFileSender(frmFileSenderServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))

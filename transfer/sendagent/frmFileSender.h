@@ -25,6 +25,9 @@ class Winsock;
 
 namespace sendagent {
 
+// The token the server passes first on SendAgent's launch line (a build setting).
+QString LaunchToken();
+
 // What the window needs from outside, passed in so tests can stand in for each.
 struct frmFileSenderServices {
     std::optional<QStringList> arguments;   // the command line, program first; default: the process's

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,49 @@ TEST(WinsockClient, CallsThatDoNotFitTheStateOrTheValuesThrow)
     connectTo(sock, spies, peer);
     EXPECT_EQ(number([&] { sock.Connect(); }), Winsock::BadState);
     EXPECT_EQ(sock.State(), Winsock::Connected);
+}
+
+// A peer that writes back while it takes the bytes slowly: a graceful close still lets every byte
+// handed over reach it, then ends the connection; what the peer acknowledged is known.
+TEST(WinsockClient, AGracefulCloseDeliversEverythingToAPeerThatWritesBack)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::unique_ptr<QTcpSocket> conn;
+    QByteArray received;
+    bool peerSawEnd = false;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        conn.reset(server.nextPendingConnection());
+        conn->setReadBufferSize(qint64{64} * 1024);
+        QObject::connect(conn.get(), &QTcpSocket::disconnected, [&] { peerSawEnd = true; });
+    });
+    QTimer slowReader;
+    QObject::connect(&slowReader, &QTimer::timeout, [&] {
+        if (!conn)
+            return;
+        received += conn->read(qint64{256} * 1024);
+        if (conn->state() == QAbstractSocket::ConnectedState)
+            conn->write("?");  // never read by the sender's program
+    });
+    slowReader.start(5);
+
+    Winsock sock;
+    sock.setLingerMs(kWaitMs);
+    Spies spies(sock);
+    sock.setRemoteHost(QStringLiteral("127.0.0.1"));
+    sock.setRemotePort(server.serverPort());
+    sock.Connect();
+    ASSERT_TRUE(spies.connect.wait(kWaitMs));
+    QByteArray bytes(qsizetype{8} * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 511);
+    sock.SendData(bytes);
+    ASSERT_TRUE(spies.sendComplete.wait(kWaitMs));
+    EXPECT_GT(sock.BytesInFlight(), 0);  // in the system's buffers, not yet taken
+    sock.Close();
+    EXPECT_EQ(sock.State(), Winsock::Closed);
+    EXPECT_TRUE(Winsock::waitForGracefulCloses(3 * kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peerSawEnd && conn->bytesAvailable() == 0; }, kWaitMs));
+    received += conn->readAll();
+    EXPECT_TRUE(received == bytes) << received.size();
 }

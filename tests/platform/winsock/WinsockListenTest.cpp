@@ -194,3 +194,16 @@ TEST_F(Listener, RefusesWhatDoesNotFitItsState)
 }
 
 }  // namespace
+
+TEST_F(Listener, HeldRequestsWaitInTheBacklogUntilReleased)
+{
+    listener.HoldRequests(true);
+    auto client = connectClient();  // the system completes it; the program has not taken it
+    client->write("waited");
+    QTest::qWait(200);
+    EXPECT_TRUE(elements.empty());
+
+    listener.HoldRequests(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty() && received[0] == "waited"; }, kWaitMs));
+    EXPECT_EQ(elements.size(), 1u);
+}

@@ -1,5 +1,6 @@
 // The built RecvAgent as a process: its launch line, one copy at a time, and a close from outside.
 #include "support/Eventually.h"
+#include "support/LogReader.h"
 #include "support/ProcessSignals.h"
 #include "support/RuntimeFolderTest.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -144,6 +146,72 @@ TEST_F(RecvAgentProcess, ServesUntilClosedFromOutsideThenExitsWithCodeOne)
     EXPECT_EQ(QDir(save).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"big.bin", "done.txt", "photo.jpg"}));
     EXPECT_EQ(read(save + "done.txt"), "hello world");
+}
+
+// Killed in the middle of uploads, it leaves its temporary files; the next start on that save
+// folder removes them, and only them, and the earlier files are whole.
+TEST_F(RecvAgentProcess, AKilledRunLeavesNothingAfterTheNextStart)
+{
+    const QString line = QString("VTX RECV AGNT*%1*%2").arg(port).arg(save);
+    QDir().mkpath(save);
+    {
+        QFile keep(save + "keep.txt");
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("the earlier upload");
+    }
+    // Look alike, but not its own: another name, and a link.
+    QFile(save + ".RecvAgent-notes.txt").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(save + "keep.txt", save + ".RecvAgent-zz9.part"));
+    const QStringList others{".RecvAgent-notes.txt", ".RecvAgent-zz9.part", "keep.txt"};
+
+    auto agent = std::make_unique<QProcess>();
+    start(*agent, line);
+    std::vector<std::unique_ptr<QTcpSocket>> stations;
+    for (const char* upload : {"100,keep.txt:partial", "100,new.bin:abc", "100,other.bin:xyz"}) {
+        stations.push_back(connectStation());
+        send(*stations.back(), upload);
+    }
+    auto temporaries = [&] {
+        QStringList names = QDir(save).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& other : others)
+            names.removeAll(other);
+        return names;
+    };
+    ASSERT_TRUE(testsupport::eventually([&] { return temporaries().size() == 3; }, kWaitMs)) << temporaries().join(' ').toStdString();
+    ::kill(pid_t(agent->processId()), SIGKILL);
+    ASSERT_TRUE(agent->waitForFinished(kWaitMs));
+    EXPECT_EQ(temporaries().size(), 3);
+
+    agent = std::make_unique<QProcess>();
+    start(*agent, line);
+    auto probe = connectStation();  // listening: the start is done
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(' ').toStdString();
+    EXPECT_EQ(QDir(save).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), others);
+    EXPECT_EQ(read(save + "keep.txt"), "the earlier upload");
+    ::kill(pid_t(agent->processId()), SIGKILL);
+    agent->waitForFinished(kWaitMs);
+}
+
+// A lock that cannot be made (here a folder where its file would be) does not mean another copy:
+// the program records why, once, and serves.
+TEST_F(RecvAgentProcess, ALockThatCannotBeMadeIsRecordedAndTheStartGoesOn)
+{
+    const QString lockPath = m_runtime.path() + QString("/rovu-%1-RecvAgent.lock").arg(::getuid());
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+    QProcess agent;
+    start(agent, QString("VTX RECV AGNT*%1*%2").arg(port).arg(save));
+    auto station = connectStation();
+    send(*station, "2,x.txt:ok");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    EXPECT_EQ(read(save + "x.txt"), "ok");
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(agent.processId()); }, 15000));
+    ::kill(pid_t(agent.processId()), SIGTERM);
+    ASSERT_TRUE(agent.waitForFinished(kWaitMs));
+
+    const QList<testsupport::LogRecord> records = testsupport::readErrorLog(folder + "ErrLog.vtxlog");
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.at(0).subFunc, "Form_Load");
+    EXPECT_TRUE(records.at(0).errDescription.contains(lockPath)) << records.at(0).errDescription.toStdString();
 }
 
 }  // namespace

@@ -359,6 +359,7 @@ TEST_F(RecvForm, AtTheSlotCapFurtherConnectionsWaitTheirTurn)
 {
     auto form = start();
     std::vector<Station> stations;
+    stations.reserve(256);
     for (int i = 0; i < 256; ++i)
         stations.push_back(connectTo(form->listeningPort()));
     ASSERT_TRUE(testsupport::eventually([&] { return form->slotCount() == 256; }, kWaitMs));
@@ -510,8 +511,8 @@ TEST_F(RecvForm, MoreConcurrentUploadsThanSlotsAreAllStored)
 {
     auto form = start();
     constexpr int kStations = 400;
-    constexpr qsizetype kSize = 1024 * 1024;
-    constexpr qsizetype kPiece = 64 * 1024;
+    constexpr qsizetype kSize = qsizetype{1024} * 1024;
+    constexpr qsizetype kPiece = qsizetype{64} * 1024;
     const QByteArray content = randomBytes(kSize);
     struct Upload {
         Station socket;
@@ -564,13 +565,9 @@ TEST_F(RecvForm, MoreConcurrentUploadsThanSlotsAreAllStored)
 }
 
 // Connections that trickle a byte now and then cannot keep the slots: the header must be whole
-// within its time, and an upload must bring its bytes in each window.
+// 30 s after the connection, and an upload must bring 16 KiB in each 120 s.
 TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
 {
-    services.clock = &platform::systemClock();
-    services.headerDeadlineMs = 2000;
-    services.progressWindowMs = 2000;
-    services.boundsCheckMs = 100;
     auto form = start();
     std::vector<Station> slow;
     for (int i = 0; i < 256; ++i) {
@@ -579,28 +576,32 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
         if (i % 2)
             slow.back()->write("100000,slow" + QByteArray::number(i) + ":");  // then a byte now and then
     }
-    // Every slot is taken before the real upload comes.
     ASSERT_TRUE(testsupport::eventually([&] { return form->slotCount() == 256; }, kWaitMs));
-    QTimer trickle;
-    QObject::connect(&trickle, &QTimer::timeout, [&] {
-        for (const Station& s : slow) {
-            if (s->state() == QAbstractSocket::ConnectedState)
-                s->write("1");
-        }
-    });
-    trickle.start(200);
+    auto connected = [&] {
+        return std::count_if(slow.begin(), slow.end(),
+                             [](const Station& s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
 
     const QByteArray content = randomBytes(qsizetype{1} * 1024 * 1024);
     auto real = connectTo(form->listeningPort());
     real->write(wire("real.bin", content));
-    EXPECT_TRUE(testsupport::eventually([&] { return real->state() == QAbstractSocket::UnconnectedState; }, 30000));
+    // A byte from each every 20 s: never silent for long, never getting anywhere.
+    for (int round = 0; round < 7; ++round) {
+        for (const Station& s : slow) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write("1");
+        }
+        QTest::qWait(100);
+        clock.advanceMs(20000);
+        form->tmrIdle_Timer();
+        if (round == 0) {
+            EXPECT_EQ(connected(), 256);
+            EXPECT_FALSE(QFileInfo::exists(save + "real.bin"));  // it waits for a slot
+        }
+    }
+    EXPECT_TRUE(endedByReceiver(*real));
     EXPECT_TRUE(readFile(save + "real.bin") == content);
-    EXPECT_TRUE(testsupport::eventually(
-        [&] {
-            return std::none_of(slow.begin(), slow.end(),
-                                [](const Station& s) { return s->state() == QAbstractSocket::ConnectedState; });
-        },
-        30000));
+    EXPECT_TRUE(testsupport::eventually([&] { return connected() == 0; }, kWaitMs)) << connected();
     EXPECT_EQ(entries(save).join(u' ').toStdString(), "real.bin");
 }
 

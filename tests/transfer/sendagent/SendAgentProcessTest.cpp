@@ -112,7 +112,7 @@ TEST_F(Process, AStationThatWritesBackStillReceivesEveryByte)
     // A station that reads at its own pace keeps megabytes in the system's buffers at the end.
     for (const char* hidden : {"False", "True"}) {
         SCOPED_TRACE(hidden);
-        deliver(QStringLiteral("talk-%1.bin").arg(QLatin1String(hidden)), 6 * 1024 * 1024, QString::fromLatin1(hidden),
+        deliver(QStringLiteral("talk-%1.bin").arg(QLatin1String(hidden)), qsizetype{6} * 1024 * 1024, QString::fromLatin1(hidden),
                 {QStringLiteral("--talk"), QStringLiteral("1"), QStringLiteral("--rate"), QStringLiteral("8192")});
     }
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("ErrLog.vtxlog"))));
