@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/win/CodePage.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -65,7 +66,9 @@ int g_gracefulCloses = 0;
 class GracefulClose : public QObject {
 public:
     // Takes the socket and the element's own copy of its descriptor (-1 for none).
-    GracefulClose(QTcpSocket* socket, int fdCopy, int boundMs) : m_socket(socket), m_fd(fdCopy)
+    // Owned by the application, so that one still under way when the program ends goes with it.
+    GracefulClose(QTcpSocket* socket, int fdCopy, int boundMs)
+        : QObject(QCoreApplication::instance()), m_socket(socket), m_fd(fdCopy)
     {
         ++g_gracefulCloses;
         socket->setParent(this);
@@ -77,7 +80,12 @@ public:
         socket->skip(socket->bytesAvailable());
         shutDownWhenSent();
     }
-    ~GracefulClose() override { --g_gracefulCloses; }
+    ~GracefulClose() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        --g_gracefulCloses;
+    }
 
 private:
     void shutDownWhenSent()

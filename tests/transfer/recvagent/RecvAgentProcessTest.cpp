@@ -2,7 +2,7 @@
 #include "support/Eventually.h"
 #include "support/LogReader.h"
 #include "support/ProcessSignals.h"
-#include "support/RuntimeFolderTest.h"
+#include "support/ProcessTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,31 +26,21 @@ namespace {
 
 constexpr int kWaitMs = 15000;
 
-// The lock of every copy started here lies in the test's own runtime folder, which they inherit.
-class RecvAgentProcess : public testsupport::RuntimeFolderTest {
+class RecvAgentProcess : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        RuntimeFolderTest::SetUp();
-        folder = dir.path() + "/Rovu/RecvAgent/";
-        QDir().mkpath(folder);
-        exe = folder + "RecvAgent";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(RECVAGENT_EXE), exe));
-        save = dir.path() + "/uploads/";
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
+        folder = m_dir.path() + "/Rovu/RecvAgent/";
+        installProgram(QStringLiteral(RECVAGENT_EXE), "Rovu/RecvAgent/RecvAgent");
+        save = m_dir.path() + "/uploads/";
         // A port that was free a moment ago.
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
         port = probe.serverPort();
     }
 
-    void start(QProcess& p, const QString& line)
-    {
-        p.setProcessEnvironment(env);
-        p.start(exe, QProcess::splitCommand(line));
-        ASSERT_TRUE(p.waitForStarted(kWaitMs));
-    }
+    void start(QProcess& p, const QString& line) { ProcessTest::start(p, QProcess::splitCommand(line)); }
 
     std::unique_ptr<QTcpSocket> connectStation()
     {
@@ -79,12 +69,9 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    QTemporaryDir dir;
     QString folder;
-    QString exe;
     QString save;
     quint16 port = 0;
-    QProcessEnvironment env;
 };
 
 TEST_F(RecvAgentProcess, EndsAtOnceWithoutItsLaunchLine)
@@ -196,7 +183,7 @@ TEST_F(RecvAgentProcess, AKilledRunLeavesNothingAfterTheNextStart)
 // the program records why, once, and serves.
 TEST_F(RecvAgentProcess, ALockThatCannotBeMadeIsRecordedAndTheStartGoesOn)
 {
-    const QString lockPath = m_runtime.path() + QString("/rovu-%1-RecvAgent.lock").arg(::getuid());
+    const QString lockPath = m_runtime + QString("/rovu-%1-RecvAgent.lock").arg(::getuid());
     ASSERT_TRUE(QDir().mkpath(lockPath));
     QProcess agent;
     start(agent, QString("VTX RECV AGNT*%1*%2").arg(port).arg(save));

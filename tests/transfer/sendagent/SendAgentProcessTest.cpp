@@ -2,6 +2,7 @@
 #include "FakeStation.h"
 #include "SendAgentTestSupport.h"
 #include "support/ProcessSignals.h"
+#include "support/ProcessTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,14 +20,13 @@ const QString kSendAgent = QStringLiteral(SENDAGENT_EXE);
 const QString kStation = QStringLiteral(STATION_EXE);
 const QString kToken = QStringLiteral(ROVU_SENDAGENT_TOKEN);
 
-class Process : public ::testing::Test {
+class Process : public testsupport::ProcessTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
         // The program keeps its log beside itself; run a copy in a folder of its own.
-        m_exe = m_dir.filePath(QStringLiteral("SendAgent"));
-        ASSERT_TRUE(QFile::copy(kSendAgent, m_exe));
+        installProgram(kSendAgent, QStringLiteral("SendAgent"));
     }
 
     QString file(const QString& name, qsizetype size)
@@ -50,9 +50,7 @@ protected:
     int run(const QStringList& args, int ms = 20000)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(m_env);
         p.start(m_exe, args);
         if (!p.waitForStarted() || !testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, ms)) {
             p.kill();
@@ -91,9 +89,6 @@ protected:
         EXPECT_TRUE(stored.readAll() == testsupport::fileBytes(size));
         QFile::remove(path);
     }
-
-    QTemporaryDir m_dir;
-    QString m_exe;
 };
 
 TEST_F(Process, DeliversAFileByteForByteToTheStationStandIn)
@@ -145,9 +140,7 @@ TEST_F(Process, AClosingSignalCancelsTheTransferAndEnds)
     station.hold();
     const QString path = file(QStringLiteral("long.bin"), qsizetype{64} * 1024 * 1024);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(m_env);
     p.start(m_exe, {line(kToken, station.port(), path, QStringLiteral("True"))});
     ASSERT_TRUE(station.waitForConnections(1));
     QTest::qWait(300);  // under way: header and the first chunks sent, the rest held back
