@@ -2,6 +2,7 @@
 // draws is an image whose format must be sniffed. Alone in its process, so that no other
 // test can have loaded one first.
 #include "ConverterFixture.h"
+#include "support/MappedPlugins.h"
 
 #include "platform/forms/Fonts.h"
 
@@ -11,25 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace testsupport;
-
-namespace {
-
-// The image plugins mapped into this process.
-QStringList mappedImagePlugins()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<no maps>")};
-    QStringList plugins;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype at = line.indexOf("/imageformats/");
-        if (at >= 0 && !plugins.contains(QString::fromUtf8(line.mid(at))))
-            plugins << QString::fromUtf8(line.mid(at));
-    }
-    return plugins;
-}
-
-}  // namespace
 
 TEST(WindowPlugins, TheShownAndPaintedWindowHasLoadedNoImagePlugin)
 {

@@ -1,4 +1,5 @@
 #include "platform/forms/Icon.h"
+#include "support/MappedPlugins.h"
 
 #include <QFile>
 #include <QImage>
@@ -80,24 +81,9 @@ TEST(Icon, ANullIconLeavesTheWindowIcon)
     EXPECT_EQ(window.windowIcon().cacheKey(), key);
 }
 
-// The image plugins of the process, by the libraries mapped into it.
-QStringList mappedImagePlugins()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<no maps>")};
-    QStringList plugins;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype at = line.indexOf("/imageformats/");
-        if (at >= 0 && !plugins.contains(QString::fromUtf8(line.mid(at))))
-            plugins << QString::fromUtf8(line.mid(at));
-    }
-    return plugins;
-}
-
 TEST(Icon, PngImagesAreReadWithoutLoadingAnyImagePlugin)
 {
-    ASSERT_TRUE(mappedImagePlugins().isEmpty()) << mappedImagePlugins().join(u' ').toStdString();
+    ASSERT_TRUE(testsupport::mappedImagePlugins().isEmpty()) << testsupport::mappedImagePlugins().join(u' ').toStdString();
     const QByteArray png = entry0(fixture("png32.ico"));
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("icon.png")));
@@ -111,7 +97,7 @@ TEST(Icon, PngImagesAreReadWithoutLoadingAnyImagePlugin)
     ASSERT_TRUE(notPng.open(QIODevice::WriteOnly) && notPng.write("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14) == 14);
     notPng.close();
     EXPECT_TRUE(platform::pngIcon(notPng.fileName()).isNull());
-    EXPECT_TRUE(mappedImagePlugins().isEmpty()) << mappedImagePlugins().join(u' ').toStdString();
+    EXPECT_TRUE(testsupport::mappedImagePlugins().isEmpty()) << testsupport::mappedImagePlugins().join(u' ').toStdString();
 }
 
 }  // namespace

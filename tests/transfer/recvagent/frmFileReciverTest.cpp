@@ -115,6 +115,19 @@ protected:
         return bytes;
     }
 
+    // With "same.txt" half received on `first`: a second upload of the name stores nothing, and the
+    // first ends whole.
+    void expectTheSecondUploadStoresNothing(frmFileReciver& form, QTcpSocket& first)
+    {
+        uploadWhole(form.listeningPort(), "6,same.txt:second");
+        send(first, "-part");
+        EXPECT_TRUE(endedByReceiver(first));
+        EXPECT_EQ(readFile(save + "same.txt"), "first-part");
+        EXPECT_EQ(entries(save), QStringList{"same.txt"});
+        ASSERT_EQ(records().size(), 1);
+        EXPECT_TRUE(records().at(0).errDescription.contains("same.txt"));
+    }
+
     static QByteArray wire(const QByteArray& name, const QByteArray& content)
     {
         return QByteArray::number(content.size()) + "," + name + ":" + content;
@@ -239,13 +252,7 @@ TEST_F(RecvForm, TheSecondUploadOfANameStoresNothing)
     auto first = connectTo(form->listeningPort());
     send(*first, "10,same.txt:first");
     ASSERT_TRUE(QTest::qWaitFor([&] { return received(*form, 1) == 5; }, kWaitMs));
-    uploadWhole(form->listeningPort(), "6,same.txt:second");
-    send(*first, "-part");
-    EXPECT_TRUE(endedByReceiver(*first));
-    EXPECT_EQ(readFile(save + "same.txt"), "first-part");
-    EXPECT_EQ(entries(save), QStringList{"same.txt"});
-    ASSERT_EQ(records().size(), 1);
-    EXPECT_TRUE(records().at(0).errDescription.contains("same.txt"));
+    expectTheSecondUploadStoresNothing(*form, *first);
 }
 
 TEST_F(RecvForm, ChecksTheAnnouncedSize)
@@ -651,13 +658,7 @@ TEST_F(RecvForm, TheSecondUploadOfANameThroughALinkedFolderStoresNothing)
     writeFile(app + "RecvDir.dll", ("*b*" + app + "link*e*").toUtf8());
     form->tmrCheckForChanges_Timer();
     ASSERT_EQ(form->saveFolder(), app + "link/");
-    uploadWhole(form->listeningPort(), "6,same.txt:second");
-    send(*first, "-part");
-    EXPECT_TRUE(endedByReceiver(*first));
-    EXPECT_EQ(readFile(save + "same.txt"), "first-part");
-    EXPECT_EQ(entries(save), QStringList{"same.txt"});
-    ASSERT_EQ(records().size(), 1);
-    EXPECT_TRUE(records().at(0).errDescription.contains("same.txt"));
+    expectTheSecondUploadStoresNothing(*form, *first);
 }
 
 }  // namespace

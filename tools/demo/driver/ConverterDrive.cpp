@@ -71,10 +71,7 @@ void drive()
              demodrive::say(QStringLiteral("Converter: progress %1, status: %2")
                                 .arg(w->ProgressPane ? w->ProgressPane->pos() : 0)
                                 .arg(statusText(w).trimmed()));
-             QTest::qWait(300);
-             demodrive::screenshot();
-             demodrive::say(QStringLiteral("Converter: closing the window"));
-             demodrive::queued([w] { w->close(); });
+             demodrive::screenshotAndClose(QStringLiteral("Converter"), w);
          }},
     });
 }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,6 +29,14 @@ void screenshot()
         say(QStringLiteral("Screenshot written: ") + file);
     else
         say(QStringLiteral("The screenshot could not be written to ") + file);
+}
+
+void screenshotAndClose(const QString& program, QWidget* window)
+{
+    QTest::qWait(300);
+    screenshot();
+    say(program + QStringLiteral(": closing the window"));
+    queued([window] { window->close(); });
 }
 
 void queued(std::function<void()> act)

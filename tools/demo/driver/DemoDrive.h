@@ -27,6 +27,10 @@ void runSteps(std::vector<Step> steps, int limitMs = 90000);
 // Writes the whole virtual screen to the file $ROVU_DEMO_SHOT and says where.
 void screenshot();
 
+// Lets the result settle on the screen, writes the screenshot, then closes the window from the
+// event loop; `program` names it in the report.
+void screenshotAndClose(const QString& program, QWidget* window);
+
 // One line of the demo's report, on standard output at once (the programs end without
 // flushing it).
 void say(const QString& line);

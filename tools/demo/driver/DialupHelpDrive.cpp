@@ -37,10 +37,7 @@ void drive()
              frmDialUpErrors* w = demodrive::window<frmDialUpErrors>();
              demodrive::say(QStringLiteral("DialupHelp: code %1: %2").arg(w->txtCode->text(),
                                                                            w->txtDescription->toPlainText()));
-             QTest::qWait(300);
-             demodrive::screenshot();
-             demodrive::say(QStringLiteral("DialupHelp: closing the window"));
-             demodrive::queued([w] { w->close(); });
+             demodrive::screenshotAndClose(QStringLiteral("DialupHelp"), w);
          }},
     });
 }

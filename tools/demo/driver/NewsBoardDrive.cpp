@@ -5,7 +5,6 @@
 #include "agents/newsboard/frmMain.h"
 
 #include <QLabel>
-#include <QTest>
 
 namespace {
 
@@ -35,10 +34,7 @@ void drive()
                                          gw->cell(4, row)));
              if (!statusText(w).isEmpty())
                  demodrive::say(QStringLiteral("NewsBoard: status: ") + statusText(w));
-             QTest::qWait(300);
-             demodrive::screenshot();
-             demodrive::say(QStringLiteral("NewsBoard: closing the window"));
-             demodrive::queued([w] { w->close(); });
+             demodrive::screenshotAndClose(QStringLiteral("NewsBoard"), w);
          }},
     });
 }

@@ -43,10 +43,7 @@ void drive()
              demodrive::say(QStringLiteral("TimeCalc: %1 %2 at %3 %4 takes: %5")
                                 .arg(w->txtSize->text(), w->cbSize->currentText(), w->txtSpeed->text(),
                                      w->cbSpeed->currentText(), paneText(w)));
-             QTest::qWait(300);
-             demodrive::screenshot();
-             demodrive::say(QStringLiteral("TimeCalc: closing the window"));
-             demodrive::queued([w] { w->close(); });
+             demodrive::screenshotAndClose(QStringLiteral("TimeCalc"), w);
          }},
     });
 }
