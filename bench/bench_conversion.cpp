@@ -54,33 +54,49 @@ QString listedColumns(const converter::TableSpec& spec, const QStringList& prese
     return names.join(QStringLiteral(", "));
 }
 
-QString sqlText(const QString& text) { return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
+QString sqlText(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
 
 // The SQL for what the run writes into a column the old table lacks; empty for none.
 QString defaultSql(const converter::ColumnSpec& c, const converter::RunStamps& stamps, const QStringList& present)
 {
     using D = converter::Default;
     switch (c.kind) {
-    case D::EmptyText: return QStringLiteral("''");
-    case D::Number: return QString::number(c.number);
-    case D::True: return QStringLiteral("1");
-    case D::False: return QStringLiteral("0");
-    case D::Text: return sqlText(c.text.toString());
-    case D::WriteTime: return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
-    case D::Today: return QStringLiteral("date('now', 'localtime') || ' 00:00:00'");
-    case D::TodayPlus30: return QStringLiteral("date('now', 'localtime', '+30 days') || ' 00:00:00'");
-    case D::TodayShamsi: return sqlText(stamps.TodayShamsi);
-    case D::MonthLaterShamsi: return sqlText(stamps.MonthLaterShamsi);
-    case D::TimeNowText: return sqlText(stamps.TimeNowText);
+    case D::EmptyText:
+        return QStringLiteral("''");
+    case D::Number:
+        return QString::number(c.number);
+    case D::True:
+        return QStringLiteral("1");
+    case D::False:
+        return QStringLiteral("0");
+    case D::Text:
+        return sqlText(c.text.toString());
+    case D::WriteTime:
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+    case D::Today:
+        return QStringLiteral("date('now', 'localtime') || ' 00:00:00'");
+    case D::TodayPlus30:
+        return QStringLiteral("date('now', 'localtime', '+30 days') || ' 00:00:00'");
+    case D::TodayShamsi:
+        return sqlText(stamps.TodayShamsi);
+    case D::MonthLaterShamsi:
+        return sqlText(stamps.MonthLaterShamsi);
+    case D::TimeNowText:
+        return sqlText(stamps.TimeNowText);
     case D::RowIsAdmin:
         return present.contains(QStringLiteral("isAdmin"))
                    ? QStringLiteral("(isAdmin IS NOT NULL AND isAdmin NOT IN (0, '0', 'false', 'False'))")
                    : QStringLiteral("0");
-    case D::GuestPassword: return sqlText(converter::DefaultGuestPassword());
+    case D::GuestPassword:
+        return sqlText(converter::DefaultGuestPassword());
     case D::UserCode:
         return present.contains(QStringLiteral("gNationalCode")) ? QStringLiteral("gNationalCode")
                                                                  : QStringLiteral("'20151226' || rowid");
-    case D::None: break;
+    case D::None:
+        break;
     }
     return {};
 }
@@ -89,10 +105,14 @@ QString defaultSql(const converter::ColumnSpec& c, const converter::RunStamps& s
 void openWithOld(platform::ado::Connection& c, const QString& db, const QString& oldDb)
 {
     c.Open(converter::RovuConnectionText(db));
-    c.Execute(QStringLiteral("ATTACH DATABASE %1 AS old KEY %2").arg(sqlText(oldDb), sqlText(converter::RovuDbPassword())));
+    c.Execute(
+        QStringLiteral("ATTACH DATABASE %1 AS old KEY %2").arg(sqlText(oldDb), sqlText(converter::RovuDbPassword())));
 }
 
-double seconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
 
 }  // namespace
 

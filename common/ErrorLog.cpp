@@ -69,8 +69,8 @@ QString UnscrambleLogLine(const QByteArray& scrambled, const QString& key)
     return platform::fromAnsi(codes);
 }
 
-void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString& errDescription,
-                   const QString& subFunc, const QString& className)
+void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString& errDescription, const QString& subFunc,
+                   const QString& className)
 {
     // A handle of its own for every record, so a file that the caller holds open is never touched.
     QFile log(logFilePath());

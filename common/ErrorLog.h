@@ -22,8 +22,8 @@ inline constexpr const char* kLogDateFormat = "M/d/yyyy";
 inline constexpr const char* kLogTimeFormat = "h:mm:ss AP";
 
 // Appends one eight-line record. Never fails towards its caller and never logs about itself.
-void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString& errDescription,
-                   const QString& subFunc, const QString& className);
+void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString& errDescription, const QString& subFunc,
+                   const QString& className);
 
 // Each code-page character plus the key's code sum plus its 1-based position, brought into
 // 1..255 by repeated subtraction of 255. One byte per character.

@@ -20,8 +20,7 @@ constexpr qsizetype kEntry0Offset = 18;
 
 [[noreturn]] void outOfRange(const QString& description)
 {
-    throw platform::PlatformError(platform::errnum::SubscriptOutOfRange, QStringLiteral("mFormIcon32bit"),
-                                  description);
+    throw platform::PlatformError(platform::errnum::SubscriptOutOfRange, QStringLiteral("mFormIcon32bit"), description);
 }
 
 }  // namespace

@@ -22,8 +22,7 @@ QString shellAnswerText(std::int32_t answer)
     }
 }
 
-std::int32_t ShellRun(const QString& directory, const QString& file, const QString& parameters,
-                      std::int32_t /*showCmd*/)
+std::int32_t ShellRun(const QString& directory, const QString& file, const QString& parameters, std::int32_t /*showCmd*/)
 {
     try {
         const QString workDir = directory.isEmpty() ? QDir::currentPath() : directory;

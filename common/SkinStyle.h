@@ -16,26 +16,32 @@ class SkinFramework;
 namespace common {
 
 struct SkinStyle {
-    const char* name;             // compared exactly, case-sensitively, untrimmed
-    const char* skinFile;         // under the tool's skin folder, "\" between folders
+    const char* name;      // compared exactly, case-sensitively, untrimmed
+    const char* skinFile;  // under the tool's skin folder, "\" between folders
     const char* colourFile;
-    const char* imageFile;        // command-bar resource images; "" loads none
+    const char* imageFile;  // command-bar resource images; "" loads none
     const char* imageColourFile;
 };
 
 inline constexpr std::array<SkinStyle, 7> kSkinStyles{{
-    {"Vtx Black O7", "Resource\\Styles\\VtxO07.aws", "NormalBlack.ini", "Resource\\Styles\\VtxO07.ars", "Office2007Black.ini"},
+    {"Vtx Black O7", "Resource\\Styles\\VtxO07.aws", "NormalBlack.ini", "Resource\\Styles\\VtxO07.ars",
+     "Office2007Black.ini"},
     {"Vtx Blue O7", "Resource\\Styles\\VtxO07.aws", "NormalBlue.ini", "", ""},
-    {"Vtx Silver O7", "Resource\\Styles\\VtxO07.aws", "NormalSilver.ini", "Resource\\Styles\\VtxO07.ars", "Office2007Silver.ini"},
-    {"Vtx Aqua O7", "Resource\\Styles\\VtxO07.aws", "NormalAqua.ini", "Resource\\Styles\\VtxO07.ars", "Office2007Aqua.ini"},
-    {"Vtx Black O10", "Resource\\Styles\\VtxO10.aws", "NormalBlack.ini", "Resource\\Styles\\VtxO10.ars", "Office2010Black.ini"},
-    {"Vtx Blue O10", "Resource\\Styles\\VtxO10.aws", "NormalBlue.ini", "Resource\\Styles\\VtxO10.ars", "Office2010Blue.ini"},
-    {"Vtx Silver O10", "Resource\\Styles\\VtxO10.aws", "NormalSilver.ini", "Resource\\Styles\\VtxO10.ars", "Office2010Silver.ini"},
+    {"Vtx Silver O7", "Resource\\Styles\\VtxO07.aws", "NormalSilver.ini", "Resource\\Styles\\VtxO07.ars",
+     "Office2007Silver.ini"},
+    {"Vtx Aqua O7", "Resource\\Styles\\VtxO07.aws", "NormalAqua.ini", "Resource\\Styles\\VtxO07.ars",
+     "Office2007Aqua.ini"},
+    {"Vtx Black O10", "Resource\\Styles\\VtxO10.aws", "NormalBlack.ini", "Resource\\Styles\\VtxO10.ars",
+     "Office2010Black.ini"},
+    {"Vtx Blue O10", "Resource\\Styles\\VtxO10.aws", "NormalBlue.ini", "Resource\\Styles\\VtxO10.ars",
+     "Office2010Blue.ini"},
+    {"Vtx Silver O10", "Resource\\Styles\\VtxO10.aws", "NormalSilver.ini", "Resource\\Styles\\VtxO10.ars",
+     "Office2010Silver.ini"},
 }};
 
 // The modules the skin framework is told to leave undrawn, in this order.
-inline constexpr std::array<const char*, 6> kUnskinnedModules{
-    "msado15.dll", "msdard.dll", "msjet40.dll", "msjetoledb40.dll", "msjiter40.dll", "msjint40.dll"};
+inline constexpr std::array<const char*, 6> kUnskinnedModules{"msado15.dll",      "msdard.dll",    "msjet40.dll",
+                                                              "msjetoledb40.dll", "msjiter40.dll", "msjint40.dll"};
 
 // The style of that exact name, or nullptr: any other name keeps the default look.
 const SkinStyle* findSkinStyle(const QString& name);

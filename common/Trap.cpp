@@ -4,8 +4,7 @@
 
 namespace common {
 
-Trap::Trap(QString procName, QString classLabel)
-    : m_procName(std::move(procName)), m_classLabel(std::move(classLabel))
+Trap::Trap(QString procName, QString classLabel) : m_procName(std::move(procName)), m_classLabel(std::move(classLabel))
 {
 }
 

@@ -12,7 +12,8 @@ void ShowInTheTaskbar(QWidget* window, bool visible)
     Trap trap(QStringLiteral("ShowInTheTaskbar"), QStringLiteral("Module | modShowInTaskBar"));
     auto needWindow = [window] {
         if (!window)
-            throw platform::PlatformError(1400, QStringLiteral("modShowInTaskBar"), QStringLiteral("Invalid window handle."));
+            throw platform::PlatformError(1400, QStringLiteral("modShowInTaskBar"),
+                                          QStringLiteral("Invalid window handle."));
     };
     trap.step([&] {
         needWindow();

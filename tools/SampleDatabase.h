@@ -9,12 +9,12 @@ namespace sampledb {
 
 struct SampleOptions {
     Flavour flavour = Flavour::Current;
-    QString version;           // tblAppInfo.AppVer
-    int rows = 3;              // rows of every converter table
-    int guests = -1;           // rows of tblGuestUsers; -1: as rows
-    QString bigTable;          // one table with bigRows rows instead
+    QString version;   // tblAppInfo.AppVer
+    int rows = 3;      // rows of every converter table
+    int guests = -1;   // rows of tblGuestUsers; -1: as rows
+    QString bigTable;  // one table with bigRows rows instead
     int bigRows = 0;
-    OldSchemaOptions old;      // only for Flavour::Old
+    OldSchemaOptions old;  // only for Flavour::Old
 };
 
 // The tables a database of these options holds.

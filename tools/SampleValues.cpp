@@ -21,7 +21,10 @@ constexpr std::array<const char16_t*, 8> kServices = {
     u"اينترنت", u"بازي", u"چاپ سياه و سفيد", u"چاپ رنگي", u"اسکن", u"رايت سي دي", u"نوشابه", u"قهوه",
 };
 constexpr std::array<const char16_t*, 4> kAddresses = {
-    u"تهران، خيابان آزادي", u"اصفهان، خيابان چهارباغ", u"شيراز، بلوار زند", u"مشهد، خيابان امام رضا",
+    u"تهران، خيابان آزادي",
+    u"اصفهان، خيابان چهارباغ",
+    u"شيراز، بلوار زند",
+    u"مشهد، خيابان امام رضا",
 };
 constexpr std::array<const char16_t*, 3> kOperators = {u"admin", u"operator1", u"operator2"};
 

@@ -110,7 +110,7 @@ int main(int argc, char* argv[])
         return usageError(QStringLiteral("unknown kind \"%1\"").arg(kind));
     }
 
-    options.version = parser.isSet(version) ? parser.value(version)
+    options.version = parser.isSet(version)                       ? parser.value(version)
                       : options.flavour == sampledb::Flavour::Old ? QStringLiteral("2.9.5")
                                                                   : QStringLiteral("2.9.7");
     if (options.version.isEmpty() || options.version.size() > kMaxVersionLength)

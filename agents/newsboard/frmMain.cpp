@@ -41,7 +41,8 @@ QPoint PlaceWindow(QSize window, int monitors, const QRect& workArea, const QRec
 {
     if (monitors == 1)
         return {workArea.x() + workArea.width() - window.width(), workArea.y() + workArea.height() - window.height()};
-    return {desktop.x() + (desktop.width() - window.width()) / 2, desktop.y() + (desktop.height() - window.height()) / 2};
+    return {desktop.x() + (desktop.width() - window.width()) / 2,
+            desktop.y() + (desktop.height() - window.height()) / 2};
 }
 
 frmMain::frmMain(frmMainServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
@@ -81,7 +82,8 @@ void frmMain::createControls()
     GW->setSelectionBehavior(QAbstractItemView::SelectRows);
     GW->setSelectionMode(QAbstractItemView::SingleSelection);
     GW->setToolTip(texts::GridHint.toString());
-    GW->setDrawCell([this](QPainter& painter, int col, int row, const QRect& rect) { GWDrawCell(painter, col, row, rect); });
+    GW->setDrawCell(
+        [this](QPainter& painter, int col, int row, const QRect& rect) { GWDrawCell(painter, col, row, rect); });
     GW->installEventFilter(this);
     GW->viewport()->installEventFilter(this);
     GW->horizontalHeader()->viewport()->installEventFilter(this);
@@ -156,8 +158,8 @@ void frmMain::FormShow()
 
 void frmMain::FormResize()
 {
-    GW->setColumnWidth(layout::ColTitle, GW->clientWidth() - GW->columnWidth(layout::ColDate) -
-                                             GW->columnWidth(layout::ColNumber) - 3);
+    GW->setColumnWidth(layout::ColTitle,
+                       GW->clientWidth() - GW->columnWidth(layout::ColDate) - GW->columnWidth(layout::ColNumber) - 3);
 }
 
 void frmMain::openCurrentLink()

@@ -57,13 +57,13 @@ QString PlainHint(const QString& text);
 
 // What the window needs from outside, passed in so tests can stand in for each.
 struct frmMainServices {
-    QUrl newsUrl;                                 // where each refresh asks
+    QUrl newsUrl;  // where each refresh asks
     platform::BeepSink* beeps = &platform::systemBeeps();
-    std::function<void(const QUrl&)> openLink;    // default: the desktop's URL handler
-    std::function<void()> requestEnd;             // default: ends the message loop
-    QString appFolder;                            // default: appPath()
+    std::function<void(const QUrl&)> openLink;  // default: the desktop's URL handler
+    std::function<void()> requestEnd;           // default: ends the message loop
+    QString appFolder;                          // default: appPath()
     int readTimeoutMs = platform::HttpClient::DefaultReadTimeoutMs;
-    int endCheckMs = 0;                           // default: once a second
+    int endCheckMs = 0;  // default: once a second
 };
 
 // NewsBoard's only window: the news list, its status line and the timers that refresh the

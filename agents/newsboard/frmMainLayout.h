@@ -38,12 +38,12 @@ inline constexpr int EndCheckMs = 1000;
 
 // The images of cIcons, by index.
 inline constexpr std::array<const char*, 41> IconNames = {
-    "info",        "help",         "ok_button",     "warning",     "alert",       "favorite",   "favorite2",
-    "light_on",    "clock",        "bookmark",      "flag_blue",   "flag_green",  "flag_red",   "internet",
-    "link",        "mail",         "note_text",     "pin_blue",    "pin_green",   "pin_red",    "place",
-    "place_blue",  "place_green",  "place_red",     "remove_button", "secure",    "secure_err", "secure_ok",
-    "smiley_angry", "smiley_happy", "smiley_kiss",  "smiley_laugh", "smiley_love", "smiley_sad", "smiley_wink",
-    "stats",       "tag_grey",     "tag_blue",      "tag_green",   "tag_red",     "task",
+    "info",         "help",         "ok_button",   "warning",       "alert",       "favorite",   "favorite2",
+    "light_on",     "clock",        "bookmark",    "flag_blue",     "flag_green",  "flag_red",   "internet",
+    "link",         "mail",         "note_text",   "pin_blue",      "pin_green",   "pin_red",    "place",
+    "place_blue",   "place_green",  "place_red",   "remove_button", "secure",      "secure_err", "secure_ok",
+    "smiley_angry", "smiley_happy", "smiley_kiss", "smiley_laugh",  "smiley_love", "smiley_sad", "smiley_wink",
+    "stats",        "tag_grey",     "tag_blue",    "tag_green",     "tag_red",     "task",
 };
 
 }  // namespace newsboard::layout

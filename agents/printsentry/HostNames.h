@@ -29,7 +29,7 @@ private:
     struct Entry {
         std::shared_ptr<Answer> pending;  // null once answered
         QString name;
-        std::int64_t since = 0;           // when asked, then when answered
+        std::int64_t since = 0;  // when asked, then when answered
     };
 
     Lookup m_lookup;

@@ -66,7 +66,8 @@ std::optional<std::int64_t> readIntegerText(const QString& text, std::int64_t mi
 
 std::optional<std::int32_t> readInteger32(const QString& text)
 {
-    const auto v = readIntegerText(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    const auto v =
+        readIntegerText(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     return v ? std::optional<std::int32_t>(std::int32_t(*v)) : std::nullopt;
 }
 
@@ -94,9 +95,8 @@ bool IsIPv4Address(const QString& text)
     if (CountOccurrences(text, QStringLiteral(".")) != 3)
         return false;
     const QStringList parts = text.split(u'.');
-    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
-        return IsIntegerText(part) && *readInteger32(part) < 256;
-    });
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QString& part) { return IsIntegerText(part) && *readInteger32(part) < 256; });
 }
 
 bool isIPv6Address(const QString& text)

@@ -27,11 +27,11 @@ namespace printsentry {
 
 // What the form needs from outside, passed in so tests can stand in for each.
 struct TForm1Services {
-    platform::Spooler* spooler = nullptr;                 // default: the CUPS spooler
+    platform::Spooler* spooler = nullptr;  // default: the CUPS spooler
     const platform::Clock* clock = &platform::systemClock();
-    QStringList arguments;                                // the program's, its name first
-    QString appFolder;                                    // default: appPath()
-    HostNames::Lookup lookup;                             // default: HostNameFromIP
+    QStringList arguments;     // the program's, its name first
+    QString appFolder;         // default: appPath()
+    HostNames::Lookup lookup;  // default: HostNameFromIP
 };
 
 // The launch token the server passes as the first argument (a build setting).
@@ -96,7 +96,7 @@ private:
     HostNames m_hostNames;
     std::unique_ptr<platform::InstanceLock> m_instanceLock;  // held until the process ends
     std::int64_t m_lastPrinterListing = 0;
-    bool m_namelessLogged = false;                     // recorded once per run
+    bool m_namelessLogged = false;  // recorded once per run
     bool m_endRequested = false;
     bool m_destroyed = false;
 };

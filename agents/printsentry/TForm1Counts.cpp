@@ -28,10 +28,10 @@ bool TForm1::AddPrintedPages(const QString& machine, std::int64_t pages)
     }
     if (common::trimControl(key).isEmpty() && !m_namelessLogged) {
         // Most often the print server hides the jobs' hosts from the user PrintSentry runs as.
-        common::WriteErrorLog(platform::errnum::Fail, texts::LogTool.toString(),
-                              QStringLiteral("A job without a client machine name is counted under \"%1\"")
-                                  .arg(texts::NamelessClient),
-                              QStringLiteral("AddPrintedPages"), texts::FormClass.toString());
+        common::WriteErrorLog(
+            platform::errnum::Fail, texts::LogTool.toString(),
+            QStringLiteral("A job without a client machine name is counted under \"%1\"").arg(texts::NamelessClient),
+            QStringLiteral("AddPrintedPages"), texts::FormClass.toString());
         m_namelessLogged = true;
     }
     key = safeClientKey(key);

@@ -79,7 +79,8 @@ void TForm1::countFinishedJobs(const QSet<QString>& failedPrinters)
         bool done = common::trimControl(row.status).isEmpty();  // never printed: not counted
         if (!done) {
             try {
-                done = AddPrintedPages(clientTextOf(row.Caption), jobPages(row.totalPages, row.copies, row.printedPages));
+                done =
+                    AddPrintedPages(clientTextOf(row.Caption), jobPages(row.totalPages, row.copies, row.printedPages));
             } catch (const platform::PlatformError& e) {
                 // The row stays for a later poll; the failure is recorded once.
                 if (!row.failureLogged)

@@ -265,7 +265,10 @@ int main(int argc, char** argv)
     const quint16 recvPort = freePort();
     QProcess agent;
     agent.setProcessEnvironment(env);
-    agent.start(exe, {QStringLiteral("%1*%2*%3").arg(QStringLiteral(ROVU_RECVAGENT_TOKEN)).arg(recvPort).arg(root + QStringLiteral("recv/"))});
+    agent.start(exe, {QStringLiteral("%1*%2*%3")
+                          .arg(QStringLiteral(ROVU_RECVAGENT_TOKEN))
+                          .arg(recvPort)
+                          .arg(root + QStringLiteral("recv/"))});
     if (!agent.waitForStarted() || !waitListening(recvPort))
         qFatal("RecvAgent does not listen");
     const qint64 agentPid = agent.processId();
@@ -322,7 +325,7 @@ int main(int argc, char** argv)
                 "big done (s)", "peak memory (MiB)", "failures");
     report("RecvAgent", recv, total, uploads.size());
     report("socat", plain, wireBytes, uploads.size());
-    std::printf("\nRecvAgent stored %s (%d wrong).\n", wrong == 0 && recv.failures == 0 ? "every file exactly" : "NOT every file",
-                wrong);
+    std::printf("\nRecvAgent stored %s (%d wrong).\n",
+                wrong == 0 && recv.failures == 0 ? "every file exactly" : "NOT every file", wrong);
     return wrong == 0 && recv.failures == 0 ? 0 : 1;
 }

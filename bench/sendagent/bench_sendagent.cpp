@@ -166,8 +166,8 @@ void report(const char* what, qint64 bytes, const std::vector<Round>& rounds)
     }
     const double mib = bytes / 1048576.0;
     const double med = median(seconds);
-    std::printf("%-10s s min %6.3f  median %6.3f  max %6.3f   %8.1f MiB/s at the median   peak RSS %6.1f MiB%s\n",
-                what, *std::min_element(seconds.begin(), seconds.end()), med,
+    std::printf("%-10s s min %6.3f  median %6.3f  max %6.3f   %8.1f MiB/s at the median   peak RSS %6.1f MiB%s\n", what,
+                *std::min_element(seconds.begin(), seconds.end()), med,
                 *std::max_element(seconds.begin(), seconds.end()), mib / med, rssKb / 1024.0, ok ? "" : "   FAILED");
 }
 
@@ -219,14 +219,17 @@ int main(int argc, char** argv)
                 "blocks of %d KiB\n",
                 static_cast<long long>(bytes), rounds, chunkKib);
 
-    const QStringList sendAgent{
-        QStringLiteral(SENDAGENT_EXE),
-        QStringList{QStringLiteral(ROVU_SENDAGENT_TOKEN), QStringLiteral("127.0.0.1"), file, QString::number(chunkKib),
-                    QString::number(receiver.port()), dir + u'/', QString(), QStringLiteral("bench"),
-                    QStringLiteral("C:\\"), QStringLiteral("True")}
-            .join(QStringLiteral("**"))};
-    const QStringList socat{QStringLiteral("socat"), QStringLiteral("-u"), QStringLiteral("-b"),
-                            QString::number(chunkKib * 1024), QStringLiteral("OPEN:%1").arg(file),
+    const QStringList sendAgent{QStringLiteral(SENDAGENT_EXE),
+                                QStringList{QStringLiteral(ROVU_SENDAGENT_TOKEN), QStringLiteral("127.0.0.1"), file,
+                                            QString::number(chunkKib), QString::number(receiver.port()), dir + u'/',
+                                            QString(), QStringLiteral("bench"), QStringLiteral("C:\\"),
+                                            QStringLiteral("True")}
+                                    .join(QStringLiteral("**"))};
+    const QStringList socat{QStringLiteral("socat"),
+                            QStringLiteral("-u"),
+                            QStringLiteral("-b"),
+                            QString::number(chunkKib * 1024),
+                            QStringLiteral("OPEN:%1").arg(file),
                             QStringLiteral("TCP:127.0.0.1:%1").arg(receiver.port())};
     std::vector<Round> agentRounds;
     std::vector<Round> socatRounds;

@@ -75,7 +75,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral(ROVU_TOOLS_DIR "/demo/write-skins.sh"), folder + QStringLiteral("Styles")}) != 0) {
+    if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral(ROVU_TOOLS_DIR "/demo/write-skins.sh"),
+                                                   folder + QStringLiteral("Styles")}) != 0) {
         std::fprintf(stderr, "bench_startup: cannot write the skins\n");
         return 1;
     }

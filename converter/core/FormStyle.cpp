@@ -32,7 +32,7 @@ QRect opaqueColumns(const QImage& image)
 }  // namespace
 
 void FormStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                     const QWidget* widget) const
+                            const QWidget* widget) const
 {
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element != CE_PushButtonLabel || !button || button->icon.isNull() || button->text.isEmpty()) {
@@ -51,9 +51,8 @@ void FormStyle::drawControl(ControlElement element, const QStyleOption* option, 
     const QRect pictureRect(QPoint(left, face.y() + (face.height() - shown.height()) / 2), shown);
     const QRect textRect(left + shown.width() + kSpacing, face.y(), textWidth, face.height());
     painter->drawPixmap(visualRect(button->direction, face, pictureRect), picture, source);
-    proxy()->drawItemText(painter, visualRect(button->direction, face, textRect),
-                          Qt::AlignCenter | Qt::TextShowMnemonic, button->palette, enabled, button->text,
-                          QPalette::ButtonText);
+    proxy()->drawItemText(painter, visualRect(button->direction, face, textRect), Qt::AlignCenter | Qt::TextShowMnemonic,
+                          button->palette, enabled, button->text, QPalette::ButtonText);
 }
 
 void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

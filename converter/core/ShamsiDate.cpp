@@ -295,14 +295,12 @@ void JulianDayToShamsi(std::int32_t jdn, std::int16_t& year, std::int16_t& month
 
 std::int32_t MiladiToJulianDay(std::int16_t year, std::int16_t month, std::int16_t day, std::int16_t calendarSwitch)
 {
-    const bool gregorian =
-        year > 1582 || (year == 1582 && month > 10) || (year == 1582 && month == 10 && day > 14);
+    const bool gregorian = year > 1582 || (year == 1582 && month > 10) || (year == 1582 && month == 10 && day > 14);
     if (calendarSwitch != 1 || !gregorian)
         return JulianCalendarToJulianDay(year, month, day);
     const Long y = year, m = month, d = day;
     const Long a = (m - 14) / 12;
-    return ((1461 * (y + 4800 + a)) / 4 + (367 * (m - 2 - 12 * a)) / 12 - (3 * ((y + 4900 + a) / 100)) / 4 + d -
-            32075)
+    return ((1461 * (y + 4800 + a)) / 4 + (367 * (m - 2 - 12 * a)) / 12 - (3 * ((y + 4900 + a) / 100)) / 4 + d - 32075)
         .value();
 }
 
@@ -337,7 +335,7 @@ void JulianDayToJulianCalendar(std::int32_t jdn, std::int16_t& year, std::int16_
 {
     const Long c = (Long(jdn) + 1401) / 1461;
     const Long r = Long(jdn) + 1401 - 1461 * c;  // the day within the four-year cycle
-    const Long e = r / 365 - (r + 1) / 1461;      // the year within the cycle, 0 to 3
+    const Long e = r / 365 - (r + 1) / 1461;     // the year within the cycle, 0 to 3
     const Long x = r + 1 - 365 * e + 30;
     const Long j = (80 * x) / 2447;
     const std::int16_t outDay = toInteger(x - (2447 * j) / 80);

@@ -58,9 +58,9 @@ constexpr int kLargeFont = 13;
 
 // The modules of the database components that the skin must leave alone.
 constexpr QStringView kUnskinnedModules[] = {
-    u"msado15.dll",  u"msado20.tlb",  u"msado21.tlb",  u"msado25.tlb",  u"msado26.tlb",      u"msado27.tlb",
-    u"msado28.tlb",  u"msadomd.dll",  u"msador15.dll", u"msadox.dll",   u"msadrh15.dll",     u"msader15.dll",
-    u"msjro.dll",    u"msdard.dll",   u"msjet40.dll",  u"msjetoledb40.dll", u"msjiter40.dll", u"msjint40.dll",
+    u"msado15.dll", u"msado20.tlb", u"msado21.tlb",  u"msado25.tlb",      u"msado26.tlb",   u"msado27.tlb",
+    u"msado28.tlb", u"msadomd.dll", u"msador15.dll", u"msadox.dll",       u"msadrh15.dll",  u"msader15.dll",
+    u"msjro.dll",   u"msdard.dll",  u"msjet40.dll",  u"msjetoledb40.dll", u"msjiter40.dll", u"msjint40.dll",
 };
 
 void fillDefaults(frmMainServices& s)

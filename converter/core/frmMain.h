@@ -41,11 +41,11 @@ namespace converter {
 struct frmMainServices {
     const platform::Clock* clock = &platform::systemClock();
     platform::BeepSink* beeps = &platform::systemBeeps();
-    std::function<bool()> serverIsRunning;                // default: CheckServerIsRun
-    std::function<void(double seconds)> waitSeconds;      // default: WaitSeconds on the clock
-    std::function<void()> endProgram;                     // ends the process at once
-    std::function<bool()> anotherCopyRunning;             // default: the converter's instance lock
-    QString appFolder;                                    // default: appPath()
+    std::function<bool()> serverIsRunning;            // default: CheckServerIsRun
+    std::function<void(double seconds)> waitSeconds;  // default: WaitSeconds on the clock
+    std::function<void()> endProgram;                 // ends the process at once
+    std::function<bool()> anotherCopyRunning;         // default: the converter's instance lock
+    QString appFolder;                                // default: appPath()
     int statusClearMs = 6000;
 };
 
@@ -149,7 +149,7 @@ private:
     frmMainServices m_services;
     std::unique_ptr<platform::InstanceLock> m_instanceLock;
     QSet<QString> m_madeUserCodes;
-    bool m_inTable = false;       // a close now waits until the table is finished or stopped
+    bool m_inTable = false;  // a close now waits until the table is finished or stopped
     bool m_closePending = false;
     bool m_unloaded = false;
 };

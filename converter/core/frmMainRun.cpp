@@ -151,7 +151,8 @@ void frmMain::ConvertDB()
     if (HasAppInfoTable && HasAppVerColumn) {
         auto readVersion = [&](Recordset& rs, Connection& connection, std::int16_t& version, bool showLabel) {
             trap.step([&] { rs.Open(kAppInfoQuery, connection, adOpenKeyset, adLockReadOnly, adCmdUnspecified); });
-            if (trap.testOrPass([&] { return rs.RecordCount() >= 1 && !rs.fields()(QStringLiteral("AppVer")).Value().isNull(); })) {
+            if (trap.testOrPass(
+                    [&] { return rs.RecordCount() >= 1 && !rs.fields()(QStringLiteral("AppVer")).Value().isNull(); })) {
                 QString text;
                 const bool read = trap.step([&] { text = rs.fields()(QStringLiteral("AppVer")).Value().toString(); });
                 trap.step([&] { version = VersionNumber(text); });
@@ -223,14 +224,41 @@ bool frmMain::recoverTable(const TableSpec& spec, bool tableFlag)
     return converted;
 }
 
-bool frmMain::RecoverGuestUsersTable() { return recoverTable(kGuestUsersTable, HasGuestUsersTable); }
-bool frmMain::RecoverServicesTable() { return recoverTable(kServicesTable, HasServicesTable); }
-bool frmMain::RecoverSaledServicesTable() { return recoverTable(kSaledServicesTable, HasServicesSelTable); }
-bool frmMain::RecoverStationsTable() { return recoverTable(kStationsTable, HasStationsTable); }
-bool frmMain::RecoverStationActivityTable() { return recoverTable(kStationActivityTable, HasStationsActivityTable); }
-bool frmMain::RecoverOperatorsTable() { return recoverTable(kOperatorsTable, HasUsersTable); }
-bool frmMain::RecoverOperatorsActivityTable() { return recoverTable(kOperatorsActivityTable, HasUsersActivityTable); }
-bool frmMain::RecoverWaitTable() { return recoverTable(kWaitTable, HasWaitListTable); }
-bool frmMain::RecoverUserCridtTable() { return recoverTable(kUserCridtTable, HasUserCreditTable); }
+bool frmMain::RecoverGuestUsersTable()
+{
+    return recoverTable(kGuestUsersTable, HasGuestUsersTable);
+}
+bool frmMain::RecoverServicesTable()
+{
+    return recoverTable(kServicesTable, HasServicesTable);
+}
+bool frmMain::RecoverSaledServicesTable()
+{
+    return recoverTable(kSaledServicesTable, HasServicesSelTable);
+}
+bool frmMain::RecoverStationsTable()
+{
+    return recoverTable(kStationsTable, HasStationsTable);
+}
+bool frmMain::RecoverStationActivityTable()
+{
+    return recoverTable(kStationActivityTable, HasStationsActivityTable);
+}
+bool frmMain::RecoverOperatorsTable()
+{
+    return recoverTable(kOperatorsTable, HasUsersTable);
+}
+bool frmMain::RecoverOperatorsActivityTable()
+{
+    return recoverTable(kOperatorsActivityTable, HasUsersActivityTable);
+}
+bool frmMain::RecoverWaitTable()
+{
+    return recoverTable(kWaitTable, HasWaitListTable);
+}
+bool frmMain::RecoverUserCridtTable()
+{
+    return recoverTable(kUserCridtTable, HasUserCreditTable);
+}
 
 }  // namespace converter

@@ -44,7 +44,8 @@ public:
         if (event->type() == QEvent::Paint) {
             auto* bar = static_cast<QWidget*>(watched);
             QColor strip = bar->palette().color(QPalette::Button);
-            if (const QWidget* window = bar->parentWidget(); window && strip == window->palette().color(QPalette::Window))
+            if (const QWidget* window = bar->parentWidget();
+                window && strip == window->palette().color(QPalette::Window))
                 strip = strip.darker(106);
             QPainter p(bar);
             p.fillRect(bar->rect(), strip);

@@ -9,21 +9,21 @@ namespace converter {
 
 // What a converter writes into a column that the old table lacks.
 enum class Default {
-    EmptyText,         // ""
-    Number,            // ColumnSpec::number as a 16-bit integer
+    EmptyText,  // ""
+    Number,     // ColumnSpec::number as a 16-bit integer
     True,
     False,
-    Text,              // ColumnSpec::text
-    WriteTime,         // the clock's date and time when the column is written
-    Today,             // the clock's date, no time of day
-    TodayPlus30,       // the clock's date plus 30 days
-    TodayShamsi,       // run stamps
+    Text,         // ColumnSpec::text
+    WriteTime,    // the clock's date and time when the column is written
+    Today,        // the clock's date, no time of day
+    TodayPlus30,  // the clock's date plus 30 days
+    TodayShamsi,  // run stamps
     MonthLaterShamsi,
     TimeNowText,
-    RowIsAdmin,        // the row's own isAdmin as a truth value
-    GuestPassword,     // the DefaultGuestPassword setting
-    UserCode,          // the guest user code rule
-    None,              // not written: the current table's own default applies
+    RowIsAdmin,     // the row's own isAdmin as a truth value
+    GuestPassword,  // the DefaultGuestPassword setting
+    UserCode,       // the guest user code rule
+    None,           // not written: the current table's own default applies
 };
 
 struct ColumnSpec {

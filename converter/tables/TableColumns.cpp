@@ -13,59 +13,28 @@ constexpr ColumnSpec kServicesColumns[] = {
 };
 
 constexpr ColumnSpec kSaledServicesColumns[] = {
-    {u"Buyer", D::EmptyText},
-    {u"ECNumber", D::EmptyText},
-    {u"ServiceName", D::EmptyText},
-    {u"sCount", D::Number, 1},
-    {u"sRate", D::Number, 0},
-    {u"sPrice", D::Number, 0},
-    {u"sDiscount", D::False},
-    {u"PayGC", D::True},
-    {u"sDate", D::EmptyText},
-    {u"sTime", D::EmptyText},
-    {u"ssUserName", D::EmptyText},
-    {u"nDateTime", D::WriteTime},
+    {u"Buyer", D::EmptyText}, {u"ECNumber", D::EmptyText}, {u"ServiceName", D::EmptyText}, {u"sCount", D::Number, 1},
+    {u"sRate", D::Number, 0}, {u"sPrice", D::Number, 0},   {u"sDiscount", D::False},       {u"PayGC", D::True},
+    {u"sDate", D::EmptyText}, {u"sTime", D::EmptyText},    {u"ssUserName", D::EmptyText},  {u"nDateTime", D::WriteTime},
 };
 
 constexpr ColumnSpec kStationsColumns[] = {
-    {u"StationName", D::EmptyText},
-    {u"StationIP", D::EmptyText},
-    {u"StationMacs", D::EmptyText},
-    {u"sUsage", D::Number, 0},
-    {u"isOutOfNetwork", D::False},
-    {u"BandWidthRate", D::EmptyText},
+    {u"StationName", D::EmptyText}, {u"StationIP", D::EmptyText},  {u"StationMacs", D::EmptyText},
+    {u"sUsage", D::Number, 0},      {u"isOutOfNetwork", D::False}, {u"BandWidthRate", D::EmptyText},
     {u"usbEnabled", D::Number, 1},  // the number 1, not true
-    {u"usbReadOnly", D::Number, 0},
-    {u"sTprice", D::Number, 0},
-    {u"sTtime", D::Number, 0},
+    {u"usbReadOnly", D::Number, 0}, {u"sTprice", D::Number, 0},    {u"sTtime", D::Number, 0},
     {u"rDate", D::TodayShamsi},
 };
 
 constexpr ColumnSpec kStationActivityColumns[] = {
-    {u"uName", D::EmptyText},
-    {u"UCode", D::EmptyText},
-    {u"UNCode", D::EmptyText},
-    {u"ECNumber", D::EmptyText},
-    {u"StationName", D::EmptyText},
-    {u"sDate", D::EmptyText},
-    {u"sTime", D::EmptyText},
-    {u"tTime", D::EmptyText},
-    {u"eTime", D::EmptyText},
-    {u"DLT", D::Number, 0},
-    {u"UPT", D::Number, 0},
-    {u"PrintCount", D::Number, 0},
-    {u"TimePrice", D::Number, 0},
-    {u"DLP", D::Number, 0},
-    {u"UPP", D::Number, 0},
-    {u"NetPrice", D::Number, 0},
-    {u"ServicePrice", D::Number, 0},
-    {u"TotalPrice", D::Number, 0},
-    {u"DiscountPrice", D::Number, 0},
-    {u"ResivedPrice", D::Number, 0},
-    {u"PayGC", D::True},
-    {u"NoCalcInReports", D::False},
-    {u"tOpereator", D::EmptyText},
-    {u"nDateTime", D::WriteTime},
+    {u"uName", D::EmptyText},         {u"UCode", D::EmptyText},        {u"UNCode", D::EmptyText},
+    {u"ECNumber", D::EmptyText},      {u"StationName", D::EmptyText},  {u"sDate", D::EmptyText},
+    {u"sTime", D::EmptyText},         {u"tTime", D::EmptyText},        {u"eTime", D::EmptyText},
+    {u"DLT", D::Number, 0},           {u"UPT", D::Number, 0},          {u"PrintCount", D::Number, 0},
+    {u"TimePrice", D::Number, 0},     {u"DLP", D::Number, 0},          {u"UPP", D::Number, 0},
+    {u"NetPrice", D::Number, 0},      {u"ServicePrice", D::Number, 0}, {u"TotalPrice", D::Number, 0},
+    {u"DiscountPrice", D::Number, 0}, {u"ResivedPrice", D::Number, 0}, {u"PayGC", D::True},
+    {u"NoCalcInReports", D::False},   {u"tOpereator", D::EmptyText},   {u"nDateTime", D::WriteTime},
 };
 
 constexpr ColumnSpec kOperatorsColumns[] = {
@@ -107,11 +76,8 @@ constexpr ColumnSpec kOperatorsColumns[] = {
 };
 
 constexpr ColumnSpec kOperatorsActivityColumns[] = {
-    {u"UserName", D::EmptyText},
-    {u"aDate", D::EmptyText},
-    {u"aTime", D::EmptyText},
-    {u"uActivity", D::EmptyText},
-    {u"nDateTime", D::WriteTime},
+    {u"UserName", D::EmptyText},  {u"aDate", D::EmptyText},     {u"aTime", D::EmptyText},
+    {u"uActivity", D::EmptyText}, {u"nDateTime", D::WriteTime},
 };
 
 constexpr ColumnSpec kWaitColumns[] = {
@@ -155,7 +121,7 @@ const TableSpec kUserCridtTable{u"RecoverUserCridtTable", u"tblUserCredit", kUse
 std::span<const TableSpec* const> allTableSpecs()
 {
     static const TableSpec* const all[] = {
-        &kGuestUsersTable, &kServicesTable,          &kSaledServicesTable, &kStationsTable, &kStationActivityTable,
+        &kGuestUsersTable, &kServicesTable,          &kSaledServicesTable, &kStationsTable,  &kStationActivityTable,
         &kOperatorsTable,  &kOperatorsActivityTable, &kWaitTable,          &kUserCridtTable,
     };
     return all;

@@ -22,8 +22,7 @@ constexpr QStringView kNationalCode = u"gNationalCode";
 // The one step that destroys data: only a test that really passed can lead into it.
 void emptyCurrentTable(const common::DestroyPermit&, Recordset& rs, Connection& connection, const QString& table)
 {
-    rs.Open(QStringLiteral("DELETE * FROM ") + table, connection, adOpenKeyset, adLockBatchOptimistic,
-            adCmdUnspecified);
+    rs.Open(QStringLiteral("DELETE * FROM ") + table, connection, adOpenKeyset, adLockBatchOptimistic, adCmdUnspecified);
 }
 
 // The probes answer false on any failure. A column they missed while the old table shows it
@@ -98,8 +97,8 @@ private:
     Recordset* m_old = nullptr;
     Recordset* m_new = nullptr;
     bool m_inTransaction = false;
-    bool m_closing = false;  // the window's close stopped the table
-    bool m_lost = false;     // a row or a value did not reach the current table
+    bool m_closing = false;                     // the window's close stopped the table
+    bool m_lost = false;                        // a row or a value did not reach the current table
     std::optional<std::size_t> m_admin;         // the column RowIsAdmin comes from
     std::optional<std::size_t> m_nationalCode;  // the guest user code rule's fallback
     std::vector<std::optional<Variant>> m_fixedDefaults;
@@ -193,8 +192,9 @@ bool TableCopier::run()
     if (!permit || !m_trap.step([&] { emptyCurrentTable(*permit, *m_new, *m_ctx.newConnection, m_table); }))
         return stop();
     closeIfOpen(m_trap, m_new);
-    if (!m_trap.step(
-            [&] { m_new->Open(selectText, *m_ctx.newConnection, adOpenKeyset, adLockBatchOptimistic, adCmdUnspecified); }))
+    if (!m_trap.step([&] {
+            m_new->Open(selectText, *m_ctx.newConnection, adOpenKeyset, adLockBatchOptimistic, adCmdUnspecified);
+        }))
         return stop();
     resolve(*m_new, m_names, nullptr, m_to);
 
@@ -299,21 +299,35 @@ Variant TableCopier::defaultValue(const ColumnSpec& column, bool rowIsAdmin) con
 {
     // The clock is read only for the defaults that take it, for each written column.
     switch (column.kind) {
-    case Default::EmptyText: return QStringLiteral("");
-    case Default::Number: return column.number;
-    case Default::True: return true;
-    case Default::False: return false;
-    case Default::Text: return column.text.toString();
-    case Default::WriteTime: return now();
-    case Default::Today: return QDateTime(now().date(), QTime(0, 0));
-    case Default::TodayPlus30: return QDateTime(now().date().addDays(30), QTime(0, 0));
-    case Default::TodayShamsi: return m_ctx.stamps->TodayShamsi;
-    case Default::MonthLaterShamsi: return m_ctx.stamps->MonthLaterShamsi;
-    case Default::TimeNowText: return m_ctx.stamps->TimeNowText;
-    case Default::RowIsAdmin: return rowIsAdmin;
-    case Default::GuestPassword: return m_ctx.guestPassword;
+    case Default::EmptyText:
+        return QStringLiteral("");
+    case Default::Number:
+        return column.number;
+    case Default::True:
+        return true;
+    case Default::False:
+        return false;
+    case Default::Text:
+        return column.text.toString();
+    case Default::WriteTime:
+        return now();
+    case Default::Today:
+        return QDateTime(now().date(), QTime(0, 0));
+    case Default::TodayPlus30:
+        return QDateTime(now().date().addDays(30), QTime(0, 0));
+    case Default::TodayShamsi:
+        return m_ctx.stamps->TodayShamsi;
+    case Default::MonthLaterShamsi:
+        return m_ctx.stamps->MonthLaterShamsi;
+    case Default::TimeNowText:
+        return m_ctx.stamps->TimeNowText;
+    case Default::RowIsAdmin:
+        return rowIsAdmin;
+    case Default::GuestPassword:
+        return m_ctx.guestPassword;
     case Default::UserCode:
-    case Default::None: break;
+    case Default::None:
+        break;
     }
     return {};
 }

@@ -34,9 +34,15 @@ void raiseNotUpdatable(const QString& source)
                          "or of the selected locktype."));
 }
 
-void raiseTypeMismatch() { raise(adoerr::TypeMismatch, variantSource(), QStringLiteral("Type mismatch")); }
+void raiseTypeMismatch()
+{
+    raise(adoerr::TypeMismatch, variantSource(), QStringLiteral("Type mismatch"));
+}
 
-void raiseOverflow(const QString& source) { raise(errnum::Overflow, source, QStringLiteral("Overflow")); }
+void raiseOverflow(const QString& source)
+{
+    raise(errnum::Overflow, source, QStringLiteral("Overflow"));
+}
 
 PlatformError sqliteError(sqlite3* db, int resultCode)
 {

@@ -19,14 +19,14 @@ struct KindMarker {
     ColumnKind kind;
 };
 constexpr KindMarker kKindMarkers[] = {
-    {"CHAR", ColumnKind::Text},      {"TEXT", ColumnKind::Text},      {"CLOB", ColumnKind::Text},
-    {"MEMO", ColumnKind::Text},      {"BOOL", ColumnKind::Boolean},   {"BIT", ColumnKind::Boolean},
+    {"CHAR", ColumnKind::Text},      {"TEXT", ColumnKind::Text},       {"CLOB", ColumnKind::Text},
+    {"MEMO", ColumnKind::Text},      {"BOOL", ColumnKind::Boolean},    {"BIT", ColumnKind::Boolean},
     {"YESNO", ColumnKind::Boolean},  {"LOGICAL", ColumnKind::Boolean}, {"DATE", ColumnKind::Date},
-    {"TIME", ColumnKind::Date},      {"SMALLINT", ColumnKind::Int16}, {"INT16", ColumnKind::Int16},
-    {"SHORT", ColumnKind::Int16},    {"INT", ColumnKind::Int32},      {"LONG", ColumnKind::Int32},
-    {"COUNTER", ColumnKind::Int32},  {"REAL", ColumnKind::Double},    {"DOUB", ColumnKind::Double},
+    {"TIME", ColumnKind::Date},      {"SMALLINT", ColumnKind::Int16},  {"INT16", ColumnKind::Int16},
+    {"SHORT", ColumnKind::Int16},    {"INT", ColumnKind::Int32},       {"LONG", ColumnKind::Int32},
+    {"COUNTER", ColumnKind::Int32},  {"REAL", ColumnKind::Double},     {"DOUB", ColumnKind::Double},
     {"FLOA", ColumnKind::Double},    {"CURRENCY", ColumnKind::Double}, {"MONEY", ColumnKind::Double},
-    {"NUMERIC", ColumnKind::Double}, {"DECIMAL", ColumnKind::Double}, {"SINGLE", ColumnKind::Double},
+    {"NUMERIC", ColumnKind::Double}, {"DECIMAL", ColumnKind::Double},  {"SINGLE", ColumnKind::Double},
 };
 
 Cell integerCell(std::int64_t number)
@@ -56,8 +56,8 @@ Cell textCell(const QString& text)
 // A whole number read from the file: the smallest integer type that holds it, else a Double.
 Variant integerValue(std::int64_t number, bool allowInt16)
 {
-    if (allowInt16 && number >= std::numeric_limits<std::int16_t>::min()
-        && number <= std::numeric_limits<std::int16_t>::max())
+    if (allowInt16 && number >= std::numeric_limits<std::int16_t>::min() &&
+        number <= std::numeric_limits<std::int16_t>::max())
         return Variant(static_cast<std::int16_t>(number));
     if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max())
         return Variant(static_cast<std::int32_t>(number));
@@ -106,14 +106,19 @@ Cell storedFor(ColumnKind kind, const Variant& value, const QString& columnName)
         cell.text = storedDateBytes(date);
         return cell;
     }
-    case ColumnKind::Text: return textCell(value.toString());
+    case ColumnKind::Text:
+        return textCell(value.toString());
     case ColumnKind::Any:
         switch (type) {
         case Variant::Type::Int16:
-        case Variant::Type::Int32: return integerCell(value.toInt32());
-        case Variant::Type::Boolean: return integerCell(value.toBool() ? 1 : 0);
-        case Variant::Type::Double: return realCell(value.toDouble());
-        default: return textCell(value.toString());
+        case Variant::Type::Int32:
+            return integerCell(value.toInt32());
+        case Variant::Type::Boolean:
+            return integerCell(value.toBool() ? 1 : 0);
+        case Variant::Type::Double:
+            return realCell(value.toDouble());
+        default:
+            return textCell(value.toString());
         }
     }
     raiseRefused(columnName);
@@ -150,7 +155,8 @@ CellView viewOfColumn(sqlite3_stmt* statement, int column)
         view.storage = Cell::Storage::Real;
         view.real = sqlite3_column_double(statement, column);
         break;
-    case SQLITE_NULL: break;
+    case SQLITE_NULL:
+        break;
     default: {  // text, or a blob read as UTF-8 text
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         view.storage = Cell::Storage::Text;
@@ -180,7 +186,8 @@ Variant valueOf(ColumnKind kind, const CellView& cell)
         return Variant(text);
     }
     switch (kind) {
-    case ColumnKind::Boolean: return Variant(numberOf(cell) != 0);
+    case ColumnKind::Boolean:
+        return Variant(numberOf(cell) != 0);
     case ColumnKind::Date:
         if (const std::optional<QDateTime> date = fromDaySerial(numberOf(cell)))
             return Variant(*date);

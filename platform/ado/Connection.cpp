@@ -87,7 +87,7 @@ DatabaseHandle openKeyed(const QString& path, const QByteArray& passphrase)
                 throw;
         }
         DatabaseHandle db = openWithKey(path, passphrase);  // throws for a wrong password
-        derivedKeyMismatch();  // the library derives keys otherwise than we do
+        derivedKeyMismatch();                               // the library derives keys otherwise than we do
         return db;
     }
     return openWithKey(path, passphrase);
@@ -154,7 +154,10 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     m_impl->poolId = std::move(poolId);
 }
 
-int Connection::State() const { return m_impl->db ? adStateOpen : adStateClosed; }
+int Connection::State() const
+{
+    return m_impl->db ? adStateOpen : adStateClosed;
+}
 
 void Connection::Close()
 {
@@ -196,7 +199,10 @@ void Connection::RollbackTrans()
     m_impl->transactionBegun = false;
 }
 
-bool Connection::TransactionLost() const { return m_impl->transactionLost(); }
+bool Connection::TransactionLost() const
+{
+    return m_impl->transactionLost();
+}
 
 void Connection::executeOpen(const QString& sql)
 {
@@ -210,7 +216,8 @@ void Connection::executeOpen(const QString& sql)
 bool useDatabasesFromOneThreadOnly()
 {
     // Only possible before the library is first used; afterwards both calls fail and change nothing.
-    return sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) == SQLITE_OK && sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    return sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) == SQLITE_OK &&
+           sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 }
 
 void CreateDatabase(const QString& connectionString)

@@ -13,7 +13,10 @@ namespace {
           QStringLiteral("Format of the initialization string does not conform to the OLE DB specification."));
 }
 
-bool isQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
 
 // Reads a quoted value from the opening quote at pos; pos ends after the closing quote.
 QString readQuoted(const QString& text, qsizetype& pos)
@@ -94,18 +97,27 @@ ConnectionAttributes ConnectionAttributes::parse(const QString& connectionString
     return result;
 }
 
-QString ConnectionAttributes::value(const QString& key) const { return m_values.value(key.toLower()); }
+QString ConnectionAttributes::value(const QString& key) const
+{
+    return m_values.value(key.toLower());
+}
 
-bool ConnectionAttributes::contains(const QString& key) const { return m_values.contains(key.toLower()); }
+bool ConnectionAttributes::contains(const QString& key) const
+{
+    return m_values.contains(key.toLower());
+}
 
-QStringList ConnectionAttributes::keys() const { return m_values.keys(); }
+QStringList ConnectionAttributes::keys() const
+{
+    return m_values.keys();
+}
 
 QString quoteConnectionValue(const QString& value)
 {
     const bool blankAtEnd = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
     // A leading "=" would be read as the doubled "=" that a key may hold.
-    const bool needsQuotes = blankAtEnd || value.startsWith(QLatin1Char('=')) || value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"'))
-        || value.contains(QLatin1Char('\''));
+    const bool needsQuotes = blankAtEnd || value.startsWith(QLatin1Char('=')) || value.contains(QLatin1Char(';')) ||
+                             value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\''));
     if (!needsQuotes)
         return value;
     if (!value.contains(QLatin1Char('"')))

@@ -13,7 +13,7 @@ namespace platform::ado {
 class ConnectionAttributes {
 public:
     static ConnectionAttributes parse(const QString& connectionString);  // throws PlatformError on a malformed text
-    QString value(const QString& key) const;                            // "" when absent
+    QString value(const QString& key) const;                             // "" when absent
     bool contains(const QString& key) const;
     QStringList keys() const;  // lower-cased, sorted
 

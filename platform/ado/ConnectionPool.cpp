@@ -225,8 +225,8 @@ PooledHandle openPooled(const QByteArray& id, const QString& path, const std::fu
     return {db, std::nullopt};
 }
 
-void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path,
-                          const std::optional<OpenedFile>& file, bool onlySelected)
+void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, const std::optional<OpenedFile>& file,
+                          bool onlySelected)
 {
     if (!db)
         return;
@@ -241,10 +241,19 @@ void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path
     pool().give(db, id, *file, *now);
 }
 
-int idleConnectionCount() { return pool().count(); }
+int idleConnectionCount()
+{
+    return pool().count();
+}
 
-void closeIdleConnections() { pool().closeAll(); }
+void closeIdleConnections()
+{
+    pool().closeAll();
+}
 
-void setConnectionPoolClock(PoolClock clock) { pool().setClock(std::move(clock)); }
+void setConnectionPoolClock(PoolClock clock)
+{
+    pool().setClock(std::move(clock));
+}
 
 }  // namespace platform::ado

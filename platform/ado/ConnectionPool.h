@@ -43,8 +43,8 @@ PooledHandle openPooled(const QByteArray& id, const QString& path, const std::fu
 
 // Keeps db idle for a later open, or closes it when it cannot be kept: it ran anything but a
 // SELECT, holds a transaction or statements, or the path no longer names the file it has open.
-void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path,
-                          const std::optional<OpenedFile>& file, bool onlySelected);
+void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, const std::optional<OpenedFile>& file,
+                          bool onlySelected);
 
 int idleConnectionCount();    // for tests
 void closeIdleConnections();  // closes every idle handle now

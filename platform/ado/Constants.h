@@ -3,7 +3,13 @@
 namespace platform::ado {
 
 enum ObjectStateEnum { adStateClosed = 0, adStateOpen = 1 };
-enum CursorTypeEnum { adOpenUnspecified = -1, adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
+enum CursorTypeEnum {
+    adOpenUnspecified = -1,
+    adOpenForwardOnly = 0,
+    adOpenKeyset = 1,
+    adOpenDynamic = 2,
+    adOpenStatic = 3
+};
 enum LockTypeEnum {
     adLockUnspecified = -1,
     adLockReadOnly = 1,

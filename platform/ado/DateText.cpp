@@ -16,12 +16,14 @@ constexpr qint64 kMsecsPerDay = 86'400'000;
 constexpr double kFirstSerial = -657434.0;
 constexpr double kLastSerial = 2958466.0;
 
-QDate serialBase() { return QDate(1899, 12, 30); }
+QDate serialBase()
+{
+    return QDate(1899, 12, 30);
+}
 
 // One- or two-digit parts are accepted; a date alone means its midnight.
 constexpr const char* kDateTimeFormats[] = {
-    "yyyy-M-d H:m:s", "yyyy-M-dTH:m:s", "yyyy-M-d H:m", "yyyy-M-d",
-    "yyyy/M/d H:m:s", "yyyy/M/d H:m",   "yyyy/M/d",
+    "yyyy-M-d H:m:s", "yyyy-M-dTH:m:s", "yyyy-M-d H:m", "yyyy-M-d", "yyyy/M/d H:m:s", "yyyy/M/d H:m", "yyyy/M/d",
 };
 // A time alone lies on the serial's day 0, as the run time reads it.
 constexpr const char* kTimeFormats[] = {"H:m:s", "H:m"};

@@ -30,7 +30,10 @@ bool isUpdatableLock(int lockType)
     return lockType == adLockPessimistic || lockType == adLockOptimistic || lockType == adLockBatchOptimistic;
 }
 
-bool knowsRecordCount(int cursorType) { return cursorType == adOpenKeyset || cursorType == adOpenStatic; }
+bool knowsRecordCount(int cursorType)
+{
+    return cursorType == adOpenKeyset || cursorType == adOpenStatic;
+}
 
 // The names come from the database's own schema. In an INSERT's table and column list a quoted
 // name is always a name, so quoting only keeps odd characters in them harmless.
@@ -68,9 +71,15 @@ std::int32_t countRows(sqlite3* db, sqlite3_stmt* statement)
 void bindCell(sqlite3_stmt* statement, int parameter, const Cell& cell)
 {
     switch (cell.storage) {
-    case Cell::Storage::Null: sqlite3_bind_null(statement, parameter); break;
-    case Cell::Storage::Integer: sqlite3_bind_int64(statement, parameter, cell.integer); break;
-    case Cell::Storage::Real: sqlite3_bind_double(statement, parameter, cell.real); break;
+    case Cell::Storage::Null:
+        sqlite3_bind_null(statement, parameter);
+        break;
+    case Cell::Storage::Integer:
+        sqlite3_bind_int64(statement, parameter, cell.integer);
+        break;
+    case Cell::Storage::Real:
+        sqlite3_bind_double(statement, parameter, cell.real);
+        break;
     case Cell::Storage::Text:
         // The cell outlives the step; the statement is reset before the row changes.
         sqlite3_bind_text(statement, parameter, cell.text.constData(), static_cast<int>(cell.text.size()),
@@ -250,13 +259,16 @@ QString RecordsetImpl::insertSql(const std::vector<bool>& mask) const
     const QString into = QStringLiteral("INSERT INTO ") + quotedName(table);
     if (names.isEmpty())
         return into + QStringLiteral(" DEFAULT VALUES");
-    return into + QStringLiteral(" (") + names.join(QLatin1String(", ")) + QStringLiteral(") VALUES (")
-        + QStringList(names.size(), QStringLiteral("?")).join(QLatin1String(", ")) + QLatin1Char(')');
+    return into + QStringLiteral(" (") + names.join(QLatin1String(", ")) + QStringLiteral(") VALUES (") +
+           QStringList(names.size(), QStringLiteral("?")).join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
 // ----- Field, Fields
 
-QString Field::Name() const { return m_rs->column(m_index).name; }
+QString Field::Name() const
+{
+    return m_rs->column(m_index).name;
+}
 
 Variant Field::Value() const
 {
@@ -290,8 +302,14 @@ void Field::setValue(const Variant& v)
 
 namespace {
 
-bool fitsInt16(std::int64_t n) { return n >= INT16_MIN && n <= INT16_MAX; }
-bool fitsInt32(std::int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+bool fitsInt16(std::int64_t n)
+{
+    return n >= INT16_MIN && n <= INT16_MAX;
+}
+bool fitsInt32(std::int64_t n)
+{
+    return n >= INT32_MIN && n <= INT32_MAX;
+}
 
 bool setInteger(Cell& cell, std::int64_t n)
 {
@@ -317,7 +335,10 @@ bool setText(Cell& cell, const char* data, qsizetype size)
     return true;
 }
 
-bool setText(Cell& cell, const QByteArray& text) { return setText(cell, text.constData(), text.size()); }
+bool setText(Cell& cell, const QByteArray& text)
+{
+    return setText(cell, text.constData(), text.size());
+}
 
 // A stored date text in exactly the form the layer writes: read and written again it stays the
 // same text, so it can be copied as it is.
@@ -361,13 +382,19 @@ bool directCell(ColumnKind from, ColumnKind to, const CellView& cell, Cell& out)
         if (!fitsInt32(n))
             return false;
         switch (to) {
-        case ColumnKind::Int16: return fitsInt16(n) && setInteger(out, n);
+        case ColumnKind::Int16:
+            return fitsInt16(n) && setInteger(out, n);
         case ColumnKind::Int32:
-        case ColumnKind::Any: return setInteger(out, n);
-        case ColumnKind::Boolean: return setInteger(out, n != 0 ? 1 : 0);
-        case ColumnKind::Text: return setText(out, QByteArray::number(n));
-        case ColumnKind::Double: return setReal(out, static_cast<double>(n));
-        case ColumnKind::Date: return false;
+        case ColumnKind::Any:
+            return setInteger(out, n);
+        case ColumnKind::Boolean:
+            return setInteger(out, n != 0 ? 1 : 0);
+        case ColumnKind::Text:
+            return setText(out, QByteArray::number(n));
+        case ColumnKind::Double:
+            return setReal(out, static_cast<double>(n));
+        case ColumnKind::Date:
+            return false;
         }
         return false;
     }
@@ -408,7 +435,10 @@ void Field::setValueFrom(const Field& source)
     setValue(source.Value());
 }
 
-int Fields::Count() const { return static_cast<int>(m_rs->columns.size()); }
+int Fields::Count() const
+{
+    return static_cast<int>(m_rs->columns.size());
+}
 
 Field Fields::Item(const QString& name) const
 {
@@ -458,7 +488,10 @@ void Recordset::Open(const QString& source, Connection& activeConnection, int cu
     m_impl->open(connection, std::move(statement), cursorType, lockType);
 }
 
-int Recordset::State() const { return m_impl->isOpen() ? adStateOpen : adStateClosed; }
+int Recordset::State() const
+{
+    return m_impl->isOpen() ? adStateOpen : adStateClosed;
+}
 
 void Recordset::Close()
 {

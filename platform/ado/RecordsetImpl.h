@@ -37,8 +37,8 @@ struct RecordsetImpl {
     QString table;
     std::vector<QString> targetColumns;
     bool adding = false;
-    std::vector<Cell> pending;     // the new row, one cell per field
-    std::vector<bool> pendingSet;  // which fields of it were set
+    std::vector<Cell> pending;                       // the new row, one cell per field
+    std::vector<bool> pendingSet;                    // which fields of it were set
     std::vector<std::optional<Variant>> lastValues;  // per field the value set last, and its stored form
     std::vector<Cell> lastCells;
     // One prepared INSERT per set of columns written, the last one at hand.

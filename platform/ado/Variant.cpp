@@ -82,14 +82,22 @@ bool Variant::isNumber() const
 QString Variant::toString() const
 {
     switch (type()) {
-    case Type::Empty: return QString();
-    case Type::Null: raiseNull();
-    case Type::String: return std::get<QString>(m_value);
-    case Type::Int16: return QString::number(std::get<std::int16_t>(m_value));
-    case Type::Int32: return QString::number(std::get<std::int32_t>(m_value));
-    case Type::Double: return formatDouble(std::get<double>(m_value));
-    case Type::Boolean: return std::get<bool>(m_value) ? QStringLiteral("True") : QStringLiteral("False");
-    case Type::Date: return storedDateText(std::get<QDateTime>(m_value));
+    case Type::Empty:
+        return QString();
+    case Type::Null:
+        raiseNull();
+    case Type::String:
+        return std::get<QString>(m_value);
+    case Type::Int16:
+        return QString::number(std::get<std::int16_t>(m_value));
+    case Type::Int32:
+        return QString::number(std::get<std::int32_t>(m_value));
+    case Type::Double:
+        return formatDouble(std::get<double>(m_value));
+    case Type::Boolean:
+        return std::get<bool>(m_value) ? QStringLiteral("True") : QStringLiteral("False");
+    case Type::Date:
+        return storedDateText(std::get<QDateTime>(m_value));
     }
     return QString();
 }
@@ -97,19 +105,30 @@ QString Variant::toString() const
 double Variant::toDouble() const
 {
     switch (type()) {
-    case Type::Empty: return 0;
-    case Type::Null: raiseNull();
-    case Type::String: return numberOfText(std::get<QString>(m_value));
-    case Type::Int16: return std::get<std::int16_t>(m_value);
-    case Type::Int32: return std::get<std::int32_t>(m_value);
-    case Type::Double: return std::get<double>(m_value);
-    case Type::Boolean: return std::get<bool>(m_value) ? -1 : 0;
-    case Type::Date: return toDaySerial(std::get<QDateTime>(m_value));
+    case Type::Empty:
+        return 0;
+    case Type::Null:
+        raiseNull();
+    case Type::String:
+        return numberOfText(std::get<QString>(m_value));
+    case Type::Int16:
+        return std::get<std::int16_t>(m_value);
+    case Type::Int32:
+        return std::get<std::int32_t>(m_value);
+    case Type::Double:
+        return std::get<double>(m_value);
+    case Type::Boolean:
+        return std::get<bool>(m_value) ? -1 : 0;
+    case Type::Date:
+        return toDaySerial(std::get<QDateTime>(m_value));
     }
     return 0;
 }
 
-std::int16_t Variant::toInt16() const { return roundToInteger<std::int16_t>(toDouble()); }
+std::int16_t Variant::toInt16() const
+{
+    return roundToInteger<std::int16_t>(toDouble());
+}
 
 std::int32_t Variant::toInt32() const
 {
@@ -121,8 +140,10 @@ std::int32_t Variant::toInt32() const
 bool Variant::toBool() const
 {
     switch (type()) {
-    case Type::Empty: return false;
-    case Type::Null: raiseNull();
+    case Type::Empty:
+        return false;
+    case Type::Null:
+        raiseNull();
     case Type::String: {
         const QString t = std::get<QString>(m_value).trimmed();
         if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -131,11 +152,13 @@ bool Variant::toBool() const
             return false;
         return numberOfText(t) != 0;
     }
-    case Type::Boolean: return std::get<bool>(m_value);
+    case Type::Boolean:
+        return std::get<bool>(m_value);
     case Type::Int16:
     case Type::Int32:
     case Type::Double:
-    case Type::Date: return toDouble() != 0;
+    case Type::Date:
+        return toDouble() != 0;
     }
     return false;
 }
@@ -143,8 +166,10 @@ bool Variant::toBool() const
 QDateTime Variant::toDate() const
 {
     switch (type()) {
-    case Type::Null: raiseNull();
-    case Type::Date: return std::get<QDateTime>(m_value);
+    case Type::Null:
+        raiseNull();
+    case Type::Date:
+        return std::get<QDateTime>(m_value);
     case Type::String: {
         const std::optional<QDateTime> date = parseDateText(std::get<QString>(m_value));
         if (!date)
@@ -155,7 +180,8 @@ QDateTime Variant::toDate() const
     case Type::Int16:
     case Type::Int32:
     case Type::Double:
-    case Type::Boolean: break;
+    case Type::Boolean:
+        break;
     }
     const std::optional<QDateTime> date = fromDaySerial(toDouble());
     if (!date)

@@ -37,9 +37,9 @@ public:
     QString toString() const;  // True/False; dates in kStoredDateFormat; doubles with 15 digits
     std::int16_t toInt16() const;
     std::int32_t toInt32() const;
-    double toDouble() const;  // a date gives its day serial (days since 1899-12-30, time as fraction)
-    bool toBool() const;      // numbers: not zero; texts: a number, or "true"/"false" in any case
-    QDateTime toDate() const; // texts such as 2024-01-31 or 2024-01-31 13:05:00; numbers as day serials
+    double toDouble() const;   // a date gives its day serial (days since 1899-12-30, time as fraction)
+    bool toBool() const;       // numbers: not zero; texts: a number, or "true"/"false" in any case
+    QDateTime toDate() const;  // texts such as 2024-01-31 or 2024-01-31 13:05:00; numbers as day serials
 
     friend bool operator==(const Variant& a, const Variant& b) { return a.m_value == b.m_value; }
 

@@ -15,10 +15,10 @@ struct RoleName {
 };
 
 constexpr RoleName kRoles[] = {
-    {"Window", QPalette::Window},         {"WindowText", QPalette::WindowText},
-    {"Base", QPalette::Base},             {"Text", QPalette::Text},
-    {"Button", QPalette::Button},         {"ButtonText", QPalette::ButtonText},
-    {"Highlight", QPalette::Highlight},   {"HighlightedText", QPalette::HighlightedText},
+    {"Window", QPalette::Window},       {"WindowText", QPalette::WindowText},
+    {"Base", QPalette::Base},           {"Text", QPalette::Text},
+    {"Button", QPalette::Button},       {"ButtonText", QPalette::ButtonText},
+    {"Highlight", QPalette::Highlight}, {"HighlightedText", QPalette::HighlightedText},
 };
 
 }  // namespace

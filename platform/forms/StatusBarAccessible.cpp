@@ -16,8 +16,7 @@ const char* const kPaneProperty = "rovuStatusPane";
 class PaneAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit PaneAccessible(QWidget* pane)
-        : QAccessibleWidget(pane,
-                            qobject_cast<QProgressBar*>(pane) ? QAccessible::ProgressBar : QAccessible::StaticText)
+        : QAccessibleWidget(pane, qobject_cast<QProgressBar*>(pane) ? QAccessible::ProgressBar : QAccessible::StaticText)
     {
     }
 

@@ -28,8 +28,8 @@ private:
     bool shownIsCurrent() const;
 
     QPointer<QWidget> m_window;
-    QIcon m_plainIcon;       // the window's icon without the bar
-    qint64 m_shownKey = 0;   // cache key of the icon this drew, to notice a new icon set from outside
+    QIcon m_plainIcon;      // the window's icon without the bar
+    qint64 m_shownKey = 0;  // cache key of the icon this drew, to notice a new icon set from outside
     int m_value = 0;
     int m_state = NoProgress;
 };

@@ -147,10 +147,10 @@ QString HttpClient::post(const QUrl& url, const FormFields& fields)
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &pending.loop, [&] {
-        pending.fail(sent ? QStringLiteral("No reply from %1 within %2 seconds.").arg(host).arg(m_readTimeoutMs / 1000.0)
-                          : QStringLiteral("Could not connect to %1 within %2 seconds.")
-                                .arg(host)
-                                .arg(m_connectTimeoutMs / 1000.0));
+        pending.fail(
+            sent
+                ? QStringLiteral("No reply from %1 within %2 seconds.").arg(host).arg(m_readTimeoutMs / 1000.0)
+                : QStringLiteral("Could not connect to %1 within %2 seconds.").arg(host).arg(m_connectTimeoutMs / 1000.0));
     });
     const QString tooLarge = QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(host).arg(m_maxReplyBytes);
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &pending.loop, [&] {
@@ -183,8 +183,8 @@ QString HttpClient::post(const QUrl& url, const FormFields& fields)
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        failWith(statusFailure(status.toInt(),
-                               reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), host));
+        failWith(statusFailure(status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+                               host));
     if (reply->error() != QNetworkReply::NoError)
         failWith(networkFailure(*reply, host));
     body += reply->readAll();

@@ -133,13 +133,12 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
     return fromAnsi(line.mid(line.indexOf('=') + 1)).trimmed().left(room);
 }
 
-bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& fileName)
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& fileName)
 {
     const QString s = section.trimmed();
     const QString k = key.trimmed();
-    if (s.isEmpty() || s.contains(u']') || hasLineBreak(s) || k.isEmpty() || k.startsWith(u'[') ||
-        k.contains(u'=') || hasLineBreak(k) || hasLineBreak(value))
+    if (s.isEmpty() || s.contains(u']') || hasLineBreak(s) || k.isEmpty() || k.startsWith(u'[') || k.contains(u'=') ||
+        hasLineBreak(k) || hasLineBreak(value))
         return false;
 
     QByteArray bytes;

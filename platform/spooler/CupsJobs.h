@@ -25,17 +25,17 @@ inline constexpr int Completed = 9;
 
 // The attributes of one job as the print server reports them.
 struct CupsJob {
-    int id = 0;                          // job-id
-    QString printerUri;                  // job-printer-uri
-    QString host;                        // job-originating-host-name
-    QString name;                        // job-name
-    std::optional<int> copies;           // copies
-    int state = 0;                       // job-state
-    QStringList reasons;                 // job-state-reasons
-    int impressionsCompleted = 0;        // job-impressions-completed: every copy
-    std::int64_t createdAt = 0;          // time-at-creation, seconds since 1970 (UTC)
-    std::int64_t processingAt = 0;       // time-at-processing, 0 when not yet
-    std::int64_t completedAt = 0;        // time-at-completed, 0 when not yet
+    int id = 0;                     // job-id
+    QString printerUri;             // job-printer-uri
+    QString host;                   // job-originating-host-name
+    QString name;                   // job-name
+    std::optional<int> copies;      // copies
+    int state = 0;                  // job-state
+    QStringList reasons;            // job-state-reasons
+    int impressionsCompleted = 0;   // job-impressions-completed: every copy
+    std::int64_t createdAt = 0;     // time-at-creation, seconds since 1970 (UTC)
+    std::int64_t processingAt = 0;  // time-at-processing, 0 when not yet
+    std::int64_t completedAt = 0;   // time-at-completed, 0 when not yet
 };
 
 // The queue name at the end of a printer or class URI.
@@ -87,7 +87,7 @@ struct CupsNotifications {
 class CupsRequests {
 public:
     virtual ~CupsRequests() = default;
-    virtual std::optional<QStringList> printers() = 0;            // every printer and class
+    virtual std::optional<QStringList> printers() = 0;             // every printer and class
     virtual std::optional<std::vector<CupsJob>> activeJobs() = 0;  // not-completed jobs of all queues
     // One job's attributes; the inner nullopt when the server no longer knows the job or will not show it.
     virtual std::optional<std::optional<CupsJob>> job(int id) = 0;

@@ -188,8 +188,9 @@ public:
                 host = '[' + host + ']';
             host += ':' + QByteArray::number(ippPort());
         }
-        m_message = "POST / HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: application/ipp\r\nContent-Length: " +
-                    QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        m_message = "POST / HTTP/1.1\r\nHost: " + host +
+                    "\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n\r\n" + body;
         // Only where nothing is encrypted: the bytes go to the socket as they are.
         m_usable = cupsEncryption() != HTTP_ENCRYPTION_REQUIRED && cupsEncryption() != HTTP_ENCRYPTION_ALWAYS;
     }
@@ -315,8 +316,7 @@ public:
     std::optional<QStringList> printers() override
     {
         Ipp request = newRequest(IPP_OP_CUPS_GET_PRINTERS);
-        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "printer-name");
+        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
         const Ipp answer = send(request.get(), "/");
         if (!answer)
             return std::nullopt;
@@ -425,8 +425,7 @@ private:
     http_t* connection()
     {
         if (!m_http) {
-            m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs,
-                                  nullptr);
+            m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
             if (m_http)
                 httpSetTimeout(m_http, kAnswerSeconds, nullptr, nullptr);
         }

@@ -126,8 +126,7 @@ bool CupsSpooler::pull(std::int64_t now)
         return false;
     }
     // Back after a silence, or events dropped before these: a listing tells what was missed.
-    if (std::exchange(m_lostContact, false) ||
-        (!read.events.empty() && read.events.front().sequence > m_nextSequence))
+    if (std::exchange(m_lostContact, false) || (!read.events.empty() && read.events.front().sequence > m_nextSequence))
         m_changed = true;
     for (const CupsEvent& event : read.events) {
         if (event.sequence < m_nextSequence)

@@ -22,13 +22,13 @@ namespace platform {
 // job at once). A job that came and went between two listings is known from its events.
 class CupsSpooler final : public Spooler {
 public:
-    static constexpr std::int64_t kPullMs = 1000;      // events asked for
-    static constexpr std::int64_t kListingMs = 5000;   // the queues listed though no event said so
-    static constexpr int kLeaseSeconds = 600;          // renewed at half its time
-    static constexpr std::int64_t kEndWaitMs = 10000;  // a job a server without history forgot waits this long for its end event
+    static constexpr std::int64_t kPullMs = 1000;     // events asked for
+    static constexpr std::int64_t kListingMs = 5000;  // the queues listed though no event said so
+    static constexpr int kLeaseSeconds = 600;         // renewed at half its time
+    static constexpr std::int64_t kEndWaitMs =
+        10000;  // a job a server without history forgot waits this long for its end event
 
-    explicit CupsSpooler(std::unique_ptr<CupsRequests> requests = makeIppRequests(),
-                         const Clock& clock = systemClock());
+    explicit CupsSpooler(std::unique_ptr<CupsRequests> requests = makeIppRequests(), const Clock& clock = systemClock());
     ~CupsSpooler() override;
     CupsSpooler(const CupsSpooler&) = delete;
     CupsSpooler& operator=(const CupsSpooler&) = delete;
@@ -58,16 +58,16 @@ private:
 
     std::unique_ptr<CupsRequests> m_requests;
     const Clock& m_clock;
-    std::map<int, Tracked> m_jobs;  // every job followed, by id
+    std::map<int, Tracked> m_jobs;           // every job followed, by id
     std::map<int, std::int64_t> m_finished;  // jobs shown finished, with when
-    std::vector<JobInfo2> m_view;   // what this poll lists
+    std::vector<JobInfo2> m_view;            // what this poll lists
     QStringList m_notes;
     int m_subscription = 0;
     int m_nextSequence = 1;
-    bool m_polling = false;         // the server refuses subscriptions
-    bool m_changed = true;          // an event (or a lost contact) asks for a listing
+    bool m_polling = false;  // the server refuses subscriptions
+    bool m_changed = true;   // an event (or a lost contact) asks for a listing
     bool m_lostContact = false;
-    bool m_listed = false;          // whether the last listing could be made
+    bool m_listed = false;  // whether the last listing could be made
     std::int64_t m_nextPull = 0;
     std::int64_t m_nextListing = 0;
     std::int64_t m_nextSubscribe = 0;

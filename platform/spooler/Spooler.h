@@ -12,16 +12,16 @@ namespace platform {
 
 // The spooler's level-2 job record, with the fields the programs read.
 struct JobInfo2 {
-    std::uint32_t JobId = 0;                // the job's key, across all printers
+    std::uint32_t JobId = 0;  // the job's key, across all printers
     QString pPrinterName;
-    QString pMachineName;                   // the client machine that sent the job
+    QString pMachineName;  // the client machine that sent the job
     QString pDocument;
-    std::optional<std::int16_t> dmCopies;   // absent: the job has no device settings
-    std::uint32_t Status = 0;               // JobStatus bits
-    std::uint32_t TotalPages = 0;           // pages of one copy, 0 when not known
-    QDateTime Submitted;                    // UTC
-    std::uint32_t Time = 0;                 // milliseconds since the job began printing
-    std::uint32_t PagesPrinted = 0;         // pages of one copy printed so far
+    std::optional<std::int16_t> dmCopies;  // absent: the job has no device settings
+    std::uint32_t Status = 0;              // JobStatus bits
+    std::uint32_t TotalPages = 0;          // pages of one copy, 0 when not known
+    QDateTime Submitted;                   // UTC
+    std::uint32_t Time = 0;                // milliseconds since the job began printing
+    std::uint32_t PagesPrinted = 0;        // pages of one copy printed so far
 };
 
 // The job status bits.

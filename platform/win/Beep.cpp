@@ -12,9 +12,9 @@ public:
     void messageBeep(std::uint32_t kind) override
     {
         static const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
-        const QString sound = kind == MB_ICONERROR ? QStringLiteral("dialog-error")
-                            : kind == MB_ICONINFORMATION ? QStringLiteral("dialog-information")
-                                                         : QStringLiteral("bell");
+        const QString sound = kind == MB_ICONERROR         ? QStringLiteral("dialog-error")
+                              : kind == MB_ICONINFORMATION ? QStringLiteral("dialog-information")
+                                                           : QStringLiteral("bell");
         if (!player.isEmpty() && QProcess::startDetached(player, {QStringLiteral("-i"), sound}))
             return;
         QApplication::beep();

@@ -95,8 +95,8 @@ InstanceLock::InstanceLock(const QString& name, const LockFolder& folder)
     for (QChar& ch : safe)
         if (!ch.isLetterOrNumber() && ch != u'-' && ch != u'_' && ch != u'.')
             ch = u'_';
-    const QString fileName =
-        QStringLiteral("rovu-") + QString::number(::geteuid()) + u'-' + safe + QStringLiteral(".lock");
+    const QString fileName = QStringLiteral("rovu-") + QString::number(::geteuid()) + u'-' + safe +
+                             QStringLiteral(".lock");
     m_path = folder.path + u'/' + fileName;
     if (!folder.refusal.isEmpty()) {
         m_reason = folder.refusal;

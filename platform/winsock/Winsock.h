@@ -34,8 +34,8 @@ public:
 
     // Error numbers the control raises or reports.
     enum ErrorNumber : std::int32_t {
-        BadState = 40006,          // the call does not fit the socket's state
-        InvalidArgument = 40020,   // a property value the socket refuses (port out of range, empty host)
+        BadState = 40006,         // the call does not fit the socket's state
+        InvalidArgument = 40020,  // a property value the socket refuses (port out of range, empty host)
         AddressInUse = 10048,
         NetworkUnreachable = 10051,
         ConnectionAborted = 10053,
@@ -141,7 +141,7 @@ private:
     int m_lingerMs = 0;
     bool m_holdRequests = false;
     bool m_requestOutstanding = false;  // a raised request whose event has not run yet
-    int m_fdCopy = -1;  // a connected client's own copy of its descriptor
+    int m_fdCopy = -1;                  // a connected client's own copy of its descriptor
     std::int64_t m_inFlightAtPeerClose = -1;
     void notePeerClose();
 };

@@ -66,9 +66,9 @@ void Winsock::Listen()
         const auto error = server->serverError();
         const QString description = server->errorString();
         delete server;
-        raise(error == QAbstractSocket::AddressInUseError ? std::int32_t(AddressInUse)
+        raise(error == QAbstractSocket::AddressInUseError   ? std::int32_t(AddressInUse)
               : error == QAbstractSocket::SocketAccessError ? kAccessDenied
-                                                             : std::int32_t(InvalidArgument),
+                                                            : std::int32_t(InvalidArgument),
               description);
     }
     release();

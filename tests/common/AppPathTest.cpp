@@ -39,13 +39,13 @@ TEST_F(AppPathTest, ParentFolders)
         {"/Rovu/Converter", "/", 1, "/Rovu/"},
         {"/Rovu/Converter/", "/", 2, "/"},
         {"/Rovu/Converter/", "/", 0, "/Rovu/Converter/"},
-        {"/", "/", 1, "/"},                     // the root folder
-        {"/Rovu/", "/", 5, "/"},                // beyond the root
+        {"/", "/", 1, "/"},       // the root folder
+        {"/Rovu/", "/", 5, "/"},  // beyond the root
         {"Converter", "/", 1, "/"},
         {"Converter", "/", 0, "Converter/"},
         {"//Server/Share/Rovu/Converter/", "/", 1, "//Server/Share/Rovu/"},
-        {"/a//b/", "/", 1, "/a//"},             // two separators in a row: an empty part
-        {"aXbxc", "x", 1, "aXbx/"},             // separators compare case-sensitively
+        {"/a//b/", "/", 1, "/a//"},                         // two separators in a row: an empty part
+        {"aXbxc", "x", 1, "aXbx/"},                         // separators compare case-sensitively
         {"C:\\Rovu\\Converter\\", "\\", 1, "C:\\Rovu\\/"},  // the last separator is always the platform's
         {"", "/", 1, ""},
         {"", "/", 0, ""},

@@ -31,11 +31,11 @@ TEST(ScrambleLogLine, AddsKeyAndPositionAndSubtracts255)
         QString key;
         QByteArray bytes;
     } cases[] = {
-        {QStringLiteral("A"), kKey, "\xD8"},                          // 65 + 405 + 1 = 471, minus 255
-        {QStringLiteral("AA"), kKey, "\xD8\xD9"},                     // the position counts
-        {QStringLiteral("A"), QString(), "B"},                        // no key: 66, left as it is
-        {QString::fromUtf16(u"\u06A9"), kKey, "0"},                    // ک is 152: 558 - 255 - 255
-        {QString::fromUtf16(u"\u4E2D"), kKey, "\xD6"},                // missing: counts as "?"
+        {QStringLiteral("A"), kKey, "\xD8"},            // 65 + 405 + 1 = 471, minus 255
+        {QStringLiteral("AA"), kKey, "\xD8\xD9"},       // the position counts
+        {QStringLiteral("A"), QString(), "B"},          // no key: 66, left as it is
+        {QString::fromUtf16(u"\u06A9"), kKey, "0"},     // ک is 152: 558 - 255 - 255
+        {QString::fromUtf16(u"\u4E2D"), kKey, "\xD6"},  // missing: counts as "?"
         {QString(), kKey, ""},
     };
     for (const auto& c : cases)
@@ -117,10 +117,14 @@ TEST_F(WriteErrorLogTest, ARecordHasItsEightLinesEachScrambledWithCrLf)
 
     // Every line takes its characters, its marker (two on the last) and CR LF; nothing else.
     const QString lines[] = {
-        QStringLiteral("Project Name = ") + r.project, QStringLiteral("Class = ") + r.className,
-        QStringLiteral("Sub-Func = ") + r.subFunc,     QStringLiteral("ErrNum = ") + r.errNum,
-        QStringLiteral("ErrSource = "),                QStringLiteral("ErrDescription = ") + description,
-        QStringLiteral("Date & time = ") + r.dateTime, QString(53, u'-') + kMarker,
+        QStringLiteral("Project Name = ") + r.project,
+        QStringLiteral("Class = ") + r.className,
+        QStringLiteral("Sub-Func = ") + r.subFunc,
+        QStringLiteral("ErrNum = ") + r.errNum,
+        QStringLiteral("ErrSource = "),
+        QStringLiteral("ErrDescription = ") + description,
+        QStringLiteral("Date & time = ") + r.dateTime,
+        QString(53, u'-') + kMarker,
     };
     QByteArray expected;
     for (const QString& line : lines)

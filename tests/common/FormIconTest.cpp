@@ -37,9 +37,9 @@ TEST_F(FormIconTest, TheIconIsTheImageOfEntryZero)
         QColor colour;
         QSize size;
     } cases[] = {
-        {"101", Qt::red, QSize(32, 32)},       // 32-bit DIB with its mask; entry 1 is blue
-        {"102", Qt::magenta, QSize(32, 32)},   // PNG
-        {"103", Qt::yellow, QSize(16, 16)},    // 16 entries, entry 0 the smaller one, stored past offset 4096
+        {"101", Qt::red, QSize(32, 32)},      // 32-bit DIB with its mask; entry 1 is blue
+        {"102", Qt::magenta, QSize(32, 32)},  // PNG
+        {"103", Qt::yellow, QSize(16, 16)},   // 16 entries, entry 0 the smaller one, stored past offset 4096
     };
     for (const auto& c : cases) {
         QWidget window;

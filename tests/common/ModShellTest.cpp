@@ -78,8 +78,7 @@ TEST_F(ShellRunTest, AnyOtherFileGoesToTheDesktopByItsFullPath)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
 
-    EXPECT_EQ(common::ShellRun(folder, QStringLiteral("Help.chm"), QStringLiteral("ignored"), 1),
-              common::ShellStarted);
+    EXPECT_EQ(common::ShellRun(folder, QStringLiteral("Help.chm"), QStringLiteral("ignored"), 1), common::ShellStarted);
     EXPECT_EQ(waitForRecord(record), (QStringList{folder, document}));
 
     // A folder is opened the same way.
@@ -94,7 +93,8 @@ TEST_F(ShellRunTest, WhatCannotBeStartedIsAnsweredAndStartsNothing)
     const QString garbage = folder + QStringLiteral("/garbage.exe");
     QFile f(garbage);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\x7f" "ELF not really");
+    f.write("\x7f"
+            "ELF not really");
     f.close();
     ASSERT_TRUE(QFile::setPermissions(garbage, QFile::ReadOwner | QFile::ExeOwner));
 

@@ -16,7 +16,10 @@ namespace {
 
 class TrapTest : public testsupport::LogFolderTest {
 protected:
-    [[noreturn]] static void fail() { throw platform::PlatformError(53, QStringLiteral("DAO"), QStringLiteral("File not found")); }
+    [[noreturn]] static void fail()
+    {
+        throw platform::PlatformError(53, QStringLiteral("DAO"), QStringLiteral("File not found"));
+    }
 
     common::Trap m_trap{QStringLiteral("btnOk_Click"), QStringLiteral("Form | frmMain")};
 };

@@ -24,7 +24,8 @@ TEST(Trim, OnlyBlanksAtTheEndsGo)
 TEST(Trim, ControlCharactersAndBlanksAtTheEndsGo)
 {
     EXPECT_EQ(common::trimControl(QStringLiteral("\r\n\t OK x \x01\x1f")), QStringLiteral("OK x"));
-    EXPECT_EQ(common::trimControl(QStringLiteral(" \u00a0a\u00a0 ")), QStringLiteral("\u00a0a\u00a0"));  // above 32 stays
+    EXPECT_EQ(common::trimControl(QStringLiteral(" \u00a0a\u00a0 ")),
+              QStringLiteral("\u00a0a\u00a0"));  // above 32 stays
     EXPECT_EQ(common::trimControl(QStringLiteral(" \t ")), QString());
 }
 

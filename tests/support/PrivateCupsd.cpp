@@ -29,7 +29,8 @@ QString cupsdPath()
 {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("cupsd"));
     return found.isEmpty()
-               ? QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")})
+               ? QStandardPaths::findExecutable(QStringLiteral("cupsd"),
+                                                {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")})
                : found;
 }
 
@@ -199,9 +200,8 @@ bool PrivateCupsd::writeConfiguration()
     if (!m_options.addresses.isEmpty()) {
         m_port = freePort();
         for (const QString& address : std::as_const(m_options.addresses))
-            listen += QStringLiteral("Listen %1:%2\n")
-                          .arg(address.contains(u':') ? u'[' + address + u']' : address)
-                          .arg(m_port);
+            listen +=
+                QStringLiteral("Listen %1:%2\n").arg(address.contains(u':') ? u'[' + address + u']' : address).arg(m_port);
     }
     // A rule for subscriptions that no one who asks can meet.
     const QString subscriptions = m_options.refuseSubscriptions
@@ -229,18 +229,17 @@ bool PrivateCupsd::writeConfiguration()
                                .arg(m_options.logEveryRequest ? QStringLiteral("all") : QStringLiteral("actions"),
                                     m_options.keepHistory ? QStringLiteral("Yes") : QStringLiteral("No"),
                                     subscriptions)) &&
-        writeFile(conf + QStringLiteral("cups-files.conf"),
-                  QStringLiteral("ServerRoot %1/conf\n"
-                                 "RequestRoot %1/spool\n"
-                                 "TempDir %1/tmp\n"
-                                 "CacheDir %1/cache\n"
-                                 "StateDir %1/state\n"
-                                 "ErrorLog %1/log/error_log\n"
-                                 "AccessLog %1/log/access_log\n"
-                                 "PageLog %1/log/page_log\n"
-                                 "Printcap %1/printcap\n"
-                                 "FileDevice Yes\n")
-                      .arg(root));
+        writeFile(conf + QStringLiteral("cups-files.conf"), QStringLiteral("ServerRoot %1/conf\n"
+                                                                           "RequestRoot %1/spool\n"
+                                                                           "TempDir %1/tmp\n"
+                                                                           "CacheDir %1/cache\n"
+                                                                           "StateDir %1/state\n"
+                                                                           "ErrorLog %1/log/error_log\n"
+                                                                           "AccessLog %1/log/access_log\n"
+                                                                           "PageLog %1/log/page_log\n"
+                                                                           "Printcap %1/printcap\n"
+                                                                           "FileDevice Yes\n")
+                                                                .arg(root));
     if (!written)
         m_error = QStringLiteral("cannot write the configuration");
     return written;
@@ -252,9 +251,8 @@ bool PrivateCupsd::launch()
     m_cupsd = std::make_unique<QProcess>();
     m_cupsd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_cupsd->setProcessEnvironment(m_env);
-    m_cupsd->start(cupsdPath(),
-                   {QStringLiteral("-f"), QStringLiteral("-c"), conf + QStringLiteral("cupsd.conf"), QStringLiteral("-s"),
-                    conf + QStringLiteral("cups-files.conf")});
+    m_cupsd->start(cupsdPath(), {QStringLiteral("-f"), QStringLiteral("-c"), conf + QStringLiteral("cupsd.conf"),
+                                 QStringLiteral("-s"), conf + QStringLiteral("cups-files.conf")});
     if (!m_cupsd->waitForStarted(kStartMs)) {
         m_error = QStringLiteral("cupsd did not start");
         return false;
@@ -278,7 +276,7 @@ bool PrivateCupsd::launch()
 bool PrivateCupsd::addQueue(const QString& name)
 {
     return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                                          QStringLiteral("file:///dev/null"), QStringLiteral("-P"), kPdfDriver});
+                                           QStringLiteral("file:///dev/null"), QStringLiteral("-P"), kPdfDriver});
 }
 
 bool PrivateCupsd::stopQueue(const QString& name)
@@ -307,7 +305,8 @@ int PrivateCupsd::print(const QString& queue, int pages, int copies)
     }
     f.close();
     QString out;
-    if (!run(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-n"), QString::number(copies), file}, &out))
+    if (!run(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-n"), QString::number(copies), file},
+             &out))
         return 0;
     // "request id is <queue>-<id> (1 file(s))"
     const auto match = QRegularExpression(QStringLiteral("-(\\d+) \\(")).match(out);
@@ -324,8 +323,8 @@ int PrivateCupsd::submit(const Submission& job)
     }
     f.close();
     const QByteArray host = (job.address.isEmpty() ? socketPath() : job.address).toUtf8();
-    http_t* http = httpConnect2(host.constData(), m_port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000,
-                                nullptr);
+    http_t* http =
+        httpConnect2(host.constData(), m_port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
     if (!http) {
         m_error = QStringLiteral("cannot reach the server at ") + QString::fromUtf8(host);
         return 0;

@@ -26,7 +26,7 @@ public:
     // A job as a client sends it over IPP.
     struct Submission {
         QString queue;
-        int pages = 1;          // in the document
+        int pages = 1;  // in the document
         int copies = 1;
         int declaredPages = 0;  // the length the client claims (job-impressions), 0 for none
         QString clientName;     // job-originating-host-name, as a server that forwards jobs passes it

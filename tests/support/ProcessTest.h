@@ -27,8 +27,8 @@ protected:
         m_runtime = m_dir.filePath(QStringLiteral("run"));
         ASSERT_TRUE(QDir().mkpath(m_runtime));
         // Private, as a runtime folder must be.
-        ASSERT_TRUE(QFile::setPermissions(m_runtime,
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);

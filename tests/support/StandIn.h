@@ -14,7 +14,8 @@ inline bool writeStandIn(const QString& path, const QString& record)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    f.write("#!/bin/sh\nout='" + QFile::encodeName(record) + "'\n"
+    f.write("#!/bin/sh\nout='" + QFile::encodeName(record) +
+            "'\n"
             "pwd > \"$out.part\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
             "mv \"$out.part\" \"$out\"\n");
     f.close();

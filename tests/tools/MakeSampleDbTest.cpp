@@ -125,8 +125,8 @@ TEST_F(MakeSampleDbTest, CurrentHasEveryListedColumnAndRecognisableRows)
 
     // Keyed: another password does not open it.
     Connection wrong;
-    EXPECT_THROW(wrong.Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + quoteConnectionValue(file) +
-                            QStringLiteral(";Jet OLEDB:DataBase Password=wrong")),
+    EXPECT_THROW(wrong.Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+                            quoteConnectionValue(file) + QStringLiteral(";Jet OLEDB:DataBase Password=wrong")),
                  std::exception);
 }
 

@@ -211,7 +211,8 @@ void PushReceiver::finish(Push& push, bool complete)
                        .arg(push.header->size)
                        .arg(platform::fromAnsi(push.header->dest)));
         else if (push.header)
-            report(QStringLiteral("incomplete %1 %2 of %3 bytes").arg(push.name).arg(push.received).arg(push.header->size));
+            report(
+                QStringLiteral("incomplete %1 %2 of %3 bytes").arg(push.name).arg(push.received).arg(push.header->size));
         else
             report(QStringLiteral("incomplete: the connection ended before a header"));
         push.file.reset();  // an uncommitted file is discarded

@@ -37,11 +37,11 @@ class PushReceiver : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        QString folder;       // "" with discard
-        bool discard = false; // count the bytes only (benchmarks)
-        bool once = false;    // quit after the first push has ended
-        bool keepOpen = false;// leave the connection to the sender after the last byte
-        std::int64_t rateKib = 0;  // read at most this many KiB a second per push (0: no limit)
+        QString folder;              // "" with discard
+        bool discard = false;        // count the bytes only (benchmarks)
+        bool once = false;           // quit after the first push has ended
+        bool keepOpen = false;       // leave the connection to the sender after the last byte
+        std::int64_t rateKib = 0;    // read at most this many KiB a second per push (0: no limit)
         std::int64_t talkEvery = 0;  // write one byte back after every this many reads (0: never)
     };
     explicit PushReceiver(Options options, QObject* parent = nullptr);

@@ -10,10 +10,10 @@ struct UploadOptions {
     QString host;
     int port = 0;
     QString file;
-    QString name;                  // sent in the header; "" sends the file's own name
-    std::int64_t chunk = 65536;    // bytes per write
-    std::int64_t stopAfter = -1;   // close after this many bytes of content (-1: send them all)
-    int waitMs = 10000;            // for the connection, each write and the receiver's close
+    QString name;                 // sent in the header; "" sends the file's own name
+    std::int64_t chunk = 65536;   // bytes per write
+    std::int64_t stopAfter = -1;  // close after this many bytes of content (-1: send them all)
+    int waitMs = 10000;           // for the connection, each write and the receiver's close
 };
 
 // Uploads one file the way a station's client program does: size "," name ":" and the bytes,

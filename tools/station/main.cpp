@@ -87,7 +87,8 @@ int main(int argc, char** argv)
              {"stop-after", "BYTES", "close the connection after that many bytes of content"},
          }) {
         if (*value)
-            p.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value)));
+            p.addOption(
+                QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value)));
         else
             p.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help)));
     }

@@ -41,8 +41,8 @@ std::unique_ptr<UploadFile> UploadFile::create(const QString& folder, const QStr
                              QString::number(QRandomGenerator::global()->generate64(), 36) +
                              texts::PartialSuffix.toString();
         // A new file only: never an existing one, never through a link.
-        const int fd = ::open(QFile::encodeName(temp).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
             return std::unique_ptr<UploadFile>(new UploadFile(fd, temp, target));
         if (errno != EEXIST)
@@ -106,8 +106,8 @@ void UploadFile::commit()
     }
     m_committed = true;
     // The new name itself, too.
-    const int folder = ::open(QFile::encodeName(QFileInfo(m_targetPath).path()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(m_targetPath).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -118,8 +118,8 @@ bool UploadFile::isTemporaryName(const QString& name)
 {
     if (!name.startsWith(texts::PartialPrefix) || !name.endsWith(texts::PartialSuffix))
         return false;
-    const QStringView middle =
-        QStringView(name).mid(texts::PartialPrefix.size(), name.size() - texts::PartialPrefix.size() - texts::PartialSuffix.size());
+    const QStringView middle = QStringView(name).mid(
+        texts::PartialPrefix.size(), name.size() - texts::PartialPrefix.size() - texts::PartialSuffix.size());
     return !middle.isEmpty() && std::all_of(middle.begin(), middle.end(), [](QChar c) {
         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
     });

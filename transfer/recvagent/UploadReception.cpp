@@ -157,19 +157,21 @@ BlockOutcome takeBlock(TransferRecord& slot, const QByteArray& block, const Rece
     const qsizetype colon = comma < 0 ? -1 : gathered.indexOf(':', comma + 1);
     const qsizetype firstColon = gathered.indexOf(':');
     BlockOutcome outcome = BlockOutcome::Refused;
-    attempt([&] {
-        if (firstColon >= 0 && (comma < 0 || firstColon < comma))
-            refuse(texts::ErrBadFileName, texts::HeaderMalformed, quoted(gathered));
-        if ((colon < 0 && gathered.size() > layout::kMaxHeaderBytes) || colon >= layout::kMaxHeaderBytes)
-            refuse(texts::ErrBadFileName, texts::HeaderTooLong, quoted(gathered));
-        if (colon < 0) {
-            outcome = BlockOutcome::Continue;
-            return;
-        }
-        openUpload(slot, gathered.left(comma), gathered.mid(comma + 1, colon - comma - 1), context);
-        slot.headerRead = true;
-        outcome = store(slot, gathered.constData() + colon + 1, gathered.size() - colon - 1, context);
-    }, failed);
+    attempt(
+        [&] {
+            if (firstColon >= 0 && (comma < 0 || firstColon < comma))
+                refuse(texts::ErrBadFileName, texts::HeaderMalformed, quoted(gathered));
+            if ((colon < 0 && gathered.size() > layout::kMaxHeaderBytes) || colon >= layout::kMaxHeaderBytes)
+                refuse(texts::ErrBadFileName, texts::HeaderTooLong, quoted(gathered));
+            if (colon < 0) {
+                outcome = BlockOutcome::Continue;
+                return;
+            }
+            openUpload(slot, gathered.left(comma), gathered.mid(comma + 1, colon - comma - 1), context);
+            slot.headerRead = true;
+            outcome = store(slot, gathered.constData() + colon + 1, gathered.size() - colon - 1, context);
+        },
+        failed);
     if (slot.headerRead)
         slot.headerBytes.clear();
     return outcome;

@@ -36,7 +36,7 @@ using Failure = std::function<void(const platform::PlatformError&)>;
 struct ReceptionContext {
     QWidget* window = nullptr;  // owner of folder prompts
     QString appFolder;
-    QStringList ownFiles;       // never written by an upload into the program's folder
+    QStringList ownFiles;  // never written by an upload into the program's folder
     NamesInUse* namesInUse = nullptr;
 };
 

@@ -21,8 +21,7 @@ namespace {
 bool unfinished(const QString& text)
 {
     const qsizetype open = text.indexOf(texts::ChangeStartMarker.toString());
-    return open >= 0 &&
-           text.indexOf(texts::ChangeEndMarker.toString(), open + texts::ChangeStartMarker.size()) < 0;
+    return open >= 0 && text.indexOf(texts::ChangeEndMarker.toString(), open + texts::ChangeStartMarker.size()) < 0;
 }
 
 }  // namespace
@@ -47,8 +46,7 @@ void frmFileReciver::tmrCheckForChanges_Timer()
     if (read && unfinished(changeText)) {
         if (++m_changeWaitTicks <= layout::kChangeFilePatienceTicks)
             return;  // read again at the next tick
-        logRecord(texts::CheckForChanges, texts::ErrPathFileAccess,
-                  texts::ChangeUnfinished.toString() + path);
+        logRecord(texts::CheckForChanges, texts::ErrPathFileAccess, texts::ChangeUnfinished.toString() + path);
     }
     m_changeWaitTicks = 0;
 

@@ -26,10 +26,9 @@ platform::Winsock* frmFileReciver::createSocket()
     connect(socket, &platform::Winsock::DataArrivalEvent, this,
             [this, index](std::int64_t bytes) { SckReceiveFile_DataArrival(index, bytes); });
     connect(socket, &platform::Winsock::CloseEvent, this, [this, index] { SckReceiveFile_Close(index); });
-    connect(socket, &platform::Winsock::ErrorEvent, this,
-            [this, index](std::int32_t number, const QString& description) {
-                SckReceiveFile_Error(index, number, description);
-            });
+    connect(socket, &platform::Winsock::ErrorEvent, this, [this, index](std::int32_t number, const QString& description) {
+        SckReceiveFile_Error(index, number, description);
+    });
     return socket;
 }
 

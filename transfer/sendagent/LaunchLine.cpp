@@ -32,7 +32,8 @@ std::int32_t toLong(double value)
     const double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
     if (!std::isfinite(rounded) || rounded < std::numeric_limits<std::int32_t>::min() ||
         rounded > std::numeric_limits<std::int32_t>::max())
-        throw platform::PlatformError(platform::errnum::Overflow, QStringLiteral("SendAgent"), QStringLiteral("Overflow"));
+        throw platform::PlatformError(platform::errnum::Overflow, QStringLiteral("SendAgent"),
+                                      QStringLiteral("Overflow"));
     return static_cast<std::int32_t>(rounded);
 }
 

@@ -30,11 +30,11 @@ QString LaunchToken();
 
 // What the window needs from outside, passed in so tests can stand in for each.
 struct frmFileSenderServices {
-    std::optional<QStringList> arguments;   // the command line, program first; default: the process's
-    QString token;                          // default: the build's launch token
-    std::function<void()> endProgram;       // ends the process at once
-    std::function<void(int ms)> sleepMs;    // the pacing pause; default: the thread sleeps
-    QString appFolder;                      // default: appPath()
+    std::optional<QStringList> arguments;  // the command line, program first; default: the process's
+    QString token;                         // default: the build's launch token
+    std::function<void()> endProgram;      // ends the process at once
+    std::function<void(int ms)> sleepMs;   // the pacing pause; default: the thread sleeps
+    QString appFolder;                     // default: appPath()
     int timerIntervalMs = 200;
 };
 

@@ -66,7 +66,10 @@ void frmDialUpErrors::Form_Load()
     m_runningCopy->setWindow(this);
     m_started = true;
 
-    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Module | modServer")) : m_services.appFolder; });
+    trap.step([&] {
+        appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Module | modServer"))
+                                                   : m_services.appFolder;
+    });
     common::setLogFolder(appFolder);
     // A lock that cannot be made lets the start go on; it is recorded once the log folder is known.
     if (m_runningCopy->lock().unavailable())

@@ -23,9 +23,9 @@ inline constexpr std::uint32_t kValueBufferBytes = 1024;
 
 // What the form needs from outside, passed in so tests can stand in for each.
 struct frmSIServices {
-    std::function<QStringList()> arguments;                              // default: the process's command line
-    std::function<bool()> anotherCopyRunning;                            // default: the program's instance lock
-    std::function<bool(const QString& program)> startProgram;            // default: started, not waited for
+    std::function<QStringList()> arguments;                                      // default: the process's command line
+    std::function<bool()> anotherCopyRunning;                                    // default: the program's instance lock
+    std::function<bool(const QString& program)> startProgram;                    // default: started, not waited for
     std::function<void(const QString& text, const QString& title)> showMessage;  // default: a modal box, OK only
 };
 

@@ -79,8 +79,7 @@ void frmSI::LaunchSystemInfo()
             return;
         }
         text.clear();
-        if (GetRegValue(platform::HKEY_LOCAL_MACHINE, texts::FolderKey.toString(), texts::FolderValue.toString(),
-                        text)) {
+        if (GetRegValue(platform::HKEY_LOCAL_MACHINE, texts::FolderKey.toString(), texts::FolderValue.toString(), text)) {
             const QString program = text + platform::PathSeparator + texts::ProgramFile.toString();
             if (QFileInfo(program).isFile()) {
                 startSystemInformation(program);

@@ -27,9 +27,9 @@ QString LaunchToken();
 
 // What the window needs from outside, passed in so tests can stand in for each.
 struct frmDlSpeedCalcServices {
-    QStringList arguments;                     // default: the program's own
-    QString appFolder;                         // default: appPath()
-    std::function<void()> exitProcess;             // default: GetExitCurrentProcessX
+    QStringList arguments;              // default: the program's own
+    QString appFolder;                  // default: appPath()
+    std::function<void()> exitProcess;  // default: GetExitCurrentProcessX
     int runningCopyTimeoutMs = 2000;
 };
 

@@ -5,7 +5,7 @@
 // Designed places of the TimeCalc window, in pixels at 96 dpi from the client area's top left.
 namespace timecalc::layout {
 
-inline constexpr QSize WindowClient(305, 88);  // the status bar included
+inline constexpr QSize WindowClient(305, 88);        // the status bar included
 inline constexpr QRect btnUnload(188, 338, 13, 15);  // below the client area, never seen
 inline constexpr QRect PushButton1(4, 4, 55, 55);
 inline constexpr QRect txtSpeed(148, 34, 87, 22);

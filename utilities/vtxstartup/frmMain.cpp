@@ -128,7 +128,10 @@ void frmMain::Form_Load()
         return;
     }
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
-    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Form | frmMain")) : m_services.appFolder; });
+    trap.step([&] {
+        appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Form | frmMain"))
+                                                   : m_services.appFolder;
+    });
     common::setLogFolder(appFolder + texts::LogSubfolder.toString() + platform::PathSeparator);
     // Recorded once the log's folder is known.
     if (m_instanceLock && m_instanceLock->unavailable())

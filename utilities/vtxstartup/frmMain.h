@@ -26,15 +26,15 @@ QString CountdownText(std::uint8_t seconds);
 
 // What the strip needs from outside, passed in so tests can stand in for each.
 struct frmMainServices {
-    std::function<QStringList()> arguments;         // default: the process's command line
-    std::function<bool()> anotherCopyRunning;       // default: the program's instance lock
-    std::function<void()> endProgram;               // ends the process at once, exit code 0
-    std::function<QRect()> primaryScreen;           // default: the primary screen's geometry
+    std::function<QStringList()> arguments;    // default: the process's command line
+    std::function<bool()> anotherCopyRunning;  // default: the program's instance lock
+    std::function<void()> endProgram;          // ends the process at once, exit code 0
+    std::function<QRect()> primaryScreen;      // default: the primary screen's geometry
     std::function<std::int32_t(const QString& directory, const QString& file, const QString& parameters,
                                std::int32_t showCmd)>
-        shellRun;                                   // default: common::ShellRun
-    QString appFolder;                              // default: appPath()
-    int tickMs = 0;                                 // default: one second
+        shellRun;       // default: common::ShellRun
+    QString appFolder;  // default: appPath()
+    int tickMs = 0;     // default: one second
 };
 
 // The strip at the top of the screen that counts down and then starts the server program.

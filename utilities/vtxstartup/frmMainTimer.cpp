@@ -40,8 +40,8 @@ void frmMain::Timer1_Timer()
     const std::int32_t answer = m_services.shellRun(appFolder, texts::ServerFile.toString(), QString(), 1);
     // A server that cannot be started leaves one record; the program ends all the same.
     if (answer <= 32)
-        common::WriteErrorLog(answer, texts::ShellSource.toString(), common::shellAnswerText(answer),
-                              trap.procName(), classLabel);
+        common::WriteErrorLog(answer, texts::ShellSource.toString(), common::shellAnswerText(answer), trap.procName(),
+                              classLabel);
     close();
 }
 

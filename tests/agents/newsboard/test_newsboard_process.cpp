@@ -40,11 +40,7 @@ TEST_F(NewsBoardProcess, AWrongTokenEndsAtOnceAndTouchesNothing)
 {
     touchSignal();
     const QStringList launches[] = {
-        {},
-        {Token.toLower()},
-        {Token.left(Token.size() - 1)},
-        {u' ' + Token},
-        {QStringLiteral("x"), Token},
+        {}, {Token.toLower()}, {Token.left(Token.size() - 1)}, {u' ' + Token}, {QStringLiteral("x"), Token},
     };
     for (const QStringList& arguments : launches) {
         SCOPED_TRACE(arguments.join(u'|').toStdString());

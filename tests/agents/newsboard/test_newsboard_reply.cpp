@@ -27,10 +27,7 @@ TEST(uStringFuncs, CopyLeftTrimAndSplit)
         QStringList pieces;
     };
     const Case cases[] = {
-        {"OK", {"OK"}},
-        {"OK|*|", {"OK"}},
-        {"OK|*||*|rec", {"OK", "", "rec"}},
-        {"OK|*|a|*|b|*|", {"OK", "a", "b"}},
+        {"OK", {"OK"}}, {"OK|*|", {"OK"}}, {"OK|*||*|rec", {"OK", "", "rec"}}, {"OK|*|a|*|b|*|", {"OK", "a", "b"}},
         {"", {""}},
     };
     for (const Case& c : cases)
@@ -50,7 +47,7 @@ TEST(DecodeReply, Base64OfUtf8OrTheEmptyText)
         QString(),
         QStringLiteral("   "),
         QStringLiteral("<html><body>Not Found</body></html>"),
-        QStringLiteral("T0s=T0s"),                          // data after the padding
+        QStringLiteral("T0s=T0s"),                                   // data after the padding
         QString::fromLatin1(QByteArray("\xff\xfe\x41").toBase64()),  // no UTF-8
         QStringLiteral("T0s\u0628"),
     };
@@ -81,7 +78,8 @@ TEST(NewsRowCells, FieldsGoToTheirColumnsAndMissingOnesAreEmpty)
 
 TEST(NewsUrl, HostWithOrWithoutPort)
 {
-    EXPECT_EQ(NewsUrl(QStringLiteral("news.rovu.example")).toString(), QStringLiteral("http://news.rovu.example/news/na.php"));
+    EXPECT_EQ(NewsUrl(QStringLiteral("news.rovu.example")).toString(),
+              QStringLiteral("http://news.rovu.example/news/na.php"));
     EXPECT_EQ(NewsUrl(QStringLiteral("127.0.0.1:8765")).toString(), QStringLiteral("http://127.0.0.1:8765/news/na.php"));
 }
 
@@ -92,9 +90,19 @@ TEST(IconToDraw, IndexOfTheImageOrNone)
         std::optional<int> index;
     };
     const Case cases[] = {
-        {"0", 0},   {"40", 40},   {" 7", 7},          {"7 ", std::nullopt}, {"41", std::nullopt},
-        {"-2", std::nullopt},     {"-1", std::nullopt}, {" -1 ", std::nullopt}, {"", std::nullopt},
-        {"   ", std::nullopt},    {"x", std::nullopt},  {"3a", std::nullopt},   {"+5", 5},
+        {"0", 0},
+        {"40", 40},
+        {" 7", 7},
+        {"7 ", std::nullopt},
+        {"41", std::nullopt},
+        {"-2", std::nullopt},
+        {"-1", std::nullopt},
+        {" -1 ", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"x", std::nullopt},
+        {"3a", std::nullopt},
+        {"+5", 5},
         {"\u06f7", std::nullopt},  // a Persian digit is no number here
     };
     for (const Case& c : cases)

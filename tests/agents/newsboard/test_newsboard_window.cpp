@@ -37,7 +37,8 @@ public:
 
 const QString Record1 = QStringLiteral("11[|]x1[|]0[|]خبر اول[|]https://example.com/1[|]1405/09/27[|]10:30[|]x7[|]x8");
 const QString Record2 = QStringLiteral("12[|][|]-1[|]خبر دوم[|]https://example.com/2[|]1405/09/28[|]11:45[|][|]z");
-const QStringList Row1 = {"11", "1", "     خبر اول", "1405/09/27 - 10:30", "https://example.com/1", "0", "x1", "x7", "x8"};
+const QStringList Row1 = {"11", "1", "     خبر اول", "1405/09/27 - 10:30", "https://example.com/1", "0", "x1",
+                          "x7", "x8"};
 
 class NewsWindow : public ::testing::Test {
 protected:
@@ -95,11 +96,14 @@ TEST_F(NewsWindow, AnOkReplyFillsOneRowPerRecordPiece)
         {"two records", QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2, {Row1, row2}},
         {"more after OK", QStringLiteral("OKAY 12|*|") + Record1, {Row1}},
         {"blanks before OK", QStringLiteral(" \r\n OK|*|") + Record1, {Row1}},
-        {"empty and short pieces skipped", QStringLiteral("OK|*||*|abc|*|") + Record2, {Empty, Empty, [&] {
-             QStringList r = row2;
-             r[1] = QStringLiteral("3");
-             return r;
-         }()}},
+        {"empty and short pieces skipped",
+         QStringLiteral("OK|*||*|abc|*|") + Record2,
+         {Empty, Empty,
+          [&] {
+              QStringList r = row2;
+              r[1] = QStringLiteral("3");
+              return r;
+          }()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +137,10 @@ TEST_F(NewsWindow, AFailureShowsItsTextWithTheErrorBeepAndLeavesOneEmptyDisabled
         bool startsWith;
     };
     const Case cases[] = {
-        {"lower-case ok", LocalHttpServer::response(200, "OK", QByteArray("ok|*|x").toBase64()), QStringLiteral("ok|*|x"), false},
-        {"the endpoint's own error", LocalHttpServer::response(200, "OK", QStringLiteral("  سرویس در دست تعمیر است\n").toUtf8().toBase64()),
+        {"lower-case ok", LocalHttpServer::response(200, "OK", QByteArray("ok|*|x").toBase64()),
+         QStringLiteral("ok|*|x"), false},
+        {"the endpoint's own error",
+         LocalHttpServer::response(200, "OK", QStringLiteral("  سرویس در دست تعمیر است\n").toUtf8().toBase64()),
          QStringLiteral("سرویس در دست تعمیر است"), false},
         {"empty body", LocalHttpServer::response(200, "OK", ""), QString(), false},
         {"no base64", LocalHttpServer::response(200, "OK", "<html><body>error</body></html>"), QString(), false},
@@ -267,8 +273,7 @@ TEST_F(NewsWindow, EnterAndDoubleClickOpenOnlyAWebLink)
         QTest::mouseDClick(form->GW->viewport(), Qt::LeftButton, {}, cell.center());
         // A double-click on the header opens the selected row's link too.
         QTest::mouseDClick(form->GW->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(100, 10));
-        const QList<QUrl> expected =
-            c.opened ? QList<QUrl>(3, QUrl(QString::fromUtf8(c.opened))) : QList<QUrl>();
+        const QList<QUrl> expected = c.opened ? QList<QUrl>(3, QUrl(QString::fromUtf8(c.opened))) : QList<QUrl>();
         EXPECT_EQ(opened, expected);
     }
 }
@@ -279,7 +284,8 @@ TEST_F(NewsWindow, ShownWindowHasItsColumnsHeaderAndIcons)
     auto form = makeForm();
     const QSize start = form->size();
     form->show();
-    ASSERT_TRUE(testsupport::eventually([&] { return form->GW->rowCountWithHeader() == 3 && form->GW->isEnabled(); }, 5000));
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return form->GW->rowCountWithHeader() == 3 && form->GW->isEnabled(); }, 5000));
 
     StringGrid& gw = *form->GW;
     EXPECT_EQ(form->windowTitle(), QStringLiteral(" آخرین اخبار و اطلاعیه ها"));
@@ -376,15 +382,15 @@ TEST(NewsBoardSnap, AFrameWithinTenPixelsOfAnEdgeGoesOntoIt)
         QPoint snapped;
     };
     const Case cases[] = {
-        {{7, 300}, {0, 300}},                         // left edge
-        {{10, 300}, {0, 300}},                        // just within
-        {{11, 300}, {11, 300}},                       // just outside
-        {{-9, 300}, {0, 300}},                        // a little past the edge comes back onto it
-        {{1280 - 511 - 4, 300}, {1280 - 511, 300}},   // right edge
-        {{300, 6}, {300, 0}},                         // top
-        {{300, 984 - 400 + 10}, {300, 984 - 400}},    // bottom, from past it
-        {{5, 984 - 400 - 3}, {0, 984 - 400}},         // a corner: both directions
-        {{400, 200}, {400, 200}},                     // the middle: left where it is
+        {{7, 300}, {0, 300}},                        // left edge
+        {{10, 300}, {0, 300}},                       // just within
+        {{11, 300}, {11, 300}},                      // just outside
+        {{-9, 300}, {0, 300}},                       // a little past the edge comes back onto it
+        {{1280 - 511 - 4, 300}, {1280 - 511, 300}},  // right edge
+        {{300, 6}, {300, 0}},                        // top
+        {{300, 984 - 400 + 10}, {300, 984 - 400}},   // bottom, from past it
+        {{5, 984 - 400 - 3}, {0, 984 - 400}},        // a corner: both directions
+        {{400, 200}, {400, 200}},                    // the middle: left where it is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());

@@ -63,8 +63,7 @@ TEST_F(AddPrintedPagesTest, AStoredTotalThatIsNoNumberIsNeverOverwritten)
     const QByteArray stored = "[pjc]\r\nPC-07=12abc\r\nPC-08=2147483648\r\n";
     putCounts(stored);
     for (const char* client : {"PC-07", "PC-08"})
-        EXPECT_THROW(form->AddPrintedPages(QString::fromLatin1(client), 3), platform::PlatformError)
-            << client;
+        EXPECT_THROW(form->AddPrintedPages(QString::fromLatin1(client), 3), platform::PlatformError) << client;
     EXPECT_EQ(counts(), stored);
 }
 

@@ -23,10 +23,10 @@ TEST(PrintCountsTest, IPv4Addresses)
         const char* text;
         bool ipv4;
     } cases[] = {
-        {"1.2.3.4", true},        {"255.255.255.255", true}, {"1.2.3.-1", true},  // no lower bound
-        {"0x1.2.3.4", true},      {"1.2.345", false},        {"1.2.3.4.5", false},
-        {"256.1.1.1", false},     {"1.2.3.4 ", false},       {"1.2.3.a", false},
-        {"1.2..3", false},        {"1.2.3", false},          {"100.100.100.1000", false},
+        {"1.2.3.4", true},    {"255.255.255.255", true}, {"1.2.3.-1", true},  // no lower bound
+        {"0x1.2.3.4", true},  {"1.2.345", false},        {"1.2.3.4.5", false},
+        {"256.1.1.1", false}, {"1.2.3.4 ", false},       {"1.2.3.a", false},
+        {"1.2..3", false},    {"1.2.3", false},          {"100.100.100.1000", false},
         {"", false},
     };
     for (const auto& c : cases)
@@ -47,10 +47,25 @@ TEST(PrintCountsTest, IntegerTexts)
         const char* text;
         std::optional<std::int32_t> value;
     } cases[] = {
-        {"-5", -5},          {"  17", 17},      {"+8", 8},          {"$1F", 31},          {"0x1f", 31},
-        {"X10", 16},         {"-0x10", -16},    {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
-        {"2147483648", {}},  {"$80000000", {}}, {"", {}},          {"12 ", {}},          {"1a", {}},
-        {"+", {}},           {"0x", {}},        {" ", {}},         {"1.5", {}},          {"\xd9\xa3", {}},
+        {"-5", -5},
+        {"  17", 17},
+        {"+8", 8},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"X10", 16},
+        {"-0x10", -16},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", {}},
+        {"$80000000", {}},
+        {"", {}},
+        {"12 ", {}},
+        {"1a", {}},
+        {"+", {}},
+        {"0x", {}},
+        {" ", {}},
+        {"1.5", {}},
+        {"\xd9\xa3", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readInteger32(QString::fromUtf8(c.text)), c.value) << c.text;
@@ -83,9 +98,9 @@ TEST(PrintCountsTest, ClientTextsAndKeys)
         const char* machine;
         const char* client;
     } clients[] = {
-        {"\\\\PC-07", "PC-07"}, {"//PC-07", "PC-07"}, {" PC-07 ", "PC-07"},
+        {"\\\\PC-07", "PC-07"},   {"//PC-07", "PC-07"},         {" PC-07 ", "PC-07"},
         {"\\\\ PC-07", " PC-07"},  // not trimmed again
-        {"\\PC-07", "\\PC-07"},    {"\t\\\\PC-07\r\n", "PC-07"}, {"", ""},
+        {"\\PC-07", "\\PC-07"},   {"\t\\\\PC-07\r\n", "PC-07"}, {"", ""},
     };
     for (const auto& c : clients)
         EXPECT_EQ(clientTextOf(QString::fromLatin1(c.machine)), QString::fromLatin1(c.client)) << c.machine;
@@ -105,7 +120,10 @@ TEST(PrintCountsTest, PagesOfAJob)
     const struct {
         std::int64_t total, copies, printed, pages;
     } cases[] = {
-        {3, 2, 0, 6}, {0, 0, 0, 1}, {2, 3, 5, 15}, {1, -3, 1, 1},
+        {3, 2, 0, 6},
+        {0, 0, 0, 1},
+        {2, 3, 5, 15},
+        {1, -3, 1, 1},
         {4294967295LL, 32767, 0, 4294967295LL * 32767},  // past 32 bits, and no further
         {1LL << 40, 1LL << 20, 0, 4294967295LL * 32767},
     };

@@ -35,8 +35,8 @@ protected:
     // Until PrintSentry follows the server's events (its first listing is made at the same time).
     static bool subscribed(const PrivateCupsd& cupsd)
     {
-        return testsupport::eventually(
-            [&] { return cupsd.requestsLogged(QStringLiteral("Get-Notifications")) > 0; }, 30000);
+        return testsupport::eventually([&] { return cupsd.requestsLogged(QStringLiteral("Get-Notifications")) > 0; },
+                                       30000);
     }
     QString total(const QString& client) const
     {
@@ -51,7 +51,10 @@ protected:
         QFile f(countsFile());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     }
-    QList<testsupport::LogRecord> records() const { return testsupport::readErrorLog(app + QStringLiteral("ErrLog.vtxlog")); }
+    QList<testsupport::LogRecord> records() const
+    {
+        return testsupport::readErrorLog(app + QStringLiteral("ErrLog.vtxlog"));
+    }
     // Past a safety listing and a pull of events: whatever would be counted twice is counted by then.
     static void pastTheNextListing() { QThread::msleep(6500); }
     void endSentry()
@@ -191,39 +194,55 @@ TEST_F(PrintSentryCups, ClientsByIPv6AndByPersianNameAreCountedUnderTheirOwnKeys
     QStringList addresses = {QStringLiteral("::1")};
     if (!global.isEmpty())
         addresses << global;
-    PrivateCupsd cupsd({.logEveryRequest = true, .keepHistory = true, .refuseSubscriptions = false, .addresses = addresses});
+    PrivateCupsd cupsd(
+        {.logEveryRequest = true, .keepHistory = true, .refuseSubscriptions = false, .addresses = addresses});
     const QString queue = QStringLiteral("Office");
     startBoth(cupsd, {queue});
     ASSERT_TRUE(subscribed(cupsd)) << cupsd.log().toStdString();
 
     // Over IPv6 loopback the server names the client localhost.
-    ASSERT_GT(cupsd.submit({.queue = queue, .pages = 2, .copies = 1, .declaredPages = 0, .clientName = {},
-                            .address = QStringLiteral("::1")}), 0)
+    ASSERT_GT(cupsd.submit({.queue = queue,
+                            .pages = 2,
+                            .copies = 1,
+                            .declaredPages = 0,
+                            .clientName = {},
+                            .address = QStringLiteral("::1")}),
+              0)
         << cupsd.error().toStdString();
     // A name with Farsi yeh and a Persian digit, and the same name as the code page writes it: one client.
     const QString farsi = QStringLiteral("\u0633\u06CC\u0633\u062A\u0645\u06F1");
     const QString arabic = QStringLiteral("\u0633\u064A\u0633\u062A\u0645") + u'1';
-    ASSERT_GT(cupsd.submit({.queue = queue, .pages = 3, .copies = 1, .declaredPages = 0, .clientName = farsi, .address = {}}), 0)
+    ASSERT_GT(cupsd.submit(
+                  {.queue = queue, .pages = 3, .copies = 1, .declaredPages = 0, .clientName = farsi, .address = {}}),
+              0)
         << cupsd.error().toStdString();
-    ASSERT_GT(cupsd.submit({.queue = queue, .pages = 1, .copies = 1, .declaredPages = 0, .clientName = arabic, .address = {}}), 0)
+    ASSERT_GT(cupsd.submit(
+                  {.queue = queue, .pages = 1, .copies = 1, .declaredPages = 0, .clientName = arabic, .address = {}}),
+              0)
         << cupsd.error().toStdString();
     // A name that differs from them elsewhere is a client of its own.
     const QString other = QStringLiteral("\u0633\u06CC\u0633\u062A\u0645\u06F2");
-    ASSERT_GT(cupsd.submit({.queue = queue, .pages = 1, .copies = 1, .declaredPages = 0, .clientName = other, .address = {}}), 0)
+    ASSERT_GT(cupsd.submit(
+                  {.queue = queue, .pages = 1, .copies = 1, .declaredPages = 0, .clientName = other, .address = {}}),
+              0)
         << cupsd.error().toStdString();
 
     ASSERT_TRUE(totalBecomes(arabic, 4)) << counts().toStdString() << cupsd.log().toStdString();
     EXPECT_TRUE(totalBecomes(kLocal, 2)) << counts().toStdString();
     EXPECT_TRUE(totalBecomes(QStringLiteral("\u0633\u064A\u0633\u062A\u06452"), 1)) << counts().toStdString();
-    EXPECT_TRUE(counts().contains(QByteArray("\xD3\xED\xD3\xCA\xE3" "1=4\r\n"))) << counts().toStdString();
+    EXPECT_TRUE(counts().contains(QByteArray("\xD3\xED\xD3\xCA\xE3"
+                                             "1=4\r\n")))
+        << counts().toStdString();
 
     // From this machine's own global address the server names the client by its address in brackets.
     if (!global.isEmpty()) {
-        ASSERT_GT(cupsd.submit({.queue = queue, .pages = 2, .copies = 2, .declaredPages = 0, .clientName = {},
-                                .address = global}), 0)
+        ASSERT_GT(cupsd.submit(
+                      {.queue = queue, .pages = 2, .copies = 2, .declaredPages = 0, .clientName = {}, .address = global}),
+                  0)
             << cupsd.error().toStdString();
         const QString name = reverseName(global);
-        EXPECT_TRUE(totalBecomes(name.isEmpty() ? global : name, 4)) << counts().toStdString() << cupsd.log().toStdString();
+        EXPECT_TRUE(totalBecomes(name.isEmpty() ? global : name, 4))
+            << counts().toStdString() << cupsd.log().toStdString();
         EXPECT_FALSE(counts().contains("[v1.")) << counts().toStdString();
     }
     endSentry();

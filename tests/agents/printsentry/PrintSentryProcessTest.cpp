@@ -72,8 +72,7 @@ TEST_F(PrintSentryProcess, ASecondCopyEndsAtOnceAndTheFirstClosesOnSigterm)
 TEST_F(PrintSentryProcess, ALockThatCannotBeMadeEndsItWithOneRecordNamingTheFile)
 {
     // A folder where the lock file would be.
-    const QString lockPath =
-        testsupport::blockLock(m_runtime, QStringLiteral("Drevik Dadir Rovu Print Job Manager"));
+    const QString lockPath = testsupport::blockLock(m_runtime, QStringLiteral("Drevik Dadir Rovu Print Job Manager"));
 
     QProcess& p = start({kToken});
     EXPECT_TRUE(endedCleanly(p, 10000));

@@ -32,10 +32,13 @@ TEST(ServerProcess, TheServerIsSeenHoweverItWasStartedUntilItEnds)
     } starts[] = {
         {"a copy under the name", copy, {QStringLiteral("60")}},
         {"a symbolic link", link, {QStringLiteral("60")}},
-        {"argv[0] with /", QStringLiteral("/bin/bash"),
+        {"argv[0] with /",
+         QStringLiteral("/bin/bash"),
          {QStringLiteral("-c"), QStringLiteral("exec -a \"/opt/Rovu/DREVIK DADIR ROVU.EXE\" /bin/sleep 60")}},
-        {"argv[0] with \\", QStringLiteral("/bin/bash"),
-         {QStringLiteral("-c"), QStringLiteral("exec -a 'C:\\Program Files\\Rovu\\Drevik Dadir Rovu.exe' /bin/sleep 60")}},
+        {"argv[0] with \\",
+         QStringLiteral("/bin/bash"),
+         {QStringLiteral("-c"),
+          QStringLiteral("exec -a 'C:\\Program Files\\Rovu\\Drevik Dadir Rovu.exe' /bin/sleep 60")}},
     };
     ASSERT_FALSE(converter::CheckServerIsRun());
     for (const auto& start : starts) {

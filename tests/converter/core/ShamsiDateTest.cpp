@@ -18,7 +18,10 @@ struct Ymd {
     int y, m, d;
     bool operator==(const Ymd&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Ymd& v) { return os << v.y << '/' << v.m << '/' << v.d; }
+std::ostream& operator<<(std::ostream& os, const Ymd& v)
+{
+    return os << v.y << '/' << v.m << '/' << v.d;
+}
 
 Ymd shamsiOf(std::int32_t jdn)
 {
@@ -57,7 +60,7 @@ TEST(ShamsiDate, ConvertDate)
         {"1394/02/31", Shamsi, Miladi, "2015/05/21", {2015, 5, 21}},  // days past 28 are added back
         {"1395/12/30", Shamsi, Miladi, "2017/03/20", {2017, 3, 20}},
         {"1394/01/500", Shamsi, Miladi, "2016/08/01", {2016, 8, 1}},
-        {"1394/10/05", Shamsi, 7, "2015/12/26", {2015, 12, 26}},     // any kind but 1 is Miladi
+        {"1394/10/05", Shamsi, 7, "2015/12/26", {2015, 12, 26}},  // any kind but 1 is Miladi
         // Equal kinds: the input as it is, even when it is no date.
         {"1394/10/05", Shamsi, Shamsi, "1394/10/05", {0, 0, 0}},
         {"abc", Shamsi, Shamsi, "abc", {0, 0, 0}},
@@ -69,7 +72,7 @@ TEST(ShamsiDate, ConvertDate)
         {"1394/13/01", Shamsi, Miladi, "0/00/00", {0, 0, 0}},
         {"2015/02/30", Miladi, Shamsi, "0/00/00", {0, 0, 0}},
         {"26/12/2015", Miladi, Shamsi, "0/00/00", {0, 0, 0}},
-        {"1394/01/40000", Shamsi, Miladi, "0/00/00", {0, 0, 0}},     // the day overflows 16 bits
+        {"1394/01/40000", Shamsi, Miladi, "0/00/00", {0, 0, 0}},  // the day overflows 16 bits
     };
     for (const auto& c : cases) {
         std::int16_t y = -9, m = -9, d = -9;
@@ -107,7 +110,8 @@ TEST(ShamsiDate, AddShamsiDays)
         {"1394/10/05", 3000000, "1394/10/05"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AddShamsiDays(QString::fromUtf8(c.text), c.days), QString::fromUtf8(c.result)) << c.text << " " << c.days;
+        EXPECT_EQ(AddShamsiDays(QString::fromUtf8(c.text), c.days), QString::fromUtf8(c.result))
+            << c.text << " " << c.days;
 }
 
 TEST(ShamsiDate, AddShamsiDaysFollowsADayByDayWalk)
@@ -141,18 +145,14 @@ TEST(ShamsiDate, SplitDate)
         bool three;
         Ymd numbers;
     } cases[] = {
-        {"1394/10/05", true, {1394, 10, 5}},
-        {"1394-10-05", true, {1394, 10, 5}},
-        {"1394\\10\\05", true, {1394, 10, 5}},
-        {"1394/10/05/7", true, {1394, 10, 5}},      // a fourth part is ignored
-        {"1394/10", false, {unset, unset, unset}},  // no other separator to try
-        {"1394-10", false, {1394, 10, unset}},      // the parts that exist are set
-        {"", false, {unset, unset, unset}},
-        {"abc/def/ghi", true, {0, 0, 0}},
+        {"1394/10/05", true, {1394, 10, 5}},       {"1394-10-05", true, {1394, 10, 5}},
+        {"1394\\10\\05", true, {1394, 10, 5}},     {"1394/10/05/7", true, {1394, 10, 5}},  // a fourth part is ignored
+        {"1394/10", false, {unset, unset, unset}},                                         // no other separator to try
+        {"1394-10", false, {1394, 10, unset}},  // the parts that exist are set
+        {"", false, {unset, unset, unset}},        {"abc/def/ghi", true, {0, 0, 0}},
         {" 13 94 /10x/ -5", true, {1394, 10, -5}},  // blanks skipped, a number at the start
         {"1394/1.5/2.5", true, {1394, 2, 2}},       // halves to the even neighbour
-        {"1394/10/1e1", true, {1394, 10, 10}},
-        {"1394/10/99999999999", false, {1394, 10, unset}},
+        {"1394/10/1e1", true, {1394, 10, 10}},     {"1394/10/99999999999", false, {1394, 10, unset}},
     };
     for (const auto& c : cases) {
         std::int32_t y = unset, m = unset, d = unset;
@@ -167,10 +167,8 @@ TEST(ShamsiDate, ShamsiJulianDays)
         Ymd shamsi;
         std::int32_t jdn;
     } cases[] = {
-        {{1394, 10, 5}, 2457383},
-        {{1394, 1, 1}, 2457103},
-        {{1, 1, 1}, 1948321},
-        {{-1, 12, 29}, 1948320},  // there is no year 0
+        {{1394, 10, 5}, 2457383}, {{1394, 1, 1}, 2457103},
+        {{1, 1, 1}, 1948321},     {{-1, 12, 29}, 1948320},  // there is no year 0
         {{475, 1, 1}, 2121446},
     };
     for (const auto& c : cases) {
@@ -189,13 +187,9 @@ TEST(ShamsiDate, MiladiJulianDays)
         int calendarSwitch;
         std::int32_t jdn;
     } cases[] = {
-        {{2015, 12, 26}, 1, 2457383},
-        {{2000, 1, 1}, 1, 2451545},
-        {{1582, 10, 15}, 1, 2299161},
-        {{1582, 10, 4}, 1, 2299160},
-        {{1582, 10, 5}, 1, 2299161},   // 10-05 to 10-14 are read as dates of the Julian calendar
-        {{1582, 10, 14}, 1, 2299170},
-        {{2015, 12, 26}, 0, 2457396},  // any other switch: always the Julian calendar
+        {{2015, 12, 26}, 1, 2457383}, {{2000, 1, 1}, 1, 2451545},   {{1582, 10, 15}, 1, 2299161},
+        {{1582, 10, 4}, 1, 2299160},  {{1582, 10, 5}, 1, 2299161},  // 10-05 to 10-14 are read as dates of the Julian calendar
+        {{1582, 10, 14}, 1, 2299170}, {{2015, 12, 26}, 0, 2457396},  // any other switch: always the Julian calendar
         {{-4712, 1, 1}, 1, 0},
     };
     for (const auto& c : cases)
@@ -272,7 +266,7 @@ TEST(ShamsiDate, OverflowIsAnErrorOfTheCalculation)
 {
     std::int16_t y = 1, m = 1, d = 1;
     EXPECT_THROW(JulianDayToMiladi(std::numeric_limits<std::int32_t>::max(), y, m, d), CalculationError);
-    EXPECT_THROW(JulianDayToShamsi(200000000, y, m, d), CalculationError);    // year beyond 16 bits
+    EXPECT_THROW(JulianDayToShamsi(200000000, y, m, d), CalculationError);  // year beyond 16 bits
     EXPECT_THROW(JulianDayToJulianCalendar(200000000, y, m, d), CalculationError);
     EXPECT_EQ((Ymd{y, m, d}), (Ymd{1, 1, 1}));  // a failed calculation hands back nothing
     EXPECT_THROW(RoundUp(3e9f), CalculationError);

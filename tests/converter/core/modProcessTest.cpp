@@ -39,9 +39,14 @@ TEST_F(CheckServerIsRunTest, TheWholeNameOfTheExecutableOrOfTheFirstArgumentCoun
         // A Windows loader: the first argument is the program's Windows path.
         {{{"/usr/lib/wine/wine64-preloader", "C:\\Rovu\\Drevik Dadir Rovu.exe"}}, true},
         {{{"/usr/bin/wine-preloader", "Z:\\srv\\Rovu/DREVIK DADIR ROVU.exe"}}, true},
-        {{{"/srv/Drevik Dadir Rovu.exe.bak"}, {"/srv/xDrevik Dadir Rovu.exe"}, {"/srv/Drevik Dadir Rovu.exe "},
-          {"/srv/ Drevik Dadir Rovu.exe"}, {"/srv/Drevik Dadir Rovu"}, {"/srv/Rovu.exe"},
-          {"/usr/bin/sleep", "C:\\Rovu\\Drevik Dadir Rovu.exe.old"}, {"/usr/bin/sleep", "Drevik Dadir Rovu.exe --x"},
+        {{{"/srv/Drevik Dadir Rovu.exe.bak"},
+          {"/srv/xDrevik Dadir Rovu.exe"},
+          {"/srv/Drevik Dadir Rovu.exe "},
+          {"/srv/ Drevik Dadir Rovu.exe"},
+          {"/srv/Drevik Dadir Rovu"},
+          {"/srv/Rovu.exe"},
+          {"/usr/bin/sleep", "C:\\Rovu\\Drevik Dadir Rovu.exe.old"},
+          {"/usr/bin/sleep", "Drevik Dadir Rovu.exe --x"},
           {"/usr/bin/less", "/tmp/Drevik Dadir Rovu.exe/notes.txt"}},
          false},
         {{{nullptr, nullptr, "Drevik Dadir Rovu.exe"}}, false},  // comm is never read: it cuts names at 15 characters

@@ -38,7 +38,8 @@ const QString kServices = QStringLiteral(
 class RunTest : public ConverterRunTest {
 protected:
     // An old database with tblAppInfo at the version and the statements' tables.
-    QString oldDatabase(const QString& version, const QStringList& statements, const QString& name = QStringLiteral("old.vdb"))
+    QString oldDatabase(const QString& version, const QStringList& statements,
+                        const QString& name = QStringLiteral("old.vdb"))
     {
         QString path = folder.backup(name);
         QStringList all{QStringLiteral("CREATE TABLE tblAppInfo (AppVer TEXT)")};
@@ -49,7 +50,6 @@ protected:
     }
 
     std::uint32_t lastBeep() const { return harness.beeps.kinds.empty() ? 0 : harness.beeps.kinds.back(); }
-
 };
 
 }  // namespace
@@ -134,7 +134,8 @@ TEST_F(RunTest, VersionsCompareAsTheirDigitsRunTogether)
         const QString current = folder.serverFolder() + QStringLiteral("VtxDB.vdb");
         execute(current, {QStringLiteral("DELETE FROM tblAppInfo")});
         if (c.currentVersion)
-            execute(current, {QStringLiteral("INSERT INTO tblAppInfo VALUES ('%1')").arg(QLatin1String(c.currentVersion))});
+            execute(current,
+                    {QStringLiteral("INSERT INTO tblAppInfo VALUES ('%1')").arg(QLatin1String(c.currentVersion))});
         const QString old = oldDatabase(QLatin1String(c.oldVersion), {kServices}, QStringLiteral("v%1.vdb").arg(n++));
         harness.select(*window, old);
         window->btnOk_Click();
@@ -155,8 +156,9 @@ TEST_F(RunTest, AnUnreadableOrOversizedVersionMakesNoComparison)
     EXPECT_EQ(status(), texts::Success.toString());
     EXPECT_EQ(window->lblDBVersion->text(), texts::VersionPrefix.toString() + QStringLiteral("40000"));
     const auto records = readErrorLog(folder.logFile());
-    const auto convertRecords = std::count_if(records.begin(), records.end(),
-                                              [](const LogRecord& r) { return r.subFunc == QStringLiteral("ConvertDB"); });
+    const auto convertRecords = std::count_if(records.begin(), records.end(), [](const LogRecord& r) {
+        return r.subFunc == QStringLiteral("ConvertDB");
+    });
     EXPECT_EQ(convertRecords, 1);
 
     const QString noRows = oldDatabase(QString(), {kServices}, QStringLiteral("norows.vdb"));
@@ -196,7 +198,8 @@ TEST_F(RunTest, ServicesAreReplacedWithDefaultsForMissingColumns)
 {
     const QString old = oldDatabase(
         QStringLiteral("2.9.5"),
-        {QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT, sPrice INTEGER, OldNote TEXT)"),
+        {QStringLiteral(
+             "CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT, sPrice INTEGER, OldNote TEXT)"),
          QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice, OldNote) VALUES ('چاپ', 500, 'a')"),
          QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice, OldNote) VALUES (NULL, NULL, 'b')")});
     harness.select(*window, old);
@@ -234,9 +237,10 @@ TEST_F(RunTest, AFailedTableIsReportedAsAFailureNotAsSuccess)
     execute(folder.currentDb(),
             {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblServiceS WHEN NEW.ServiceName = 'bad' "
                             "BEGIN SELECT RAISE(ABORT, 'refused'); END")});
-    harness.select(*window, oldDatabase(QStringLiteral("2.9.5"),
-                                        {kServices, QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('ok')"),
-                                         QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('bad')")}));
+    harness.select(*window,
+                   oldDatabase(QStringLiteral("2.9.5"),
+                               {kServices, QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('ok')"),
+                                QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('bad')")}));
     window->btnOk_Click();
     EXPECT_EQ(status(), texts::Failure.toString());
     EXPECT_EQ(lastBeep(), platform::MB_ICONERROR);
@@ -253,8 +257,9 @@ TEST_F(RunTest, AFailedEmptyingIsNotFollowedByARefill)
     execute(folder.currentDb(), {QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON tblServiceS "
                                                 "BEGIN SELECT RAISE(ABORT, 'locked'); END")});
     const auto before = readRows(folder.currentDb(), QStringLiteral("tblServiceS"));
-    harness.select(*window, oldDatabase(QStringLiteral("2.9.5"),
-                                        {kServices, QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('new')")}));
+    harness.select(*window,
+                   oldDatabase(QStringLiteral("2.9.5"),
+                               {kServices, QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('new')")}));
     window->btnOk_Click();
     EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")), before);
     EXPECT_EQ(status(), texts::Failure.toString());
@@ -295,10 +300,11 @@ TEST_F(RunTest, APathHoldingASemicolonStaysOneValue)
 TEST_F(RunTest, AnUncheckedBoxLeavesItsTableAlone)
 {
     const auto before = readRows(folder.currentDb(), QStringLiteral("tblServiceS"));
-    harness.select(*window, oldDatabase(QStringLiteral("2.9.5"),
-                                        {kServices, QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('new')"),
-                                         QStringLiteral("CREATE TABLE tblWaitList (ID INTEGER PRIMARY KEY, wName TEXT)"),
-                                         QStringLiteral("INSERT INTO tblWaitList (wName) VALUES ('w')")}));
+    harness.select(*window,
+                   oldDatabase(QStringLiteral("2.9.5"),
+                               {kServices, QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('new')"),
+                                QStringLiteral("CREATE TABLE tblWaitList (ID INTEGER PRIMARY KEY, wName TEXT)"),
+                                QStringLiteral("INSERT INTO tblWaitList (wName) VALUES ('w')")}));
     window->chkServices->setChecked(false);
     window->btnOk_Click();
     EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")), before);
@@ -307,10 +313,11 @@ TEST_F(RunTest, AnUncheckedBoxLeavesItsTableAlone)
 
 TEST_F(RunTest, ClosingDuringAPauseBetweenTablesEndsTheProgramThere)
 {
-    harness.select(*window, oldDatabase(QStringLiteral("2.9.5"),
-                                        {kServices, QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('new')"),
-                                         QStringLiteral("CREATE TABLE tblWaitList (ID INTEGER PRIMARY KEY, wName TEXT)"),
-                                         QStringLiteral("INSERT INTO tblWaitList (wName) VALUES ('w')")}));
+    harness.select(*window,
+                   oldDatabase(QStringLiteral("2.9.5"),
+                               {kServices, QStringLiteral("INSERT INTO tblServiceS (ServiceName) VALUES ('new')"),
+                                QStringLiteral("CREATE TABLE tblWaitList (ID INTEGER PRIMARY KEY, wName TEXT)"),
+                                QStringLiteral("INSERT INTO tblWaitList (wName) VALUES ('w')")}));
     const auto waitBefore = readRows(folder.currentDb(), QStringLiteral("tblWaitList"));
     harness.onPause = [&](double) {
         if (harness.pauses.size() == 2)
@@ -338,9 +345,12 @@ TEST_F(RunTest, AnOldFileReplacedDuringARunIsReadAnewByTheNextRun)
         const char* what;
         std::function<bool(const QString& path, const QString& replacement)> replace;
     } cases[] = {
-        {"moved over it", [](const QString& p, const QString& r) {
-             return std::rename(QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0; }},
-        {"deleted and copied back", [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }},
+        {"moved over it",
+         [](const QString& p, const QString& r) {
+             return std::rename(QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0;
+         }},
+        {"deleted and copied back",
+         [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

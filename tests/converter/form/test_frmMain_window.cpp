@@ -67,7 +67,8 @@ TEST_F(WindowTest, OpensWithTheDesignedControlsInTheirPlaces)
     EXPECT_EQ(w->btnCancel->text(), texts::Cancel.toString());
     EXPECT_EQ(w->btnCancel->geometry(), layout::btnCancel);
     // The two pictures come from the program itself, not from whatever icon theme is installed.
-    for (const auto& [button, picture] : {std::pair{w->btnOk, ":/converter/ok.png"}, std::pair{w->btnCancel, ":/converter/cancel.png"}}) {
+    for (const auto& [button, picture] :
+         {std::pair{w->btnOk, ":/converter/ok.png"}, std::pair{w->btnCancel, ":/converter/cancel.png"}}) {
         const QImage expected = QPixmap(QLatin1String(picture)).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(expected.isNull()) << picture;
         EXPECT_EQ(button->iconSize(), QSize(32, 32));
@@ -338,10 +339,13 @@ TEST_F(WindowTest, TheStatusBarIsAFramedStripOfItsOwn)
         QDir(folder.appFolder() + QStringLiteral("Styles")).removeRecursively();
         if (c.skin) {
             QDir().mkpath(folder.appFolder() + QStringLiteral("Styles"));
-            for (const auto& [file, section] : {std::pair{"VtxO10.aws", "NormalBlack"}, std::pair{"VtxO10.ars", "Office2010Black"}}) {
+            for (const auto& [file, section] :
+                 {std::pair{"VtxO10.aws", "NormalBlack"}, std::pair{"VtxO10.ars", "Office2010Black"}}) {
                 QFile f(folder.appFolder() + QStringLiteral("Styles/") + QLatin1String(file));
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                f.write(QStringLiteral("[%1]\nWindow=%2\nButton=%2\n").arg(QLatin1String(section), QLatin1String(c.skin)).toLatin1());
+                f.write(QStringLiteral("[%1]\nWindow=%2\nButton=%2\n")
+                            .arg(QLatin1String(section), QLatin1String(c.skin))
+                            .toLatin1());
             }
         }
         auto w = harness.makeWindow();
@@ -352,8 +356,8 @@ TEST_F(WindowTest, TheStatusBarIsAFramedStripOfItsOwn)
         const QPoint inside(bar.left() + 20, bar.center().y());
         const QColor strip = image.pixelColor(inside);
         EXPECT_NE(strip, image.pixelColor(bar.left() + 20, bar.top() - 3));  // the window above it
-        EXPECT_NE(strip, image.pixelColor(bar.left() + 20, bar.top()));     // its frame, top
-        EXPECT_NE(strip, image.pixelColor(bar.left(), bar.center().y()));   // and side
+        EXPECT_NE(strip, image.pixelColor(bar.left() + 20, bar.top()));      // its frame, top
+        EXPECT_NE(strip, image.pixelColor(bar.left(), bar.center().y()));    // and side
         // The strip is even where no pane draws.
         EXPECT_EQ(strip, image.pixelColor(bar.left() + 40, bar.center().y()));
     }

@@ -36,7 +36,6 @@ protected:
     }
 
     QList<Row> guests() const { return current(QStringLiteral("tblGuestUsers")); }
-
 };
 
 }  // namespace

@@ -31,7 +31,6 @@ protected:
         harness.select(*window, path);
         window->btnOk_Click();
     }
-
 };
 
 // An old table with rows but none of the converter's columns.
@@ -174,19 +173,20 @@ TEST_F(ConverterTest, MissingPermissionsFollowEachOperatorsOwnAdminFlag)
         bool logged;
     };
     const Case cases[] = {
-        {"BOOLEAN", "1", true, false},   {"BOOLEAN", "0", false, false},  {"INTEGER", "-1", true, false},
-        {"INTEGER", "0", false, false},  {"INTEGER", "1", true, false},   {"TEXT", "'TRUE'", true, false},
-        {"TEXT", "'false'", false, false}, {"TEXT", "'2'", true, false},  {"TEXT", "'0'", false, false},
+        {"BOOLEAN", "1", true, false},     {"BOOLEAN", "0", false, false},   {"INTEGER", "-1", true, false},
+        {"INTEGER", "0", false, false},    {"INTEGER", "1", true, false},    {"TEXT", "'TRUE'", true, false},
+        {"TEXT", "'false'", false, false}, {"TEXT", "'2'", true, false},     {"TEXT", "'0'", false, false},
         {"BOOLEAN", "NULL", false, false}, {"TEXT", "'maybe'", false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         // An administrator first, so a row that must not be one shows that rows do not leak.
-        convertFrom({QStringLiteral("CREATE TABLE tblUsers (ID INTEGER PRIMARY KEY, UserName TEXT, isAdmin %1)")
-                         .arg(QLatin1String(c.type)),
-                     QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('boss', 1)"),
-                     QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', %1)").arg(QLatin1String(c.value))},
-                    QStringLiteral("ops%1.vdb").arg(n++));
+        convertFrom(
+            {QStringLiteral("CREATE TABLE tblUsers (ID INTEGER PRIMARY KEY, UserName TEXT, isAdmin %1)")
+                 .arg(QLatin1String(c.type)),
+             QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('boss', 1)"),
+             QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', %1)").arg(QLatin1String(c.value))},
+            QStringLiteral("ops%1.vdb").arg(n++));
         const auto rows = current(QStringLiteral("tblUsers"));
         ASSERT_EQ(rows.size(), 2) << c.value;
         EXPECT_EQ(rows[0].value(QStringLiteral("AllowRemoveDbData")), Variant(true)) << c.value;
@@ -206,9 +206,10 @@ TEST_F(ConverterTest, MissingPermissionsFollowEachOperatorsOwnAdminFlag)
 
 TEST_F(ConverterTest, TheUserCreditTableIsReplacedWhateverBoxIsTicked)
 {
-    convertFrom({QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT)"),
-                 QStringLiteral("CREATE TABLE tblUserCredit (ID INTEGER PRIMARY KEY, UserCode TEXT, CreditChangeType INTEGER)"),
-                 QStringLiteral("INSERT INTO tblUserCredit (UserCode, CreditChangeType) VALUES ('u1', 2)")});
+    convertFrom(
+        {QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT)"),
+         QStringLiteral("CREATE TABLE tblUserCredit (ID INTEGER PRIMARY KEY, UserCode TEXT, CreditChangeType INTEGER)"),
+         QStringLiteral("INSERT INTO tblUserCredit (UserCode, CreditChangeType) VALUES ('u1', 2)")});
     const auto rows = current(QStringLiteral("tblUserCredit"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(QStringLiteral("UserCode")).toString(), QStringLiteral("u1"));
@@ -283,7 +284,8 @@ TEST_F(ConverterTest, AFullDiskStopsTheTableAndLeavesItWhollyAsItWas)
 TEST_F(ConverterTest, TheOutcomeCountsEveryLostRowAndValue)
 {
     const QString users = QStringLiteral("CREATE TABLE tblUsers (ID INTEGER PRIMARY KEY, UserName TEXT, isAdmin TEXT)");
-    const QString services = QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT, sPrice TEXT)");
+    const QString services =
+        QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT, sPrice TEXT)");
     const struct {
         const char* name;
         QStringList old;
@@ -293,16 +295,21 @@ TEST_F(ConverterTest, TheOutcomeCountsEveryLostRowAndValue)
     } cases[] = {
         // No truth value, and refused by the current Boolean column: the row is written without it.
         {"an isAdmin the current column refuses",
-         {users, QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', 'yes')")}, {},
-         QStringLiteral("RecoverOperatorsTable"), 1},
+         {users, QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', 'yes')")},
+         {},
+         QStringLiteral("RecoverOperatorsTable"),
+         1},
         {"a value the current column refuses",
-         {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('tea', 'cheap')")}, {},
-         QStringLiteral("RecoverServicesTable"), 1},
+         {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('tea', 'cheap')")},
+         {},
+         QStringLiteral("RecoverServicesTable"),
+         1},
         {"a row the current table refuses",
          {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('bad', '5')")},
          {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblServiceS WHEN NEW.ServiceName = 'bad' "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")},
-         QStringLiteral("RecoverServicesTable"), 1},
+         QStringLiteral("RecoverServicesTable"),
+         1},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -321,9 +328,9 @@ TEST_F(ConverterTest, TheOutcomeCountsEveryLostRowAndValue)
         // The lost write has its record, naming the column or the row it lost.
         const auto log = records();
         const auto lost = std::count_if(log.begin(), log.end(), [&](const LogRecord& r) {
-            return r.subFunc == c.procedure && (r.errDescription.contains(u"isAdmin") ||
-                                                r.errDescription.contains(u"sPrice") ||
-                                                r.errDescription.contains(u"refused"));
+            return r.subFunc == c.procedure &&
+                   (r.errDescription.contains(u"isAdmin") || r.errDescription.contains(u"sPrice") ||
+                    r.errDescription.contains(u"refused"));
         });
         EXPECT_EQ(lost, c.lostRecords) << c.name;
         QFile::remove(folder.logFile());

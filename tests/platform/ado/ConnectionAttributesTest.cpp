@@ -93,7 +93,8 @@ TEST(ConnectionAttributes, QuotedHostilePathsRoundTripAndAddNoAttribute)
         EXPECT_EQ(a.value(QStringLiteral("Jet OLEDB:DataBase Password")), QStringLiteral("pw"));
         EXPECT_EQ(a.keys(), expectedKeys);
         // The same text as the password, the last value of the connection text.
-        const ConnectionAttributes b = ConnectionAttributes::parse(adotest::connectionText(QStringLiteral("/tmp/x.vdb"), path));
+        const ConnectionAttributes b =
+            ConnectionAttributes::parse(adotest::connectionText(QStringLiteral("/tmp/x.vdb"), path));
         EXPECT_EQ(b.value(QStringLiteral("Jet OLEDB:DataBase Password")), path);
         EXPECT_EQ(b.keys(), expectedKeys);
     }

@@ -65,37 +65,54 @@ TEST_F(ConnectionPool, KeepsOnlyAConnectionThatOnlyRead)
     };
     const Case cases[] = {
         {"read", [](Connection& cn) { countRows(cn, QStringLiteral("t")); }, 1},
-        {"left a recordset open", [](Connection& cn) {
+        {"left a recordset open",
+         [](Connection& cn) {
              Recordset rs;
              rs.Open(QStringLiteral("SELECT * FROM t"), cn, adOpenKeyset, adLockReadOnly);
              cn.Close();  // closes rs first, so nothing is left running on the handle
              cn.Open();
-         }, 1},
+         },
+         1},
         {"executed", [](Connection& cn) { cn.Execute(QStringLiteral("DELETE FROM t WHERE a = 99")); }, 0},
-        {"rolled back", [](Connection& cn) { cn.BeginTrans(); cn.RollbackTrans(); }, 0},
+        {"rolled back",
+         [](Connection& cn) {
+             cn.BeginTrans();
+             cn.RollbackTrans();
+         },
+         0},
         {"left a transaction", [](Connection& cn) { cn.BeginTrans(); }, 0},
-        {"added a row", [](Connection& cn) {
+        {"added a row",
+         [](Connection& cn) {
              Recordset rs;
              rs.Open(QStringLiteral("SELECT * FROM t"), cn, adOpenKeyset, adLockBatchOptimistic);
              rs.AddNew();
              rs.fields()(QStringLiteral("a")).setValue(Variant(std::int32_t{2}));
              rs.UpdateBatch();
-         }, 0},
-        {"attached a file", [&](Connection& cn) {
+         },
+         0},
+        {"attached a file",
+         [&](Connection& cn) {
              cn.Execute(QStringLiteral("ATTACH DATABASE '%1' AS other KEY '%2'").arg(other.path(), adotest::kPassword));
-         }, 0},
-        {"ran a PRAGMA through a recordset", [](Connection& cn) {
+         },
+         0},
+        {"ran a PRAGMA through a recordset",
+         [](Connection& cn) {
              Recordset rs;
              rs.Open(QStringLiteral("PRAGMA table_info(t)"), cn, adOpenKeyset, adLockReadOnly);
-         }, 0},
-        {"ran a statement that is no SELECT but returns rows", [](Connection& cn) {
+         },
+         0},
+        {"ran a statement that is no SELECT but returns rows",
+         [](Connection& cn) {
              Recordset rs;
              rs.Open(QStringLiteral("WITH x AS (SELECT 1) SELECT * FROM x"), cn, adOpenKeyset, adLockReadOnly);
-         }, 0},
-        {"selected after a comment", [](Connection& cn) {
+         },
+         0},
+        {"selected after a comment",
+         [](Connection& cn) {
              Recordset rs;
              rs.Open(QStringLiteral("/* count */ -- rows\n select * FROM t"), cn, adOpenKeyset, adLockReadOnly);
-         }, 1},
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,12 +186,16 @@ TEST_F(ConnectionPool, AFileReplacedWhileOpenIsNeverReadThroughTheOldHandle)
         std::function<bool(const QString& path, const QString& replacement)> replace;
     };
     const Case cases[] = {
-        {"moved over it while open", true, [](const QString& p, const QString& r) { return std::rename(
-             QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0; }},
+        {"moved over it while open", true,
+         [](const QString& p, const QString& r) {
+             return std::rename(QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0;
+         }},
         {"deleted and copied back while open", true,
          [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }},
-        {"moved over it while kept", false, [](const QString& p, const QString& r) { return std::rename(
-             QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0; }},
+        {"moved over it while kept", false,
+         [](const QString& p, const QString& r) {
+             return std::rename(QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0;
+         }},
         {"deleted and copied back while kept", false,
          [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }},
     };
@@ -247,8 +268,7 @@ TEST_F(ConnectionPool, AKeptHandleClosesWhenItsTimeIsUpWithoutAnotherOpen)
 {
     static std::atomic<std::int64_t> offsetSeconds{0};
     offsetSeconds = 0;
-    setConnectionPoolClock(
-        [] { return std::chrono::steady_clock::now() + std::chrono::seconds(offsetSeconds.load()); });
+    setConnectionPoolClock([] { return std::chrono::steady_clock::now() + std::chrono::seconds(offsetSeconds.load()); });
     TestDatabase db({"CREATE TABLE t(a INTEGER)"});
     {
         Connection cn;

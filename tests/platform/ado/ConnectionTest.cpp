@@ -48,8 +48,9 @@ TEST(Connection, OpensWithTheRightPasswordAndCloses)
     EXPECT_EQ(errorNumberOf([&] { cn.Execute(QStringLiteral("DELETE FROM t")); }), errnum::ObjectClosed);
 
     // Without an argument the property is used; the provider name has no letter case.
-    cn.ConnectionString = QString(db.connectionString()).replace(QStringLiteral("Microsoft.Jet.OLEDB.4.0"),
-                                                                 QStringLiteral("microsoft.jet.oledb.4.0"));
+    cn.ConnectionString =
+        QString(db.connectionString())
+            .replace(QStringLiteral("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("microsoft.jet.oledb.4.0"));
     cn.Open();
     EXPECT_EQ(cn.State(), adStateOpen);
 }
@@ -58,8 +59,8 @@ TEST(Connection, RefusesWhatItCannotOpen)
 {
     TestDatabase db({"CREATE TABLE t(a INTEGER)"});
     const QString textFile = db.folder() + QStringLiteral("/notes.vdb");
-    writeFile(textFile, QByteArray("This is not a database, only some text that is long enough to fill a page.\n")
-                            .repeated(40));
+    writeFile(textFile,
+              QByteArray("This is not a database, only some text that is long enough to fill a page.\n").repeated(40));
     const QString emptyFile = db.folder() + QStringLiteral("/empty.vdb");
     writeFile(emptyFile, QByteArray());
     const QString missing = db.folder() + QStringLiteral("/missing.vdb");

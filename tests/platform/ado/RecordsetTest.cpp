@@ -66,10 +66,8 @@ TEST_F(RecordsetTest, MissingTablesAndColumnsFailWithTheEngineNumbers)
     };
     // tblUsers is empty: a column probe that quoted its name would read a text and succeed.
     const Case cases[] = {
-        {"SELECT * FROM tblNoSuch", errnum::NoSuchTable},
-        {"SELECT UserName FROM tblNoSuch", errnum::NoSuchTable},
-        {"DELETE * FROM tblNoSuch", errnum::NoSuchTable},
-        {"SELECT nosuch FROM tblUsers", errnum::NoSuchColumn},
+        {"SELECT * FROM tblNoSuch", errnum::NoSuchTable},      {"SELECT UserName FROM tblNoSuch", errnum::NoSuchTable},
+        {"DELETE * FROM tblNoSuch", errnum::NoSuchTable},      {"SELECT nosuch FROM tblUsers", errnum::NoSuchColumn},
         {"SELECT AppVer FROM tblUsers", errnum::NoSuchColumn},
     };
     for (const Case& c : cases) {
@@ -80,8 +78,8 @@ TEST_F(RecordsetTest, MissingTablesAndColumnsFailWithTheEngineNumbers)
             ADD_FAILURE() << "opened";
         } catch (const platform::PlatformError& e) {
             EXPECT_EQ(e.number(), c.number);
-            EXPECT_TRUE(e.description().contains(QStringLiteral("NoSuch"), Qt::CaseInsensitive)
-                        || e.description().contains(QStringLiteral("AppVer")))
+            EXPECT_TRUE(e.description().contains(QStringLiteral("NoSuch"), Qt::CaseInsensitive) ||
+                        e.description().contains(QStringLiteral("AppVer")))
                 << qPrintable(e.description());
         }
         EXPECT_EQ(rs.State(), adStateClosed);
@@ -240,7 +238,7 @@ TEST_F(RecordsetTest, TheColumnTypeDecidesWhatIsStored)
     struct Case {
         const char* column;
         Variant written;
-        Variant stored;      // read back, when number is 0
+        Variant stored;       // read back, when number is 0
         std::int32_t number;  // the error of the write
     };
     const Case cases[] = {
@@ -299,8 +297,7 @@ TEST_F(RecordsetTest, ARefusedValueFailsOnlyThatWrite)
     rs.fields()(QStringLiteral("UserName")).setValue(u"reza");
     rs.fields()(QStringLiteral("sRowNum")).setValue(std::int16_t(3));
     EXPECT_EQ(errorNumberOf([&] { rs.fields()(QStringLiteral("sRowNum")).setValue(u"abc"); }), errnum::TypeMismatch);
-    EXPECT_EQ(errorNumberOf([&] { rs.fields()(QStringLiteral("isAdmin")).setValue(u"perhaps"); }),
-              errnum::TypeMismatch);
+    EXPECT_EQ(errorNumberOf([&] { rs.fields()(QStringLiteral("isAdmin")).setValue(u"perhaps"); }), errnum::TypeMismatch);
     rs.fields()(QStringLiteral("sPrice")).setValue(std::int32_t(7));
     rs.UpdateBatch(adAffectCurrent);
     rs.Close();
@@ -421,9 +418,29 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
 {
     const char* const kinds[] = {"BOOLEAN", "DATETIME", "SMALLINT", "INTEGER", "DOUBLE", "TEXT", ""};
     const char* const values[] = {
-        "NULL", "0", "1", "-1", "5", "40000", "3000000000", "1.5", "2.5", "1e20", "''", "'abc'", "'12'", "' 7 '",
-        "'true'", "'False'", "'2024-01-02 03:04:05'", "'2024-1-2'", "'2024-02-30 00:00:00'", "'2024-01-02 24:00:00'",
-        "'12:30'", "CAST(x'ff41' AS TEXT)", "'نام'",
+        "NULL",
+        "0",
+        "1",
+        "-1",
+        "5",
+        "40000",
+        "3000000000",
+        "1.5",
+        "2.5",
+        "1e20",
+        "''",
+        "'abc'",
+        "'12'",
+        "' 7 '",
+        "'true'",
+        "'False'",
+        "'2024-01-02 03:04:05'",
+        "'2024-1-2'",
+        "'2024-02-30 00:00:00'",
+        "'2024-01-02 24:00:00'",
+        "'12:30'",
+        "CAST(x'ff41' AS TEXT)",
+        "'نام'",
     };
     QStringList columns;
     QStringList declared;
@@ -452,7 +469,8 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
                     errorNumberOf([&] { to.fields()(target).setValue(from.fields()(source).Value()); });
                 to.UpdateBatch(adAffectCurrent);
                 to.AddNew();
-                const std::int32_t direct = errorNumberOf([&] { to.fields()(target).setValueFrom(from.fields()(source)); });
+                const std::int32_t direct =
+                    errorNumberOf([&] { to.fields()(target).setValueFrom(from.fields()(source)); });
                 to.UpdateBatch(adAffectCurrent);
                 EXPECT_EQ(direct, throughVariant);
             }
@@ -463,7 +481,8 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
     from.Close();
     // Rows 2k-1 and 2k hold the two copies of one value: the same stored value and storage class.
     Recordset differing;
-    differing.Open(QStringLiteral("SELECT a.id, %1 FROM dst a JOIN dst b ON b.id = a.id + 1 WHERE a.id % 2 = 1 AND NOT (%2)")
+    differing.Open(QStringLiteral(
+                       "SELECT a.id, %1 FROM dst a JOIN dst b ON b.id = a.id + 1 WHERE a.id % 2 = 1 AND NOT (%2)")
                        .arg(QStringLiteral("quote(a.c0)"),
                             [&] {
                                 QStringList same;

@@ -13,7 +13,10 @@ using namespace platform::ado;
 
 namespace {
 
-QString sqlcipherTool() { return QStandardPaths::findExecutable(QStringLiteral("sqlcipher")); }
+QString sqlcipherTool()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+}
 
 // Runs the sqlcipher tool on the file with the given script on its input (the key never
 // appears on a command line); answers its output.

@@ -17,9 +17,9 @@ inline const QString kPassword = QStringLiteral("Qm7eTkBz2WnLpRx5Hdy");
 // A connection text as the programs build it, the path and password quoted where they need it.
 inline QString connectionText(const QString& path, const QString& password = kPassword)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + platform::ado::quoteConnectionValue(path)
-        + QStringLiteral(";Persist Security Info=False;Jet OLEDB:DataBase Password=")
-        + platform::ado::quoteConnectionValue(password);
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + platform::ado::quoteConnectionValue(path) +
+           QStringLiteral(";Persist Security Info=False;Jet OLEDB:DataBase Password=") +
+           platform::ado::quoteConnectionValue(password);
 }
 
 // A keyed database file in a temporary folder, made with the given statements.

@@ -17,12 +17,30 @@ constexpr int kTypeMismatch = 13;
 constexpr int kInvalidUseOfNull = 94;
 constexpr int kOverflow = platform::errnum::Overflow;
 
-Variant asString(const Variant& v) { return v.toString(); }
-Variant asInt16(const Variant& v) { return v.toInt16(); }
-Variant asInt32(const Variant& v) { return v.toInt32(); }
-Variant asDouble(const Variant& v) { return v.toDouble(); }
-Variant asBool(const Variant& v) { return v.toBool(); }
-Variant asDate(const Variant& v) { return v.toDate(); }
+Variant asString(const Variant& v)
+{
+    return v.toString();
+}
+Variant asInt16(const Variant& v)
+{
+    return v.toInt16();
+}
+Variant asInt32(const Variant& v)
+{
+    return v.toInt32();
+}
+Variant asDouble(const Variant& v)
+{
+    return v.toDouble();
+}
+Variant asBool(const Variant& v)
+{
+    return v.toBool();
+}
+Variant asDate(const Variant& v)
+{
+    return v.toDate();
+}
 
 struct ConversionCase {
     const char* conversion;
@@ -41,7 +59,10 @@ ConversionCase fails(const char* name, Variant (*convert)(const Variant&), Varia
     return {name, convert, std::move(in), Variant(), error};
 }
 
-std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
+std::int16_t i16(int v)
+{
+    return static_cast<std::int16_t>(v);
+}
 
 TEST(Variant, ConvertsAsTheRunTime)
 {

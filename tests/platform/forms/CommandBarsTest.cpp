@@ -38,7 +38,8 @@ TEST(CommandBarsTest, ResourceImagesColourTheStatusBarUnderTheirTheme)
     bars.loadResourceImages(QString(), QString());
     EXPECT_EQ(bar->palette().color(QPalette::Window), black);
     EXPECT_THROW(bars.loadResourceImages(images, QStringLiteral("Office2010Blue.ini")), platform::PlatformError);
-    EXPECT_THROW(bars.loadResourceImages(dir.filePath(QStringLiteral("VtxO07.ars")), QStringLiteral("Office2007Black.ini")),
+    EXPECT_THROW(bars.loadResourceImages(dir.filePath(QStringLiteral("VtxO07.ars")),
+                                         QStringLiteral("Office2007Black.ini")),
                  platform::PlatformError);
     EXPECT_EQ(bar->palette().color(QPalette::Window), black);
 

@@ -27,7 +27,8 @@ TEST(CommonDialog, ControlFiltersBecomeQtFilters)
         {"Dangling description", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::qtFilterFromControlFilter(QString::fromUtf8(c.control)), QString::fromUtf8(c.qt)) << c.control;
+        EXPECT_EQ(platform::qtFilterFromControlFilter(QString::fromUtf8(c.control)), QString::fromUtf8(c.qt))
+            << c.control;
 }
 
 TEST(CommonDialog, TheSeamAnswersOnceAndRecordsTheRequest)

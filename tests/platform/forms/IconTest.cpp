@@ -35,8 +35,8 @@ TEST(Icon, ADibWithoutAlphaTakesItsTransparencyFromTheMask)
     ASSERT_FALSE(icon.isNull());
     const QImage image = imageOf(icon);
     ASSERT_EQ(image.size(), QSize(32, 32));
-    EXPECT_EQ(image.pixel(24, 5), qRgba(255, 0, 0, 255));   // right half: opaque red
-    EXPECT_EQ(qAlpha(image.pixel(8, 5)), 0);                // left half: masked out
+    EXPECT_EQ(image.pixel(24, 5), qRgba(255, 0, 0, 255));  // right half: opaque red
+    EXPECT_EQ(qAlpha(image.pixel(8, 5)), 0);               // left half: masked out
 }
 
 TEST(Icon, ADibWithAlphaKeepsIt)
@@ -61,11 +61,9 @@ TEST(Icon, BytesThatAreNoImageGiveANullIcon)
     QByteArray eightBit = dib;
     eightBit[14] = 8;  // bits per pixel
     const QByteArray cases[] = {
-        QByteArray(),
-        entry0(fixture("garbage.ico")),
+        QByteArray(),  entry0(fixture("garbage.ico")),
         dib.left(100),  // pixels cut off
-        eightBit,
-        QByteArray("\x89PNG\r\n\x1a\nnot really", 18),
+        eightBit,      QByteArray("\x89PNG\r\n\x1a\nnot really", 18),
     };
     for (const QByteArray& bytes : cases)
         EXPECT_TRUE(platform::iconFromImage(bytes).isNull()) << bytes.size();
@@ -83,7 +81,8 @@ TEST(Icon, ANullIconLeavesTheWindowIcon)
 
 TEST(Icon, PngImagesAreReadWithoutLoadingAnyImagePlugin)
 {
-    ASSERT_TRUE(testsupport::mappedImagePlugins().isEmpty()) << testsupport::mappedImagePlugins().join(u' ').toStdString();
+    ASSERT_TRUE(testsupport::mappedImagePlugins().isEmpty())
+        << testsupport::mappedImagePlugins().join(u' ').toStdString();
     const QByteArray png = entry0(fixture("png32.ico"));
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("icon.png")));
@@ -97,7 +96,8 @@ TEST(Icon, PngImagesAreReadWithoutLoadingAnyImagePlugin)
     ASSERT_TRUE(notPng.open(QIODevice::WriteOnly) && notPng.write("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14) == 14);
     notPng.close();
     EXPECT_TRUE(platform::pngIcon(notPng.fileName()).isNull());
-    EXPECT_TRUE(testsupport::mappedImagePlugins().isEmpty()) << testsupport::mappedImagePlugins().join(u' ').toStdString();
+    EXPECT_TRUE(testsupport::mappedImagePlugins().isEmpty())
+        << testsupport::mappedImagePlugins().join(u' ').toStdString();
 }
 
 }  // namespace

@@ -38,9 +38,15 @@ TEST(PersianWindowsProcess, EveryProgramWithAWindowLoadsQtsPersianTexts)
         file.write("x");
     }
     // Port 9 of this machine, where nothing listens: nothing leaves the machine.
-    const QString sendLine = QStringList{QStringLiteral(ROVU_SENDAGENT_TOKEN), QStringLiteral("127.0.0.1"), sent,
-                                         QStringLiteral("64"), QStringLiteral("9"), QStringLiteral("/nowhere/"),
-                                         QString(), QStringLiteral("St"), QStringLiteral("C:\\In\\"),
+    const QString sendLine = QStringList{QStringLiteral(ROVU_SENDAGENT_TOKEN),
+                                         QStringLiteral("127.0.0.1"),
+                                         sent,
+                                         QStringLiteral("64"),
+                                         QStringLiteral("9"),
+                                         QStringLiteral("/nowhere/"),
+                                         QString(),
+                                         QStringLiteral("St"),
+                                         QStringLiteral("C:\\In\\"),
                                          QStringLiteral("False")}
                                  .join(QStringLiteral("**"));
     const std::vector<Program> programs = {
@@ -72,8 +78,7 @@ TEST(PersianWindowsProcess, EveryProgramWithAWindowLoadsQtsPersianTexts)
     for (std::size_t i = 0; i < programs.size(); ++i) {
         SCOPED_TRACE(programs[i].exe);
         QProcess& p = *started[i];
-        EXPECT_TRUE(
-            testsupport::eventually([&] { return p.state() != QProcess::Running || mapsTranslation(p); }, 20000));
+        EXPECT_TRUE(testsupport::eventually([&] { return p.state() != QProcess::Running || mapsTranslation(p); }, 20000));
         EXPECT_EQ(p.state(), QProcess::Running);  // it did not end before it could be seen
         EXPECT_TRUE(mapsTranslation(p));
     }

@@ -56,8 +56,10 @@ TEST_F(SkinTest, TheColourFileNamesTheGroupAndUnreadableColoursKeepTheBase)
 
 TEST_F(SkinTest, AMissingFileOrGroupThrows)
 {
-    EXPECT_EQ(numberOf([&] { platform::loadSkinPalette(m_dir.filePath(QStringLiteral("VtxO10.aws")),
-                                                       QStringLiteral("NormalBlack.ini"), QPalette()); }),
+    EXPECT_EQ(numberOf([&] {
+                  platform::loadSkinPalette(m_dir.filePath(QStringLiteral("VtxO10.aws")),
+                                            QStringLiteral("NormalBlack.ini"), QPalette());
+              }),
               platform::errnum::FileNotFound);
     EXPECT_EQ(numberOf([&] { platform::loadSkinPalette(m_skin, QStringLiteral("NormalAqua.ini"), QPalette()); }),
               platform::errnum::BadFileFormat);

@@ -88,8 +88,7 @@ TEST(StatusBarAccessibility, EachPaneIsReadWithItsText)
     text->setText(QStringLiteral("عمليات با موفقيت انجام شد ."));
     progress->setText(QStringLiteral("0 % "));
     progress->setVisible(false);
-    EXPECT_EQ(accessibleChild(bar, QAccessible::StaticText).name,
-              QStringLiteral("عمليات با موفقيت انجام شد ."));
+    EXPECT_EQ(accessibleChild(bar, QAccessible::StaticText).name, QStringLiteral("عمليات با موفقيت انجام شد ."));
     EXPECT_EQ(accessibleChild(bar, QAccessible::ProgressBar).name, QStringLiteral("0 % "));
     EXPECT_TRUE(accessibleChild(bar, QAccessible::ProgressBar).invisible);
 }

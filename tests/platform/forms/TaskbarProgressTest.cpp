@@ -40,7 +40,7 @@ TEST(TaskbarProgress, KeepsValueAndStateAndDrawsThemOnTheIcon)
     bar.setProgressValue(50);
     bar.setProgressState(platform::TaskbarProgress::Error);
     EXPECT_EQ(pixel(window, 4, 28).red(), 0xd0);
-    EXPECT_NE(pixel(window, 30, 28).red(), 0xd0);   // the right half stays empty
+    EXPECT_NE(pixel(window, 30, 28).red(), 0xd0);  // the right half stays empty
     bar.setProgressState(platform::TaskbarProgress::Paused);
     EXPECT_EQ(pixel(window, 4, 28), QColor(0xd8, 0xb0, 0x20));
     EXPECT_EQ(pixel(window, 4, 4), QColor(Qt::white));  // the icon itself is kept

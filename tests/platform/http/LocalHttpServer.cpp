@@ -22,8 +22,8 @@ LocalHttpServer::LocalHttpServer()
 QByteArray LocalHttpServer::response(int status, const QByteArray& reason, const QByteArray& body,
                                      const QByteArray& extraHeaders)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
 
 QUrl LocalHttpServer::url(const QString& path) const

@@ -145,7 +145,7 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheLines)
         const char* key;
         const char* value;
     } cases[] = {
-        {"pjc", "a=b", "1"}, {"pjc", "a\nb", "1"}, {"pjc", "", "1"},      {"pjc", " ", "1"},
+        {"pjc", "a=b", "1"}, {"pjc", "a\nb", "1"},        {"pjc", "", "1"},  {"pjc", " ", "1"},
         {"pjc", "[x]", "1"}, {"pjc", "k", "1\r\n[evil]"}, {"a]b", "k", "1"}, {"", "k", "1"},
     };
     for (const auto& c : cases)
@@ -205,7 +205,8 @@ TEST_F(IniFileTest, NamesWrittenAlikeInTheCodePageAreOneEntry)
     ASSERT_TRUE(write(QStringLiteral("pjc"), farsi, QStringLiteral("1")));
     ASSERT_TRUE(write(QStringLiteral("pjc"), farsi, QStringLiteral("2")));
     ASSERT_TRUE(write(QStringLiteral("pjc"), arabic, QStringLiteral("3")));
-    EXPECT_EQ(contents(), QByteArray("[pjc]\r\n\xD3\xED\xD3\xCA\xE3" "1=3\r\n"));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\n\xD3\xED\xD3\xCA\xE3"
+                                     "1=3\r\n"));
     EXPECT_EQ(read(QStringLiteral("pjc"), farsi), QStringLiteral("3"));
 }
 

@@ -27,8 +27,8 @@ std::unique_ptr<CupsRequests> requestsTo(const testsupport::PrivateCupsd& cupsd)
 
 TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHistory)
 {
-    testsupport::PrivateCupsd cupsd({.logEveryRequest = false, .keepHistory = false, .refuseSubscriptions = false,
-                                     .addresses = {}});
+    testsupport::PrivateCupsd cupsd(
+        {.logEveryRequest = false, .keepHistory = false, .refuseSubscriptions = false, .addresses = {}});
     ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
     ASSERT_TRUE(cupsd.addQueue(QStringLiteral("Office"))) << cupsd.error().toStdString();
     const auto requests = requestsTo(cupsd);
@@ -74,8 +74,8 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
 
 TEST(CupsRequestsTest, AServerThatRefusesSubscriptionsSaysNo)
 {
-    testsupport::PrivateCupsd cupsd({.logEveryRequest = false, .keepHistory = true, .refuseSubscriptions = true,
-                                     .addresses = {}});
+    testsupport::PrivateCupsd cupsd(
+        {.logEveryRequest = false, .keepHistory = true, .refuseSubscriptions = true, .addresses = {}});
     ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
     EXPECT_EQ(requestsTo(cupsd)->subscribe(60).status, CupsSubscription::Refused);
 }

@@ -17,12 +17,13 @@ TEST(CodePage, PersianLettersAndMissingCharactersToBytes)
         {u"Drevik 2.9.7", "Drevik 2.9.7"},
         {u"\u06A9\u064A\u067E\u06AF\u0686\u0698", "\x98\xED\x81\x90\x8D\x8E"},  // ک ي پ گ چ ژ
         // Farsi yeh and the Persian and Arabic-Indic digits are not in the code page: their best fit is.
-        {u"\u0633\u06CC\u0633\u062A\u0645\u06F1", "\xD3\xED\xD3\xCA\xE3" "1"},  // سیستم۱
+        {u"\u0633\u06CC\u0633\u062A\u0645\u06F1", "\xD3\xED\xD3\xCA\xE3"
+                                                  "1"},  // سیستم۱
         {u"\u06F0\u06F9\u0660\u0669", "0909"},
         {u"\u06C0", "?"},
         {u"a\u4E2Db", "a?b"},
-        {u"x\U0001F600y", "x?y"},          // a surrogate pair is one character
-        {u"\xD83D", "?"},                  // a lone surrogate
+        {u"x\U0001F600y", "x?y"},  // a surrogate pair is one character
+        {u"\xD83D", "?"},          // a lone surrogate
         {u"\u00D7\u00E9", "\xD7\xE9"},
     };
     for (const Case& c : cases)

@@ -17,10 +17,10 @@ TEST(ProcessList, NamesComeFromTheExeLinkElseTheFirstCmdlineWordNeverComm)
     proc.addExe(QStringLiteral("100"), QStringLiteral("/opt/rovu/Drevik Dadir Rovu.exe"));
     proc.addExe(QStringLiteral("101"), QStringLiteral("/usr/bin/replaced (deleted)"));
     proc.addCmdline(QStringLiteral("102"), QByteArray("/usr/lib/app/agent\0--flag\0", 26));
-    proc.addComm(QStringLiteral("103"), "kworker/0:1");       // kernel thread: no exe, empty cmdline
+    proc.addComm(QStringLiteral("103"), "kworker/0:1");  // kernel thread: no exe, empty cmdline
     proc.addCmdline(QStringLiteral("103"), QByteArray());
     proc.addExe(QStringLiteral("104"), QStringLiteral("/x/a-very-long-executable-name"));
-    proc.addComm(QStringLiteral("104"), "a-very-long-exe");   // the kernel's 15-character cut
+    proc.addComm(QStringLiteral("104"), "a-very-long-exe");  // the kernel's 15-character cut
     proc.addExe(QStringLiteral("105"), QStringLiteral("/bin/real"));
     proc.addCmdline(QStringLiteral("105"), QByteArray("renamed-title\0", 14));
     proc.addExe(QStringLiteral("self"), QStringLiteral("/bin/not-a-process"));
@@ -35,7 +35,9 @@ TEST(ProcessList, EachProcessGivesItsExeNameAndItsFirstArgumentsLastComponent)
 {
     testsupport::FakeProcTree proc;
     proc.addExe(QStringLiteral("100"), QStringLiteral("/usr/bin/sleep"));
-    proc.addCmdline(QStringLiteral("100"), QByteArray("/tmp/link/Server.exe\0" "60\0", 24));
+    proc.addCmdline(QStringLiteral("100"), QByteArray("/tmp/link/Server.exe\0"
+                                                      "60\0",
+                                                      24));
     proc.addExe(QStringLiteral("101"), QStringLiteral("/usr/bin/wine64-preloader"));
     proc.addCmdline(QStringLiteral("101"), QByteArray("C:\\Rovu\\Server.exe\0", 19));
     proc.addCmdline(QStringLiteral("102"), QByteArray("plain-title with blanks", 23));  // no exe, no NUL

@@ -153,26 +153,42 @@ TEST_F(SharedFolderTest, AFolderOfTheUsersNameThatOthersCouldChangeIsRefusedAndN
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     setMode(elsewhere, 0700);
     std::vector<Case> cases = {
-        {"open to all", [&](const QString& own) { ASSERT_TRUE(QDir().mkpath(own)); setMode(own, 0777); },
+        {"open to all",
+         [&](const QString& own) {
+             ASSERT_TRUE(QDir().mkpath(own));
+             setMode(own, 0777);
+         },
          "may be written by other users"},
-        {"open to all, sticky", [&](const QString& own) { ASSERT_TRUE(QDir().mkpath(own)); setMode(own, 01777); },
+        {"open to all, sticky",
+         [&](const QString& own) {
+             ASSERT_TRUE(QDir().mkpath(own));
+             setMode(own, 01777);
+         },
          "may be written by other users"},
-        {"open to the group", [&](const QString& own) { ASSERT_TRUE(QDir().mkpath(own)); setMode(own, 0770); },
+        {"open to the group",
+         [&](const QString& own) {
+             ASSERT_TRUE(QDir().mkpath(own));
+             setMode(own, 0770);
+         },
          "may be written by other users"},
-        {"a link to a private folder",
-         [&](const QString& own) { ASSERT_TRUE(QFile::link(elsewhere, own)); }, "is a link"},
-        {"a file", [&](const QString& own) {
+        {"a link to a private folder", [&](const QString& own) { ASSERT_TRUE(QFile::link(elsewhere, own)); },
+         "is a link"},
+        {"a file",
+         [&](const QString& own) {
              QFile file(own);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         }, "is not a folder"},
+         },
+         "is not a folder"},
     };
     if (::geteuid() == 0) {
         // Made by another user, with the right modes.
-        cases.push_back({"another user's", [&](const QString& own) {
+        cases.push_back({"another user's",
+                         [&](const QString& own) {
                              ASSERT_TRUE(QDir().mkpath(own));
                              setMode(own, 0700);
                              ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
-                         }, "belongs to another user"});
+                         },
+                         "belongs to another user"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,12 +27,12 @@ TEST(LaunchLine, ReadsPortAndFolderField)
     const Case cases[] = {
         {"VTX RECV AGNT*5000*/srv/up", 5000, "/srv/up"},
         {"  VTX RECV AGNT  * 5000 *  /srv/up  *ignored*more", 5000, "/srv/up"},
-        {"VTX RECV AGNT*50 00*", 5000, ""},          // blanks inside the number are skipped
-        {"VTX RECV AGNT*\t80\n80x*", 8080, ""},       // so are tabs and line feeds; reading stops at x
-        {"VTX RECV AGNT*4999.5*", 5000, ""},          // halves to even
+        {"VTX RECV AGNT*50 00*", 5000, ""},      // blanks inside the number are skipped
+        {"VTX RECV AGNT*\t80\n80x*", 8080, ""},  // so are tabs and line feeds; reading stops at x
+        {"VTX RECV AGNT*4999.5*", 5000, ""},     // halves to even
         {"VTX RECV AGNT*5000.5*", 5000, ""},
-        {"VTX RECV AGNT*abc*", 0, ""},                // no number: port 0
-        {"VTX RECV AGNT*-12*", -12, ""},              // left for the listener to refuse
+        {"VTX RECV AGNT*abc*", 0, ""},    // no number: port 0
+        {"VTX RECV AGNT*-12*", -12, ""},  // left for the listener to refuse
         {"VTX RECV AGNT*1e3*", 1, ""},
     };
     for (const Case& c : cases) {
@@ -50,12 +50,9 @@ TEST(LaunchLine, SaveFolderEndsInOneSeparator)
         const char* folder;
     };
     const Case cases[] = {
-        {"/srv/up", "/srv/up/"},
-        {"/srv/up/", "/srv/up/"},
-        {"/srv//up", "/srv/up/"},
-        {"/srv///up", "/srv//up/"},  // pairs fold left to right, once
-        {"//srv/up", "/srv/up/"},
-        {"", "/opt/rovu/RecvAgent/RecvFiles/"},
+        {"/srv/up", "/srv/up/"},  {"/srv/up/", "/srv/up/"},
+        {"/srv//up", "/srv/up/"}, {"/srv///up", "/srv//up/"},  // pairs fold left to right, once
+        {"//srv/up", "/srv/up/"}, {"", "/opt/rovu/RecvAgent/RecvFiles/"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(recvagent::saveFolderFromField(QString::fromLatin1(c.field), "/opt/rovu/RecvAgent/"),

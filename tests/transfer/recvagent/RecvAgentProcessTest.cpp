@@ -95,8 +95,9 @@ TEST_F(RecvAgentProcess, ServesUntilClosedFromOutsideThenExitsWithCodeOne)
     QByteArray big(qsizetype{3} * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char((i * 7919) >> 5);
-    const std::pair<QByteArray, QByteArray> uploads[] = {
-        {"done.txt", "hello world"}, {"big.bin", big}, {"Station 3\\photo.jpg", QByteArray(70000, '\xff')}};
+    const std::pair<QByteArray, QByteArray> uploads[] = {{"done.txt", "hello world"},
+                                                         {"big.bin", big},
+                                                         {"Station 3\\photo.jpg", QByteArray(70000, '\xff')}};
     std::vector<std::unique_ptr<QTcpSocket>> stations;
     std::vector<QByteArray> left;
     for (const auto& [name, content] : uploads) {
@@ -164,7 +165,8 @@ TEST_F(RecvAgentProcess, AKilledRunLeavesNothingAfterTheNextStart)
             names.removeAll(other);
         return names;
     };
-    ASSERT_TRUE(testsupport::eventually([&] { return temporaries().size() == 3; }, kWaitMs)) << temporaries().join(' ').toStdString();
+    ASSERT_TRUE(testsupport::eventually([&] { return temporaries().size() == 3; }, kWaitMs))
+        << temporaries().join(' ').toStdString();
     ::kill(pid_t(agent->processId()), SIGKILL);
     ASSERT_TRUE(agent->waitForFinished(kWaitMs));
     EXPECT_EQ(temporaries().size(), 3);

@@ -56,8 +56,6 @@ protected:
     }
 
 
-
-
     QString app;
     QString save;
     recvagent::NamesInUse names;
@@ -77,7 +75,8 @@ TEST_F(UploadReception, StoresTheAnnouncedBytesHoweverTheyAreCut)
     const QByteArray content = everyByte();
     const QByteArray wire = QByteArray::number(content.size()) + ",a,b.bin:" + content;
     // One block; header and the first bytes together; the header split over several pieces; byte by byte.
-    std::vector<std::vector<QByteArray>> cuts = {{wire}, {wire.left(40), wire.mid(40, 300), wire.mid(340)},
+    std::vector<std::vector<QByteArray>> cuts = {{wire},
+                                                 {wire.left(40), wire.mid(40, 300), wire.mid(340)},
                                                  {wire.left(2), wire.mid(2, 3), wire.mid(5)}};
     std::vector<QByteArray> bytes;
     for (char c : wire)

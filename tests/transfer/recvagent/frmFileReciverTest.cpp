@@ -91,8 +91,6 @@ protected:
     }
 
 
-
-
     // One upload that the receiver ends.
     static void uploadWhole(int port, const QByteArray& bytes)
     {
@@ -620,7 +618,8 @@ TEST_F(RecvForm, OnePeerCannotFloodTheLog)
         const char* peer;  // "" for the request's own
         const char* subFunc;
     };
-    for (const Case& c : {Case{"", "SckReceiveFile_DataArrival"}, Case{"203.0.113.9", "SckReceiveFile_ConnectionRequest"}}) {
+    for (const Case& c :
+         {Case{"", "SckReceiveFile_DataArrival"}, Case{"203.0.113.9", "SckReceiveFile_ConnectionRequest"}}) {
         SCOPED_TRACE(c.peer);
         QFile::remove(common::logFilePath());
         if (*c.peer)
@@ -636,7 +635,8 @@ TEST_F(RecvForm, OnePeerCannotFloodTheLog)
         clock.advanceMs(60000);
         form->tmrIdle_Timer();
         ASSERT_EQ(records().size(), 2);
-        EXPECT_TRUE(records().at(1).errDescription.contains("(98 more of this kind left out")) << records().at(1).errDescription.toStdString();
+        EXPECT_TRUE(records().at(1).errDescription.contains("(98 more of this kind left out"))
+            << records().at(1).errDescription.toStdString();
         clock.advanceMs(60000);
         form->tmrIdle_Timer();
         uploadWhole(form->listeningPort(), "-1,x:");

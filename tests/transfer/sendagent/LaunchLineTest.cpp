@@ -62,9 +62,18 @@ TEST(LaunchLine, ChunkSizeFromTheKibField)
         const char* field;
         std::optional<std::int32_t> bytes;
     } cases[] = {
-        {"", 7168},        {"0", 7168},           {"0.5", 7168},         {"-2", 7168},
-        {"1", 1024},       {"64", 65536},         {" 6 4 KiB", 65536},   {"1.5", 1536},
-        {"7", 7168},       {"abc", 7168},         {"16384", kMaxChunk},  {"100000", kMaxChunk},
+        {"", 7168},
+        {"0", 7168},
+        {"0.5", 7168},
+        {"-2", 7168},
+        {"1", 1024},
+        {"64", 65536},
+        {" 6 4 KiB", 65536},
+        {"1.5", 1536},
+        {"7", 7168},
+        {"abc", 7168},
+        {"16384", kMaxChunk},
+        {"100000", kMaxChunk},
         {"2097152", std::nullopt},  // 2^31 once multiplied by 1024
     };
     for (const auto& c : cases)

@@ -40,9 +40,16 @@ protected:
 
     static QString line(const QString& token, int port, const QString& path, const QString& hidden)
     {
-        return QStringList{token, QStringLiteral("127.0.0.1"), path, QStringLiteral("64"), QString::number(port),
-                           QStringLiteral("/nowhere/"), QString(), QStringLiteral("St"),
-                           QStringLiteral("C:\\In\\"), hidden}
+        return QStringList{token,
+                           QStringLiteral("127.0.0.1"),
+                           path,
+                           QStringLiteral("64"),
+                           QString::number(port),
+                           QStringLiteral("/nowhere/"),
+                           QString(),
+                           QStringLiteral("St"),
+                           QStringLiteral("C:\\In\\"),
+                           hidden}
             .join(QStringLiteral("**"));
     }
 
@@ -107,7 +114,8 @@ TEST_F(Process, AStationThatWritesBackStillReceivesEveryByte)
     // A station that reads at its own pace keeps megabytes in the system's buffers at the end.
     for (const char* hidden : {"False", "True"}) {
         SCOPED_TRACE(hidden);
-        deliver(QStringLiteral("talk-%1.bin").arg(QLatin1String(hidden)), qsizetype{6} * 1024 * 1024, QString::fromLatin1(hidden),
+        deliver(QStringLiteral("talk-%1.bin").arg(QLatin1String(hidden)), qsizetype{6} * 1024 * 1024,
+                QString::fromLatin1(hidden),
                 {QStringLiteral("--talk"), QStringLiteral("1"), QStringLiteral("--rate"), QStringLiteral("8192")});
     }
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("ErrLog.vtxlog"))));

@@ -37,9 +37,9 @@ protected:
     static constexpr const char* kToken = "Test Token Abcde";
 
     struct Launch {
-        QString file;          // full path
+        QString file;  // full path
         QString chunk = QStringLiteral("7");
-        int port = 0;          // 0: the fake station's
+        int port = 0;  // 0: the fake station's
         QString dest = QStringLiteral("C:\\Down\\");
         QString hidden = QStringLiteral("False");
         QString theme;  // no skin, so no record about its files
@@ -58,9 +58,16 @@ protected:
 
     QString lineFor(const Launch& l)
     {
-        return QStringList{QString::fromLatin1(kToken), QStringLiteral("127.0.0.1"), l.file, l.chunk,
-                           QString::number(l.port ? l.port : station.port()), m_dir.path() + u'/', l.theme,
-                           l.station, l.dest, l.hidden}
+        return QStringList{QString::fromLatin1(kToken),
+                           QStringLiteral("127.0.0.1"),
+                           l.file,
+                           l.chunk,
+                           QString::number(l.port ? l.port : station.port()),
+                           m_dir.path() + u'/',
+                           l.theme,
+                           l.station,
+                           l.dest,
+                           l.hidden}
             .join(QStringLiteral("**"));
     }
 

@@ -317,7 +317,8 @@ TEST_F(Transfer, DisplayFiguresFromTheTimerSamples)
         std::int32_t elapsed, bytes;
         const char* elapsedText;
         const char* speedText;
-    } samples[] = {{3699, 512, "01:01:40", "512 Bytes /S"}, {58, 1536, "00:00:59", "1.50 KB/S"},
+    } samples[] = {{3699, 512, "01:01:40", "512 Bytes /S"},
+                   {58, 1536, "00:00:59", "1.50 KB/S"},
                    {359999, 0, "100:00:00", "0 Bytes /S"}};
     for (const auto& s : samples) {
         form->elapsedSec = s.elapsed;

@@ -87,7 +87,8 @@ TEST_F(Window, NormalModeIsSkinnedByExactNameAndCentred)
         EXPECT_EQ(form->SkinFramework1.excludedModules().first(), QStringLiteral("msado15.dll"));
         EXPECT_EQ(form->SkinFramework1.excludedModules().last(), QStringLiteral("msjint40.dll"));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        EXPECT_EQ(form->pos(), QPoint(screen.left() + (screen.width() - 320) / 2, screen.top() + (screen.height() - 290) / 2));
+        EXPECT_EQ(form->pos(),
+                  QPoint(screen.left() + (screen.width() - 320) / 2, screen.top() + (screen.height() - 290) / 2));
         EXPECT_EQ(form->windowType(), Qt::Window);
     }
 }

@@ -166,15 +166,9 @@ TEST(ErrorKey, LowersTheCaseAndDropsEveryBlankButNoOtherSpace)
     const struct {
         QString typed, key;
     } cases[] = {
-        {u"691"_qs, u"691"_qs},
-        {u"DUNS691"_qs, u"duns691"_qs},
-        {u"Duns 691"_qs, u"duns691"_qs},
-        {u" 6 9 1 "_qs, u"691"_qs},
-        {u"duns6XX"_qs, u"duns6xx"_qs},
-        {u"   "_qs, QString()},
-        {u"69\t1"_qs, u"69\t1"_qs},
-        {u"691\u00A0"_qs, u"691\u00A0"_qs},
-        {u"0691"_qs, u"0691"_qs},
+        {u"691"_qs, u"691"_qs},     {u"DUNS691"_qs, u"duns691"_qs},     {u"Duns 691"_qs, u"duns691"_qs},
+        {u" 6 9 1 "_qs, u"691"_qs}, {u"duns6XX"_qs, u"duns6xx"_qs},     {u"   "_qs, QString()},
+        {u"69\t1"_qs, u"69\t1"_qs}, {u"691\u00A0"_qs, u"691\u00A0"_qs}, {u"0691"_qs, u"0691"_qs},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorKey(c.typed), c.key) << c.typed.toStdString();

@@ -96,8 +96,8 @@ TEST_F(WindowTest, TheDescriptionBoxShowsEightWholeLines)
             tops.insert(r.top());
     }
     const qsizetype whole = tops.size();
-    EXPECT_GE(whole, 8) << "line height " << box.cursorRect(QTextCursor(box.document())).height()
-                        << ", viewport " << box.viewport()->height();
+    EXPECT_GE(whole, 8) << "line height " << box.cursorRect(QTextCursor(box.document())).height() << ", viewport "
+                        << box.viewport()->height();
 }
 
 TEST_F(WindowTest, OpensCentredOnCode691AndItsExplanation)
@@ -152,13 +152,13 @@ TEST_F(WindowTest, TheCodeBoxFindsOnlyExactKeys)
         const char16_t* typed;
         const char16_t* key;  // nullptr: nothing found
     } cases[] = {
-        {u"691", u"691"},          {u"DUNS691", u"duns691"}, {u"Duns 691", u"duns691"}, {u"duns691", u"duns691"},
-        {u" 6 9 1 ", u"691"},      {u"duns6XX", u"duns6xx"}, {u"duns600", nullptr},     {u"0691", nullptr},
-        {u"691.0", nullptr},       {u"+691", nullptr},       {u"۶۹۱", nullptr},         {u"746", nullptr},
-        {u"750", nullptr},         {u"759", nullptr},        {u"762", nullptr},         {u"745", u"745"},
-        {u"751", u"751"},          {u"758", u"758"},         {u"760", u"760"},          {u"761", u"761"},
-        {u"763", u"763"},          {u"599", nullptr},        {u"801", nullptr},         {u"69\t1", nullptr},
-        {u"", nullptr},            {u"   ", nullptr},
+        {u"691", u"691"},     {u"DUNS691", u"duns691"}, {u"Duns 691", u"duns691"}, {u"duns691", u"duns691"},
+        {u" 6 9 1 ", u"691"}, {u"duns6XX", u"duns6xx"}, {u"duns600", nullptr},     {u"0691", nullptr},
+        {u"691.0", nullptr},  {u"+691", nullptr},       {u"۶۹۱", nullptr},         {u"746", nullptr},
+        {u"750", nullptr},    {u"759", nullptr},        {u"762", nullptr},         {u"745", u"745"},
+        {u"751", u"751"},     {u"758", u"758"},         {u"760", u"760"},          {u"761", u"761"},
+        {u"763", u"763"},     {u"599", nullptr},        {u"801", nullptr},         {u"69\t1", nullptr},
+        {u"", nullptr},       {u"   ", nullptr},
     };
     auto w = open(launchLine());
     for (const auto& c : cases) {
@@ -251,10 +251,10 @@ TEST_F(LaunchTest, AnEmptyLineOrAWrongTokenEndsWithoutAWindowOrARecord)
 {
     const QString token = QStringLiteral(ROVU_DIALUPHELP_TOKEN);
     const QString refused[] = {
-        QString(),                                  // no arguments
-        QStringLiteral("   "),                      // blanks only
-        token.toLower() + u'*' + serverFolder(),    // other letter case
-        u' ' + token + u'*' + serverFolder(),       // a blank before it
+        QString(),                                // no arguments
+        QStringLiteral("   "),                    // blanks only
+        token.toLower() + u'*' + serverFolder(),  // other letter case
+        u' ' + token + u'*' + serverFolder(),     // a blank before it
         token + QStringLiteral(" *") + serverFolder(),
         token.chopped(1),
         u'\t' + token,

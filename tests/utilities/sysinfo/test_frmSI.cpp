@@ -65,9 +65,7 @@ protected:
             started << program;
             return startSucceeds;
         };
-        s.showMessage = [this](const QString& text, const QString& title) {
-            messages << title + u'|' + text;
-        };
+        s.showMessage = [this](const QString& text, const QString& title) { messages << title + u'|' + text; };
         frmSI form(s);
         launched = form.launched();
         EXPECT_FALSE(form.isVisible());
@@ -104,25 +102,39 @@ TEST_F(SysInfoTest, TheLookupFindsTheProgramOrSaysItIsUnavailable)
         QStringList started;  // "{root}" stands for the test's folder
         bool message;
     } cases[] = {
-        {"value 1, a path with blanks", kPathKey + "\"PATH\"=\"{root}/Sys Info/msinfo 32\"\r\n" + kFolderValue, true,
-         {"{root}/Sys Info/msinfo 32"}, false},
+        {"value 1, a path with blanks",
+         kPathKey + "\"PATH\"=\"{root}/Sys Info/msinfo 32\"\r\n" + kFolderValue,
+         true,
+         {"{root}/Sys Info/msinfo 32"},
+         false},
         {"value names in other case", kPathKey + "\"path\"=\"/usr/bin/sysinfo\"\r\n", true, {"/usr/bin/sysinfo"}, false},
         {"value 2 with the file", kFolderValue, true, {viaFolder}, false},
         {"value 2 without the file", kFolderKey + "\"MSINFO\"=\"{root}/Empty Folder\"\r\n", true, {}, true},
         {"value 2 naming a folder of that name", kFolderKey + "\"MSINFO\"=\"{root}/Folder Only\"\r\n", true, {}, true},
         {"value 2 empty", kFolderKey + "\"MSINFO\"=\"\"\r\n", true, {}, true},
-        {"value 1 failing to start, value 2 not tried", kPathKey + "\"PATH\"=\"{root}/gone\"\r\n" + kFolderValue, false,
-         {"{root}/gone"}, true},
+        {"value 1 failing to start, value 2 not tried",
+         kPathKey + "\"PATH\"=\"{root}/gone\"\r\n" + kFolderValue,
+         false,
+         {"{root}/gone"},
+         true},
         {"value 1 empty, value 2 not tried", kPathKey + "\"PATH\"=\"\"\r\n" + kFolderValue, true, {}, true},
         {"value 1 of no bytes, value 2 not tried", kPathKey + "\"PATH\"=hex(1):\r\n" + kFolderValue, true, {}, true},
-        {"value 1 not a text, value 2 not tried", kPathKey + "\"PATH\"=dword:00000001\r\n" + kFolderValue, true, {},
-         true},
-        {"value 1 over 1024 bytes counts as missing", kPathKey + "\"PATH\"=\"" + fits + "x\"\r\n" + kFolderValue, true,
-         {viaFolder}, false},
-        {"value 1 of 1023 letters and its NUL fits", kPathKey + "\"PATH\"=\"" + fits + "\"\r\n", true,
-         {QString::fromLatin1(fits)}, false},
-        {"value 1 of 1024 bytes without NUL fits whole", kPathKey + "\"PATH\"=" + fullNoNul + "\r\n", true,
-         {QString(1024, u'q')}, false},
+        {"value 1 not a text, value 2 not tried", kPathKey + "\"PATH\"=dword:00000001\r\n" + kFolderValue, true, {}, true},
+        {"value 1 over 1024 bytes counts as missing",
+         kPathKey + "\"PATH\"=\"" + fits + "x\"\r\n" + kFolderValue,
+         true,
+         {viaFolder},
+         false},
+        {"value 1 of 1023 letters and its NUL fits",
+         kPathKey + "\"PATH\"=\"" + fits + "\"\r\n",
+         true,
+         {QString::fromLatin1(fits)},
+         false},
+        {"value 1 of 1024 bytes without NUL fits whole",
+         kPathKey + "\"PATH\"=" + fullNoNul + "\r\n",
+         true,
+         {QString(1024, u'q')},
+         false},
         {"neither value", "", true, {}, true},
     };
     for (const auto& c : cases) {
@@ -202,11 +214,15 @@ TEST_F(SysInfoTest, TheProgramAtTheValuesPathIsStarted)
     s.arguments = [] { return QStringList{QStringLiteral("SysInfo"), sysinfo::LaunchToken()}; };
     s.anotherCopyRunning = [] { return false; };
     s.showMessage = [&](const QString& text, const QString&) { shown << text; };
-    { frmSI form(s); }
+    {
+        frmSI form(s);
+    }
     EXPECT_EQ(testsupport::waitForRecord(record).size(), 1);  // its folder, and no arguments
     EXPECT_TRUE(shown.isEmpty());
 
     writeRegistry(kPathKey + "\"PATH\"=\"{root}/Sys Info\"\r\n");  // a folder
-    { frmSI form(s); }
+    {
+        frmSI form(s);
+    }
     EXPECT_EQ(shown, QStringList{kUnavailable});
 }

@@ -123,8 +123,12 @@ TEST_F(TimeCalcWindow, OpensWithItsUnitsAndEmptyBoxesAndPane)
 
 TEST_F(TimeCalcWindow, AWrongOrMissingTokenEndsTheStartWithoutARecord)
 {
-    const QString lines[] = {QString(), QStringLiteral("   "), kToken.toLower(), u' ' + kToken,
-                             kToken + QStringLiteral(" *") + m_server, QStringLiteral("VTX*") + m_server};
+    const QString lines[] = {QString(),
+                             QStringLiteral("   "),
+                             kToken.toLower(),
+                             u' ' + kToken,
+                             kToken + QStringLiteral(" *") + m_server,
+                             QStringLiteral("VTX*") + m_server};
     for (const QString& line : lines) {
         SCOPED_TRACE(line.toStdString());
         EXPECT_FALSE(open(line)->started());

@@ -76,8 +76,8 @@ protected:
 
 TEST_F(TimeCalcProcess, AnEmptyLineOrAWrongTokenEndsAtOnceWithoutARecord)
 {
-    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("  ")},
-                                         QStringList{kToken.toLower() + u'*' + m_server}}) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("  ")}, QStringList{kToken.toLower() + u'*' + m_server}}) {
         SCOPED_TRACE(arguments.join(u'|').toStdString());
         EXPECT_EQ(runToEnd(arguments), 0);
     }

@@ -39,7 +39,8 @@ protected:
         m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
         timecalc::frmDlSpeedCalcServices s;
-        s.arguments = {QStringLiteral("TimeCalc"), QStringLiteral(ROVU_TIMECALC_TOKEN "*") + m_dir.path() + QStringLiteral("/*")};
+        s.arguments = {QStringLiteral("TimeCalc"),
+                       QStringLiteral(ROVU_TIMECALC_TOKEN "*") + m_dir.path() + QStringLiteral("/*")};
         s.appFolder = m_dir.path() + u'/';
         s.exitProcess = [] {};
         m_window = std::make_unique<timecalc::frmDlSpeedCalc>(s);
@@ -107,9 +108,9 @@ int main(int argc, char** argv)
     QProcess xvfb;
     xvfb.setProcessChannelMode(QProcess::SeparateChannels);
     // The server writes the display it took to standard output.
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
     while (!number.contains('\n') && xvfb.waitForReadyRead(20000))
         number += xvfb.readAllStandardOutput();

@@ -58,8 +58,8 @@ TEST(CalcTime, UnitsMovedUpTogetherGiveTheSameSentence)
 TEST(CalcTime, AnIncompleteInputLeavesThePaneAsItIs)
 {
     const char* incomplete[][2] = {
-        {"", "100"}, {"100", ""}, {"12.", "100"}, {"100", "5."}, {"0", "100"}, {"100", "0"}, {"100", "0.0"},
-        {"abc", "100"},
+        {"", "100"},  {"100", ""},  {"12.", "100"}, {"100", "5."},
+        {"0", "100"}, {"100", "0"}, {"100", "0.0"}, {"abc", "100"},
     };
     for (const auto& c : incomplete) {
         SCOPED_TRACE(std::string(c[0]) + " / " + c[1]);
@@ -71,10 +71,13 @@ TEST(CalcTime, WhatCannotBeComputedShowsZeroSeconds)
 {
     const QString zero = "0" + S;
     // A unit that is none of the five, in other letter case too.
-    EXPECT_EQ(CalcTime(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("mb"), QStringLiteral("KBPS")), zero);
-    EXPECT_EQ(CalcTime(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("MB"), QStringLiteral("PBPS")), zero);
+    EXPECT_EQ(CalcTime(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("mb"), QStringLiteral("KBPS")),
+              zero);
+    EXPECT_EQ(CalcTime(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("MB"), QStringLiteral("PBPS")),
+              zero);
     // A text the plain reading starts but the whole-text reading refuses.
-    EXPECT_EQ(CalcTime(QStringLiteral("12abc"), QStringLiteral("1"), QStringLiteral("MB"), QStringLiteral("KBPS")), zero);
+    EXPECT_EQ(CalcTime(QStringLiteral("12abc"), QStringLiteral("1"), QStringLiteral("MB"), QStringLiteral("KBPS")),
+              zero);
 }
 
 // Every value the boxes take, typed or pasted, gives the exact sentence: digits a double would
@@ -139,7 +142,7 @@ TEST(SplitSeconds, KeepsTheWorkingStateInRange)
 TEST(NumberReadings, PlainReadingTakesTheNumberAtTheStart)
 {
     const std::pair<const char*, double> table[] = {
-        {"12abc", 12}, {"-5", -5}, {"abc", 0}, {"  7.25x", 7.25}, {"+3", 3}, {"1.2.3", 1.2},
+        {"12abc", 12}, {"-5", -5},  {"abc", 0}, {"  7.25x", 7.25}, {"+3", 3},  {"1.2.3", 1.2},
         {"12.", 12},   {".5", 0.5}, {"", 0},    {"-", 0},          {"1e3", 1}, {"-0.5", -0.5},
     };
     for (const auto& [text, value] : table) {
@@ -152,10 +155,17 @@ TEST(NumberReadings, TheWholeTextReadingTakesAFullStopInAnyLocale)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
     const std::pair<const char*, std::optional<double>> table[] = {
-        {"1.5", 1.5},       {" 12 ", 12},         {"12.", 12},  {"1e3", 1000}, {"-5", -5},
-        {"1,5", 1.5},       // the locale's own decimal comma, pasted
-        {"1.500", 1.5},     // never the locale's digit grouping: the boxes only know "."
-        {"12abc", std::nullopt}, {".", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
+        {"1.5", 1.5},
+        {" 12 ", 12},
+        {"12.", 12},
+        {"1e3", 1000},
+        {"-5", -5},
+        {"1,5", 1.5},    // the locale's own decimal comma, pasted
+        {"1.500", 1.5},  // never the locale's digit grouping: the boxes only know "."
+        {"12abc", std::nullopt},
+        {".", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
     };
     for (const auto& [text, value] : table) {
         SCOPED_TRACE(text);

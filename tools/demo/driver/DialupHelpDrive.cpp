@@ -35,8 +35,8 @@ void drive()
          },
          [] {
              frmDialUpErrors* w = demodrive::window<frmDialUpErrors>();
-             demodrive::say(QStringLiteral("DialupHelp: code %1: %2").arg(w->txtCode->text(),
-                                                                           w->txtDescription->toPlainText()));
+             demodrive::say(
+                 QStringLiteral("DialupHelp: code %1: %2").arg(w->txtCode->text(), w->txtDescription->toPlainText()));
              demodrive::screenshotAndClose(QStringLiteral("DialupHelp"), w);
          }},
     });

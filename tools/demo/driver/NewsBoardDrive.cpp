@@ -29,9 +29,9 @@ void drive()
              frmMain* w = demodrive::window<frmMain>();
              newsboard::StringGrid* gw = w->GW;
              for (int row = 1; row < gw->rowCountWithHeader(); ++row)
-                 demodrive::say(QStringLiteral("NewsBoard: %1. %2 (%3) %4")
-                                    .arg(gw->cell(1, row), gw->cell(2, row).trimmed(), gw->cell(3, row),
-                                         gw->cell(4, row)));
+                 demodrive::say(
+                     QStringLiteral("NewsBoard: %1. %2 (%3) %4")
+                         .arg(gw->cell(1, row), gw->cell(2, row).trimmed(), gw->cell(3, row), gw->cell(4, row)));
              if (!statusText(w).isEmpty())
                  demodrive::say(QStringLiteral("NewsBoard: status: ") + statusText(w));
              demodrive::screenshotAndClose(QStringLiteral("NewsBoard"), w);
