@@ -35,8 +35,8 @@ for preset in test asan-ubsan; do
     build_and_test "$preset" || failed=1
 done
 
-# The format check. Until the tree has had its one formatting commit this line fails the run.
-# tools/check-format.sh || failed=1
+# The format check: every tracked C++ file as .clang-format writes it.
+tools/check-format.sh || failed=1
 
 for preset in test asan-ubsan; do
     retried="$(passed_on_retry "$logs/$preset.log" 2>/dev/null || true)"
