@@ -33,7 +33,7 @@ CupsSpooler::~CupsSpooler()
 
 QStringList CupsSpooler::printerNames()
 {
-    const QStringList names = m_requests->printers().value_or(QStringList());
+    QStringList names = m_requests->printers().value_or(QStringList());
     m_knownPrinters.clear();
     m_addedPrinters.clear();
     for (const QString& name : names)
