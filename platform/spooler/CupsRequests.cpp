@@ -26,7 +26,7 @@ constexpr std::array kJobAttributes = {
 };
 // What changes a job's listing, and a printer that comes after start.
 constexpr std::array kEvents = {"job-created", "job-state-changed", "job-progress", "job-completed",
-                                   "printer-added"};
+                                "printer-added"};
 
 QString textOf(ipp_attribute_t* attr)
 {
