@@ -26,6 +26,10 @@ void TForm1::Timer1Timer()
     strAllJobsID.clear();
     m_spooler->beginPoll();
     recordSpoolerNotes();
+    // A printer added since start is polled from this poll on, after the others.
+    for (const QString& name : m_spooler->takeAddedPrinters())
+        if (!FPrinters.contains(name, Qt::CaseInsensitive))
+            FPrinters.append(name);
     QSet<QString> failed;
     for (const QString& name : std::as_const(FPrinters)) {
         const TPrinterJobCallback callback = [this, &name](const platform::JobInfo2& job) { UpdateJobRow(job, name); };

@@ -58,9 +58,10 @@ QString hostOfOriginatingName(const QString& host);
 //    once there is one.
 JobInfo2 jobInfoOf(const CupsJob& job, std::int64_t nowSecs);
 
-// One event of a job, as a subscription delivers it.
+// One event of a job or printer, as a subscription delivers it.
 struct CupsEvent {
     int sequence = 0;              // notify-sequence-number
+    QString kind;                  // notify-subscribed-event: "job-completed", "printer-added"
     int jobId = 0;                 // notify-job-id
     QString printerName;           // printer-name
     QString name;                  // job-name
@@ -91,7 +92,7 @@ public:
     virtual std::optional<std::vector<CupsJob>> activeJobs() = 0;  // not-completed jobs of all queues
     // One job's attributes; the inner nullopt when the server no longer knows the job or will not show it.
     virtual std::optional<std::optional<CupsJob>> job(int id) = 0;
-    // A pull subscription to the job events of every queue, for leaseSeconds.
+    // A pull subscription to the job events of every queue and to new printers, for leaseSeconds.
     virtual CupsSubscription subscribe(int leaseSeconds) = 0;
     // False when the lease could not be renewed (the subscription is gone, or no answer).
     virtual bool renew(int id, int leaseSeconds) = 0;

@@ -24,8 +24,8 @@ constexpr std::array kJobAttributes = {
     "copies",           "job-state",          "job-state-reasons",         "job-impressions-completed",
     "time-at-creation", "time-at-processing", "time-at-completed",
 };
-// What changes a job's listing; printers come and go without the poll's notice.
-constexpr std::array kJobEvents = {"job-created", "job-state-changed", "job-progress", "job-completed"};
+// What changes a job's listing, and a printer that comes after start.
+constexpr std::array kEvents = {"job-created", "job-state-changed", "job-progress", "job-completed", "printer-added"};
 
 QString textOf(ipp_attribute_t* attr)
 {
@@ -117,6 +117,8 @@ std::vector<CupsEvent> eventsOf(ipp_t* answer)
         const QByteArray name = ippGetName(attr);
         if (name == "notify-sequence-number")
             event.sequence = integerOf(attr).value_or(0);
+        else if (name == "notify-subscribed-event")
+            event.kind = textOf(attr);
         else if (name == "notify-job-id")
             event.jobId = integerOf(attr).value_or(0);
         else if (name == "printer-name")
@@ -381,7 +383,7 @@ public:
         Ipp request = newRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
         ippAddString(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
         ippAddStrings(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
-                      static_cast<int>(kJobEvents.size()), nullptr, kJobEvents.data());
+                      static_cast<int>(kEvents.size()), nullptr, kEvents.data());
         ippAddInteger(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", leaseSeconds);
         bool refused = false;
         const Ipp answer = send(request.get(), "/", &refused);

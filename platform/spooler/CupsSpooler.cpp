@@ -33,7 +33,25 @@ CupsSpooler::~CupsSpooler()
 
 QStringList CupsSpooler::printerNames()
 {
-    return m_requests->printers().value_or(QStringList());
+    QStringList names = m_requests->printers().value_or(QStringList());
+    m_knownPrinters.clear();
+    m_addedPrinters.clear();
+    for (const QString& name : names)
+        m_knownPrinters.insert(name.toCaseFolded());
+    return names;
+}
+
+QStringList CupsSpooler::takeAddedPrinters()
+{
+    return std::exchange(m_addedPrinters, QStringList());
+}
+
+void CupsSpooler::notePrinter(const QString& name)
+{
+    if (!name.isEmpty() && !m_knownPrinters.contains(name.toCaseFolded())) {
+        m_knownPrinters.insert(name.toCaseFolded());
+        m_addedPrinters.append(name);
+    }
 }
 
 QStringList CupsSpooler::takeNotes()
@@ -76,6 +94,7 @@ void CupsSpooler::beginPoll()
     for (auto& [id, tracked] : m_jobs) {
         m_view.push_back(jobInfoOf(tracked.job, seconds));
         tracked.shown = tracked.final;
+        notePrinter(m_view.back().pPrinterName);
     }
 }
 
@@ -139,6 +158,8 @@ bool CupsSpooler::pull(std::int64_t now)
 
 void CupsSpooler::take(const CupsEvent& event)
 {
+    if (event.kind == u"printer-added")
+        notePrinter(event.printerName);
     if (event.jobId <= 0 || m_finished.contains(event.jobId))
         return;
     m_changed = true;

@@ -4,6 +4,8 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/win/Clock.h"
 
+#include <QSet>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +22,9 @@ namespace platform {
 // attributes where the server keeps a history, else the count of its last event (the server
 // sets the printed count only in a job's last moments, and a server without history forgets the
 // job at once). A job that came and went between two listings is known from its events.
+//
+// A printer added after printerNames() is told of by its event, or by a job of it that a listing
+// or an event shows (all a server that refuses subscriptions can tell).
 class CupsSpooler final : public Spooler {
 public:
     static constexpr std::int64_t kPullMs = 1000;     // events asked for
@@ -34,6 +39,7 @@ public:
     CupsSpooler& operator=(const CupsSpooler&) = delete;
 
     QStringList printerNames() override;
+    QStringList takeAddedPrinters() override;
     void beginPoll() override;
     std::optional<std::vector<JobInfo2>> jobs(const QString& printer) override;
     QStringList takeNotes() override;
@@ -54,6 +60,7 @@ private:
     void keepSubscription(std::int64_t now);
     bool pull(std::int64_t now);  // true when an event came
     void take(const CupsEvent& event);
+    void notePrinter(const QString& name);
     bool list(std::int64_t now);
 
     std::unique_ptr<CupsRequests> m_requests;
@@ -62,6 +69,8 @@ private:
     std::map<int, std::int64_t> m_finished;  // jobs shown finished, with when
     std::vector<JobInfo2> m_view;            // what this poll lists
     QStringList m_notes;
+    QSet<QString> m_knownPrinters;  // case-folded: the server's names ignore case
+    QStringList m_addedPrinters;    // since printerNames(), not yet taken
     int m_subscription = 0;
     int m_nextSequence = 1;
     bool m_polling = false;  // the server refuses subscriptions

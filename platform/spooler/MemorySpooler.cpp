@@ -6,8 +6,11 @@ namespace platform {
 
 void MemorySpooler::addPrinter(const QString& name)
 {
-    if (!m_order.contains(name))
+    if (!m_order.contains(name)) {
         m_order.append(name);
+        if (m_printerListings > 0)
+            m_added.append(name);
+    }
     m_jobs[name];
 }
 
@@ -39,7 +42,10 @@ void MemorySpooler::setListingFails(const QString& printer, bool fails)
 QStringList MemorySpooler::printerNames()
 {
     ++m_printerListings;
-    return m_printerListFails ? QStringList() : m_order;
+    if (m_printerListFails)
+        return QStringList();
+    m_added.clear();
+    return m_order;
 }
 
 std::optional<std::vector<JobInfo2>> MemorySpooler::jobs(const QString& printer)

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <map>
+#include <utility>
 
 namespace platform {
 
@@ -12,6 +13,7 @@ namespace platform {
 // says, and listings fail on demand.
 class MemorySpooler final : public Spooler {
 public:
+    // A printer added once the printers have been listed is told of as added.
     void addPrinter(const QString& name);
     // Puts the job on the printer, replacing the one of the same id there.
     void putJob(const QString& printer, const JobInfo2& job);
@@ -25,11 +27,13 @@ public:
     int polls() const { return m_polls; }
 
     QStringList printerNames() override;
+    QStringList takeAddedPrinters() override { return std::exchange(m_added, QStringList()); }
     void beginPoll() override { ++m_polls; }
     std::optional<std::vector<JobInfo2>> jobs(const QString& printer) override;
 
 private:
     QStringList m_order;
+    QStringList m_added;
     std::map<QString, std::vector<JobInfo2>> m_jobs;
     QSet<QString> m_failing;
     bool m_printerListFails = false;

@@ -51,6 +51,8 @@ public:
     // The local printers and the user's printer connections, in the spooler's order; empty
     // when they cannot be listed.
     virtual QStringList printerNames() = 0;
+    // The printers that have come since printerNames() (each said once, in the order they came).
+    virtual QStringList takeAddedPrinters() { return {}; }
     // Takes the state of every queue at once; the jobs() calls that follow are answered from it.
     virtual void beginPoll() = 0;
     // The jobs of one printer in the spooler's order, as of the last beginPoll(); nullopt when

@@ -63,6 +63,31 @@ protected:
         EXPECT_TRUE(endedCleanly(*sentry, 5000));
     }
 
+    // A queue added after PrintSentry started, made known by its event or, where the server refuses
+    // subscriptions, by the listing: its jobs are counted once like any other's.
+    void addedQueueCountedOnce(bool refuseSubscriptions)
+    {
+        PrivateCupsd cupsd(
+            {.logEveryRequest = true, .keepHistory = true, .refuseSubscriptions = refuseSubscriptions, .addresses = {}});
+        ASSERT_NO_FATAL_FAILURE(startBoth(cupsd, {QStringLiteral("Office")}));
+        if (refuseSubscriptions)
+            ASSERT_TRUE(testsupport::eventually([&] { return !records().isEmpty(); }, 30000));
+        else
+            ASSERT_TRUE(subscribed(cupsd)) << cupsd.log().toStdString();
+        ASSERT_GT(cupsd.print(QStringLiteral("Office"), 1), 0) << cupsd.error().toStdString();
+        ASSERT_TRUE(totalBecomes(kLocal, 1)) << total(kLocal).toStdString() << cupsd.log().toStdString();
+
+        const QString annex = QStringLiteral("Annex");
+        ASSERT_TRUE(cupsd.addQueue(annex)) << cupsd.error().toStdString();
+        const int id = cupsd.print(annex, 3, 2);
+        ASSERT_GT(id, 0) << cupsd.error().toStdString();
+        ASSERT_TRUE(totalBecomes(kLocal, 1 + 6)) << total(kLocal).toStdString() << cupsd.log().toStdString();
+        EXPECT_EQ(cupsd.pagesLogged(id), 6);
+        pastTheNextListing();
+        EXPECT_EQ(total(kLocal), QStringLiteral("7"));
+        endSentry();
+    }
+
     QProcess* sentry = nullptr;
 };
 
@@ -147,6 +172,16 @@ TEST_F(PrintSentryCups, WhereTheServerRefusesSubscriptionsThePollCountsEveryJobO
     EXPECT_EQ(total(kLocal), QStringLiteral("8"));
     EXPECT_EQ(records().size(), 1);
     endSentry();
+}
+
+TEST_F(PrintSentryCups, AQueueAddedAfterStartHasItsJobsCountedOnce)
+{
+    addedQueueCountedOnce(false);
+}
+
+TEST_F(PrintSentryCups, AQueueAddedAfterStartHasItsJobsCountedOnceWhereTheServerRefusesSubscriptions)
+{
+    addedQueueCountedOnce(true);
 }
 
 TEST_F(PrintSentryCups, ARestartOfTheServerThatLosesTheSubscriptionLosesNoJobAndCountsNoneTwice)

@@ -202,12 +202,19 @@ TEST_F(TForm1PollTest, AClientKnownByAddressIsCountedUnderItsNameOnceLookedUp)
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-20=2\r\n"));
 }
 
-TEST_F(TForm1PollTest, OnlyThePrintersKnownAtStartAreEverPolled)
+TEST_F(TForm1PollTest, APrinterAddedAfterStartIsPolledAfterTheOthersAndItsJobsCountedOnce)
 {
-    spooler.putJob(QStringLiteral("Later"), job(1, QStringLiteral("PC-01"), S::Printing));
+    const QString later = QStringLiteral("Later");
+    spooler.putJob(later, job(1, QStringLiteral("PC-01"), S::Printing, 3, 0, 2));
+    spooler.addPrinter(QStringLiteral("pdf"));  // a known printer in another case is not polled twice
     poll();
-    EXPECT_TRUE(form->lv1.empty());
-    EXPECT_EQ(form->printers(), (QStringList{PDF, Laser}));
+    EXPECT_EQ(form->printers(), (QStringList{PDF, Laser, later}));
+    ASSERT_EQ(rowIds(), QStringList{QStringLiteral("1")});
+
+    spooler.removeJob(later, 1);
+    poll(3);
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-01=6\r\n"));
+    EXPECT_EQ(form->printers(), (QStringList{PDF, Laser, later}));
 }
 
 TEST_F(TForm1PollTest, JobsLeftAtTheEndAreNotCounted)

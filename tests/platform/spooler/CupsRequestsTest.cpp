@@ -49,6 +49,7 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
         60000))
         << cupsd.log().toStdString();
     for (const CupsEvent& e : events) {
+        EXPECT_TRUE(e.kind.startsWith(QStringLiteral("job-"))) << e.kind.toStdString();
         EXPECT_EQ(e.jobId, id);
         EXPECT_EQ(e.printerName, QStringLiteral("Office"));
         EXPECT_FALSE(e.name.isEmpty());
@@ -70,6 +71,30 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
     requests->unsubscribe(subscription.id);
     EXPECT_EQ(requests->notifications(subscription.id, 1).status, CupsNotifications::Gone);
     EXPECT_FALSE(requests->renew(subscription.id, 60));
+}
+
+TEST(CupsRequestsTest, APrinterAddedAfterTheSubscriptionIsToldByNameInItsOwnEvent)
+{
+    testsupport::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+    const auto requests = requestsTo(cupsd);
+    const CupsSubscription subscription = requests->subscribe(60);
+    ASSERT_EQ(subscription.status, CupsSubscription::Made);
+    ASSERT_TRUE(cupsd.addQueue(QStringLiteral("Annex"))) << cupsd.error().toStdString();
+
+    std::vector<CupsEvent> events;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            events = requests->notifications(subscription.id, 1).events;
+            return !events.empty();
+        },
+        30000))
+        << cupsd.log().toStdString();
+    ASSERT_EQ(events.size(), 1u);  // its later changes are no event of ours
+    EXPECT_EQ(events[0].kind, QStringLiteral("printer-added"));
+    EXPECT_EQ(events[0].printerName, QStringLiteral("Annex"));
+    EXPECT_EQ(events[0].jobId, 0);
+    requests->unsubscribe(subscription.id);
 }
 
 TEST(CupsRequestsTest, AServerThatRefusesSubscriptionsSaysNo)

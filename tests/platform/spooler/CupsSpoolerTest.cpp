@@ -37,6 +37,14 @@ struct FakeServer {
         e.impressionsCompleted = completed;
         events.push_back(e);
     }
+    void printerAdded(const char* printer)
+    {
+        CupsEvent e;
+        e.sequence = int(events.size()) + 1;
+        e.kind = QStringLiteral("printer-added");
+        e.printerName = QString::fromLatin1(printer);
+        events.push_back(e);
+    }
 };
 
 class FakeRequests final : public CupsRequests {
@@ -252,6 +260,35 @@ TEST_F(CupsSpoolerTest, AServerThatRefusesSubscriptionsIsListedAtEveryPollAndSai
     EXPECT_EQ(server.subscriptionsMade, 0);
     EXPECT_EQ(spooler.takeNotes().size(), 1);
     EXPECT_TRUE(spooler.takeNotes().isEmpty());
+}
+
+TEST_F(CupsSpoolerTest, APrinterAddedLaterIsToldOnceByItsEventOrByAJobOfItInAListing)
+{
+    spooler.printerNames();
+    spooler.beginPoll();
+    server.printerAdded("C");
+    server.printerAdded("a");  // known, in another case
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    EXPECT_EQ(spooler.takeAddedPrinters(), QStringList{QStringLiteral("C")});
+    server.active = {job(1, "C", IppJobState::Pending), job(2, "D", IppJobState::Pending)};
+    listingPoll();
+    EXPECT_EQ(spooler.takeAddedPrinters(), QStringList{QStringLiteral("D")});
+    EXPECT_EQ(ids(spooler.jobs(QStringLiteral("D"))), (std::vector<std::uint32_t>{2}));
+    listingPoll();
+    EXPECT_TRUE(spooler.takeAddedPrinters().isEmpty());
+}
+
+TEST_F(CupsSpoolerTest, APrinterAddedLaterIsToldByTheListingOfAServerThatRefusesSubscriptions)
+{
+    server.refusesSubscriptions = true;
+    spooler.printerNames();
+    server.active = {job(1, "A", IppJobState::Pending), job(2, "C", IppJobState::Processing)};
+    spooler.beginPoll();
+    EXPECT_EQ(spooler.takeAddedPrinters(), QStringList{QStringLiteral("C")});
+    clock.advanceMs(10);
+    spooler.beginPoll();
+    EXPECT_TRUE(spooler.takeAddedPrinters().isEmpty());
 }
 
 TEST_F(CupsSpoolerTest, ASubscriptionLostWithARestartIsMadeAnewAndTheQueuesListedAgain)
