@@ -12,6 +12,7 @@
 #include <QtMath>
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -43,6 +44,16 @@ void stroke(QPainter& p, const QPainterPath& path, const QColor& colour, double 
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(path);
+}
+
+// The open path through the points, in order.
+QPainterPath polyline(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo(*it);
+    return path;
 }
 
 QPainterPath checkMark(double x, double y, double s)
@@ -127,15 +138,7 @@ void smiley(QPainter& p, const QString& mood)
         p.drawPath(heart({17, 9, 7, 7}));
     } else if (mood == u"wink") {
         p.drawEllipse(QRectF(10, 10, 4, 5));
-        stroke(
-            p,
-            [] {
-                QPainterPath e;
-                e.moveTo(18, 12.5);
-                e.lineTo(23, 12.5);
-                return e;
-            }(),
-            Dark, 2);
+        stroke(p, polyline({{18, 12.5}, {23, 12.5}}), Dark, 2);
     } else {
         p.drawEllipse(QRectF(10, 10, 4, 5));
         p.drawEllipse(QRectF(18, 10, 4, 5));
@@ -240,15 +243,7 @@ void draw(QPainter& p, const QString& name)
         p.setBrush(Red);
         p.drawPolygon(QPolygonF({{8, 2}, {24, 2}, {24, 30}, {16, 22}, {8, 30}}));
     } else if (name.startsWith(u"flag_")) {
-        stroke(
-            p,
-            [] {
-                QPainterPath pole;
-                pole.moveTo(6, 3);
-                pole.lineTo(6, 30);
-                return pole;
-            }(),
-            Dark, 2.4);
+        stroke(p, polyline({{6, 3}, {6, 30}}), Dark, 2.4);
         p.setPen(QPen(colourOf(name, Blue).darker(140), 1.2));
         p.setBrush(colourOf(name, Blue));
         QPainterPath cloth;
@@ -297,15 +292,7 @@ void draw(QPainter& p, const QString& name)
         }
         stroke(p, lines, Grey.darker(130), 1.5);
     } else if (name.startsWith(u"pin_")) {
-        stroke(
-            p,
-            [] {
-                QPainterPath needle;
-                needle.moveTo(16, 16);
-                needle.lineTo(16, 30);
-                return needle;
-            }(),
-            Grey.darker(140), 2);
+        stroke(p, polyline({{16, 16}, {16, 30}}), Grey.darker(140), 2);
         disc(p, colourOf(name, Red), {7, 2, 18, 16});
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 150));
@@ -344,16 +331,7 @@ void draw(QPainter& p, const QString& name)
             p.setBrush(bars[i]);
             p.drawRect(QRectF(5 + i * 8, 28 - heights[i], 6, heights[i]));
         }
-        stroke(
-            p,
-            [] {
-                QPainterPath axis;
-                axis.moveTo(3, 3);
-                axis.lineTo(3, 29);
-                axis.lineTo(30, 29);
-                return axis;
-            }(),
-            Dark, 1.6);
+        stroke(p, polyline({{3, 3}, {3, 29}, {30, 29}}), Dark, 1.6);
     } else if (name.startsWith(u"tag_")) {
         const QColor colour = colourOf(name, Grey);
         p.setPen(QPen(colour.darker(150), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
