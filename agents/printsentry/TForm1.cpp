@@ -70,14 +70,12 @@ void TForm1::FormCreate()
     // The mutex: held for the life of the process; another copy holding it ends this one. A lock
     // that cannot be made ends it too, with one record: two copies would count every job twice.
     m_instanceLock = std::make_unique<platform::InstanceLock>(texts::MutexName.toString());
-    if (m_instanceLock->unavailable()) {
-        const platform::PlatformError e = m_instanceLock->failure();
-        common::WriteErrorLog(e.number(), e.source(), e.description(), QStringLiteral("FormCreate"),
-                              texts::FormClass.toString());
-        requestEnd();
-        return;
-    }
     if (!m_instanceLock->acquired()) {
+        if (m_instanceLock->unavailable()) {
+            const platform::PlatformError e = m_instanceLock->failure();
+            common::WriteErrorLog(e.number(), e.source(), e.description(), QStringLiteral("FormCreate"),
+                                  texts::FormClass.toString());
+        }
         requestEnd();
         return;
     }

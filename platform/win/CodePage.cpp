@@ -19,35 +19,30 @@ constexpr char16_t kHighHalf[128] = {
     0x064F, 0x0650, 0x00F7, 0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
 
+// The code of every character written, the usual best fit of the Persian characters the code page
+// lacks among them: Farsi yeh as Arabic yeh, Persian and Arabic-Indic digits as ASCII digits
+// (keheh, U+06A9, is in the code page itself).
 const QHash<char16_t, unsigned char>& reverseTable()
 {
     static const QHash<char16_t, unsigned char> table = [] {
         QHash<char16_t, unsigned char> t;
         for (int i = 0; i < 128; ++i)
             t.insert(kHighHalf[i], static_cast<unsigned char>(0x80 + i));
+        t.insert(0x06CC, t.value(0x064A));
+        for (char16_t d = 0; d < 10; ++d) {
+            t.insert(static_cast<char16_t>(0x06F0 + d), static_cast<unsigned char>('0' + d));
+            t.insert(static_cast<char16_t>(0x0660 + d), static_cast<unsigned char>('0' + d));
+        }
         return t;
     }();
     return table;
-}
-
-// The usual best fit of the Persian characters the code page lacks: Farsi yeh as Arabic yeh,
-// Persian and Arabic-Indic digits as ASCII digits (keheh, U+06A9, is in the code page itself).
-char16_t bestFit(char16_t u)
-{
-    if (u == 0x06CC)
-        return 0x064A;
-    if (u >= 0x06F0 && u <= 0x06F9)
-        return u'0' + (u - 0x06F0);
-    if (u >= 0x0660 && u <= 0x0669)
-        return u'0' + (u - 0x0660);
-    return u;
 }
 
 }  // namespace
 
 unsigned char ansiCode(QChar ch)
 {
-    const char16_t u = bestFit(ch.unicode());
+    const char16_t u = ch.unicode();
     if (u < 0x80)
         return static_cast<unsigned char>(u);
     const auto& table = reverseTable();

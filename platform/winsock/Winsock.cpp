@@ -60,6 +60,7 @@ std::int64_t unacknowledged(int fd)
 }
 
 int g_gracefulCloses = 0;
+QEventLoop* g_closesWait = nullptr;  // the wait for the last of them, while one runs
 
 // A connection on its way out: closing it outright while the peer's bytes wait unread would
 // answer with a reset, and the system would throw away what it still had to send.
@@ -84,7 +85,8 @@ public:
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        --g_gracefulCloses;
+        if (--g_gracefulCloses == 0 && g_closesWait)
+            g_closesWait->quit();
     }
 
 private:
@@ -123,14 +125,10 @@ bool Winsock::waitForGracefulCloses(int ms)
     if (g_gracefulCloses == 0)
         return true;
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
-        if (g_gracefulCloses == 0)
-            loop.quit();
-    });
+    g_closesWait = &loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    poll.start(5);
     loop.exec();
+    g_closesWait = nullptr;
     return g_gracefulCloses == 0;
 }
 

@@ -148,6 +148,8 @@ private:
     void succeed();
     // The connection closed by the sender itself (a cancel, a failure), never a success.
     void closeOurselves();
+    // The close handler's work, told whether the station or this program closed the connection.
+    void closeConnection(bool byStation);
     // Bytes read from the file so far.
     std::int32_t filePosition() const;
     void closeFile();
@@ -176,7 +178,6 @@ private:
     QTimer* m_deliveryCheck = nullptr;
     bool m_awaitingDelivery = false;
     bool m_deliveredAtClose = false;  // the station had every byte when the connection closed
-    bool m_closingOurselves = false;
 };
 
 }  // namespace sendagent

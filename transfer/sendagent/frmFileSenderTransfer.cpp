@@ -213,8 +213,12 @@ void frmFileSender::GetSendingFile()
 
 void frmFileSender::SckSendFile_Close()
 {
+    closeConnection(true);
+}
+
+void frmFileSender::closeConnection(bool byStation)
+{
     common::Trap trap(QStringLiteral("SckSendFile_Close"), kClassLabel);
-    const bool byStation = !m_closingOurselves;
     // What the station acknowledged is known only while the socket is there.
     if (SckSendFile->State() != platform::Winsock::Closed)
         m_deliveredAtClose = stationHasEverything();
@@ -229,9 +233,7 @@ void frmFileSender::SckSendFile_Close()
 
 void frmFileSender::closeOurselves()
 {
-    m_closingOurselves = true;
-    SckSendFile_Close();
-    m_closingOurselves = false;
+    closeConnection(false);
 }
 
 void frmFileSender::CancelSending()
