@@ -18,11 +18,11 @@ struct ConnectionImpl {
     sqlite3* db = nullptr;
     std::vector<RecordsetImpl*> recordsets;
     bool transactionBegun = false;  // BeginTrans ran, neither CommitTrans nor RollbackTrans yet
-    // The path it was opened on, its pool id, the file its handle has open, and whether
+    // The path it was opened on, its pool id, the file its handle has open as it was then, and whether
     // anything but a SELECT ran on it: a close hands a connection that only selected to the pool.
     QString path;
     QByteArray poolId;
-    std::optional<OpenedFile> file;
+    std::optional<FileState> file;
     bool onlySelected = true;
 
     void close();  // closes the recordsets, then the file

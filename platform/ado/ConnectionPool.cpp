@@ -25,28 +25,17 @@ constexpr std::size_t kMaxIdle = 4;
 // How often the timer looks for handles whose time is up, while any is kept.
 constexpr auto kSweepInterval = std::chrono::milliseconds(1000);
 
-// The path's file as stat names it, with what changes when anything writes to it.
-struct PathState {
-    OpenedFile file;
-    off_t size = 0;
-    mode_t mode = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool unchangedSince(const PathState& o) const
-    {
-        return file == o.file && size == o.size && mode == o.mode && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-std::optional<PathState> stateOf(const QString& path)
+std::optional<FileState> stateOf(const QString& path)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) != 0)
         return std::nullopt;
-    return PathState{{st.st_dev, st.st_ino}, st.st_size, st.st_mode, st.st_mtim, st.st_ctim};
+    return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mode, st.st_mtim, st.st_ctim};
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // The library compares the inode of the handle's own descriptor with the one its path names
@@ -60,7 +49,7 @@ bool hasMoved(sqlite3* db)
 }
 
 // The path names the file the handle has open, and nothing else.
-bool pathStillNames(sqlite3* db, const OpenedFile& file, const PathState& now)
+bool pathStillNames(sqlite3* db, const OpenedFile& file, const FileState& now)
 {
     return now.file == file && !hasMoved(db);
 }
@@ -68,14 +57,13 @@ bool pathStillNames(sqlite3* db, const OpenedFile& file, const PathState& now)
 struct IdleConnection {
     sqlite3* db;
     QByteArray id;
-    OpenedFile file;
-    PathState atClose;
+    FileState atOpen;  // the close found the file so too
     Clock::time_point since;
 };
 
 class Pool {
 public:
-    sqlite3* take(const QByteArray& id, const PathState& now)
+    sqlite3* take(const QByteArray& id, const FileState& now)
     {
         std::vector<sqlite3*> stale;
         sqlite3* found = nullptr;
@@ -86,7 +74,7 @@ public:
                 if (it->id != id)
                     continue;
                 // Another file at the path, or the same file written since: open anew.
-                if (now.unchangedSince(it->atClose) && pathStillNames(it->db, it->file, now))
+                if (now.unchangedSince(it->atOpen) && pathStillNames(it->db, it->atOpen.file, now))
                     found = it->db;
                 else
                     stale.push_back(it->db);
@@ -98,7 +86,7 @@ public:
         return found;
     }
 
-    void give(sqlite3* db, const QByteArray& id, const OpenedFile& file, const PathState& atClose)
+    void give(sqlite3* db, const QByteArray& id, const FileState& atOpen)
     {
         std::vector<sqlite3*> stale;
         {
@@ -108,7 +96,7 @@ public:
                 stale.push_back(m_idle.front().db);  // the longest idle goes first
                 m_idle.erase(m_idle.begin());
             }
-            m_idle.push_back({db, id, file, atClose, now()});
+            m_idle.push_back({db, id, atOpen, now()});
         }
         closeEach(stale);
         startSweeping();
@@ -202,6 +190,12 @@ Pool& pool()
 
 }  // namespace
 
+bool FileState::unchangedSince(const FileState& o) const
+{
+    return file == o.file && size == o.size && mode == o.mode && sameTime(modified, o.modified) &&
+           sameTime(changed, o.changed);
+}
+
 QByteArray connectionPoolId(const QString& path, const QByteArray& password)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -211,34 +205,35 @@ QByteArray connectionPoolId(const QString& path, const QByteArray& password)
 
 PooledHandle openPooled(const QByteArray& id, const QString& path, const std::function<sqlite3*()>& open)
 {
-    const std::optional<PathState> before = stateOf(path);
+    const std::optional<FileState> before = stateOf(path);
     if (before) {
         if (sqlite3* kept = pool().take(id, *before))
-            return {kept, before->file};
+            return {kept, before};
     }
     sqlite3* db = open();
     // The descriptor was opened between the two readings of the path: when both name one file
-    // and the library finds its descriptor on that file, that is the file the handle reads.
-    const std::optional<PathState> after = stateOf(path);
+    // and the library finds its descriptor on that file, that is the file the handle reads. The
+    // state kept is the earlier one, so a write during the open also keeps the handle out.
+    const std::optional<FileState> after = stateOf(path);
     if (before && after && before->file == after->file && pathStillNames(db, after->file, *after))
-        return {db, after->file};
+        return {db, before};
     return {db, std::nullopt};
 }
 
-void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, const std::optional<OpenedFile>& file,
+void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, const std::optional<FileState>& atOpen,
                           bool onlySelected)
 {
     if (!db)
         return;
-    std::optional<PathState> now;
-    const bool keep = onlySelected && file && sqlite3_get_autocommit(db) != 0 &&
+    std::optional<FileState> now;
+    const bool keep = onlySelected && atOpen && sqlite3_get_autocommit(db) != 0 &&
                       sqlite3_next_stmt(db, nullptr) == nullptr && sqlite3_total_changes(db) == 0 &&
-                      (now = stateOf(path)) && pathStillNames(db, *file, *now);
+                      (now = stateOf(path)) && now->unchangedSince(*atOpen) && pathStillNames(db, atOpen->file, *now);
     if (!keep) {
         sqlite3_close_v2(db);
         return;
     }
-    pool().give(db, id, *file, *now);
+    pool().give(db, id, *atOpen);
 }
 
 int idleConnectionCount()

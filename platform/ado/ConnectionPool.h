@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -17,8 +18,8 @@ namespace platform::ado {
 // millisecond on every open, and the programs open, read and close the same file once per
 // probed column. A connection that ran nothing but SELECT statements is kept idle for 60 s and
 // handed to the next open of the same path with the same password, provided the path still
-// names the very file the handle has open and that file is unchanged since the close. Anything
-// else opens anew. A timer closes a kept handle when its time is up, so no descriptor outlives
+// names the very file the handle has open and that file is unchanged since the handle opened
+// it. Anything else opens anew. A timer closes a kept handle when its time is up, so no descriptor outlives
 // it, and closeIdleConnections closes them all at once.
 
 // The file an open handle reads: the device and inode of its descriptor.
@@ -28,9 +29,23 @@ struct OpenedFile {
     bool operator==(const OpenedFile&) const = default;
 };
 
+// The file a path names, with what changes when anything writes to it: the change time moves
+// on with every write, also one that puts the size and the modification time back.
+struct FileState {
+    OpenedFile file;
+    off_t size = 0;
+    mode_t mode = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool unchangedSince(const FileState& o) const;
+};
+
 struct PooledHandle {
     sqlite3* db = nullptr;
-    std::optional<OpenedFile> file;  // none when it could not be told: the handle is never kept
+    // The file as the handle found it at its open; none when it could not be told: the handle
+    // is never kept.
+    std::optional<FileState> file;
 };
 
 // What a pooled handle answers to: the absolute path and a digest of the password, so that
@@ -42,8 +57,10 @@ QByteArray connectionPoolId(const QString& path, const QByteArray& password);
 PooledHandle openPooled(const QByteArray& id, const QString& path, const std::function<sqlite3*()>& open);
 
 // Keeps db idle for a later open, or closes it when it cannot be kept: it ran anything but a
-// SELECT, holds a transaction or statements, or the path no longer names the file it has open.
-void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, const std::optional<OpenedFile>& file,
+// SELECT, holds a transaction or statements, or the path no longer names the file it has open
+// in the state `atOpen` saw (a file rewritten in place is another database behind the same
+// descriptor: the handle's key and pages belong to the one it opened).
+void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, const std::optional<FileState>& atOpen,
                           bool onlySelected);
 
 int idleConnectionCount();    // for tests
