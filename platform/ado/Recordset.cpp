@@ -6,7 +6,6 @@
 #include "platform/ado/JetSql.h"
 #include "platform/ado/RecordsetImpl.h"
 
-#include <QDate>
 #include <QSet>
 
 #include <algorithm>
@@ -80,9 +79,13 @@ void bindCell(sqlite3_stmt* statement, int parameter, const Cell& cell)
     case Cell::Storage::Real:
         sqlite3_bind_double(statement, parameter, cell.real);
         break;
+    // The cell outlives the step; the statement is reset before the row changes.
     case Cell::Storage::Text:
-        // The cell outlives the step; the statement is reset before the row changes.
-        sqlite3_bind_text(statement, parameter, cell.text.constData(), static_cast<int>(cell.text.size()),
+        sqlite3_bind_text(statement, parameter, cell.bytes.constData(), static_cast<int>(cell.bytes.size()),
+                          SQLITE_STATIC);
+        break;
+    case Cell::Storage::Blob:
+        sqlite3_bind_blob(statement, parameter, cell.bytes.constData(), static_cast<int>(cell.bytes.size()),
                           SQLITE_STATIC);
         break;
     }
@@ -299,126 +302,6 @@ void Field::setValue(const Variant& v)
     }
     m_rs->pendingSet[index] = true;
 }
-
-namespace {
-
-bool fitsInt16(std::int64_t n)
-{
-    return n >= INT16_MIN && n <= INT16_MAX;
-}
-bool fitsInt32(std::int64_t n)
-{
-    return n >= INT32_MIN && n <= INT32_MAX;
-}
-
-bool setInteger(Cell& cell, std::int64_t n)
-{
-    cell.storage = Cell::Storage::Integer;
-    cell.integer = n;
-    return true;
-}
-
-bool setReal(Cell& cell, double x)
-{
-    cell.storage = Cell::Storage::Real;
-    cell.real = x;
-    return true;
-}
-
-// Into the cell's own buffer where it has room: a copied row then costs no allocation per text.
-bool setText(Cell& cell, const char* data, qsizetype size)
-{
-    cell.storage = Cell::Storage::Text;
-    cell.text.resize(size);
-    if (size > 0)
-        std::memcpy(cell.text.data(), data, static_cast<std::size_t>(size));
-    return true;
-}
-
-bool setText(Cell& cell, const QByteArray& text)
-{
-    return setText(cell, text.constData(), text.size());
-}
-
-// A stored date text in exactly the form the layer writes: read and written again it stays the
-// same text, so it can be copied as it is.
-bool isStoredDateForm(QUtf8StringView t)
-{
-    if (t.size() != 19)
-        return false;
-    const char* p = t.data();
-    static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-    for (int i = 0; i < 19; ++i) {
-        if (kShape[i] == 'd' ? (p[i] < '0' || p[i] > '9') : p[i] != kShape[i])
-            return false;
-    }
-    auto number = [p](int from, int count) {
-        int v = 0;
-        for (int i = from; i < from + count; ++i)
-            v = v * 10 + (p[i] - '0');
-        return v;
-    };
-    return QDate::isValid(number(0, 4), number(5, 2), number(8, 2)) && number(11, 2) < 24 && number(14, 2) < 60 &&
-           number(17, 2) < 60;
-}
-
-// Sets `out` to what cellFor(to, valueOf(from, cell)) gives, where that can be told without
-// making the value; false where only the full conversion can tell (it may refuse, round or
-// reformat the value).
-bool directCell(ColumnKind from, ColumnKind to, const CellView& cell, Cell& out)
-{
-    switch (cell.storage) {
-    case Cell::Storage::Null:
-        out.storage = Cell::Storage::Null;
-        return true;
-    case Cell::Storage::Integer: {
-        const std::int64_t n = cell.integer;
-        if (from == ColumnKind::Boolean)
-            return to == ColumnKind::Boolean && setInteger(out, n != 0 ? 1 : 0);
-        if (from == ColumnKind::Text)
-            return to == ColumnKind::Text && setText(out, QByteArray::number(n));
-        if (from != ColumnKind::Int16 && from != ColumnKind::Int32 && from != ColumnKind::Any)
-            return false;
-        if (!fitsInt32(n))
-            return false;
-        switch (to) {
-        case ColumnKind::Int16:
-            return fitsInt16(n) && setInteger(out, n);
-        case ColumnKind::Int32:
-        case ColumnKind::Any:
-            return setInteger(out, n);
-        case ColumnKind::Boolean:
-            return setInteger(out, n != 0 ? 1 : 0);
-        case ColumnKind::Text:
-            return setText(out, QByteArray::number(n));
-        case ColumnKind::Double:
-            return setReal(out, static_cast<double>(n));
-        case ColumnKind::Date:
-            return false;
-        }
-        return false;
-    }
-    case Cell::Storage::Real:
-        return (to == ColumnKind::Double || to == ColumnKind::Any) && from != ColumnKind::Text &&
-               from != ColumnKind::Boolean && from != ColumnKind::Date && setReal(out, cell.real);
-    case Cell::Storage::Text:
-        // Texts that do not read as UTF-8 would change on the way through a text value.
-        if (!cell.text.isValidUtf8())
-            return false;
-        if ((from == ColumnKind::Text || from == ColumnKind::Any) && (to == ColumnKind::Text || to == ColumnKind::Any))
-            return setText(out, cell.text.data(), cell.text.size());
-        // A date in the stored form reads as that date and is written as the same text.
-        if (((from == ColumnKind::Date && to != ColumnKind::Boolean && to != ColumnKind::Int16 &&
-              to != ColumnKind::Int32 && to != ColumnKind::Double) ||
-             (to == ColumnKind::Date && (from == ColumnKind::Text || from == ColumnKind::Any))) &&
-            isStoredDateForm(cell.text))
-            return setText(out, cell.text.data(), cell.text.size());
-        return false;
-    }
-    return false;
-}
-
-}  // namespace
 
 void Field::setValueFrom(const Field& source)
 {

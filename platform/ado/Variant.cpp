@@ -70,7 +70,25 @@ Variant Variant::null()
     static_assert(std::is_same_v<std::variant_alternative_t<int(Type::Double), Storage>, double>);
     static_assert(std::is_same_v<std::variant_alternative_t<int(Type::Boolean), Storage>, bool>);
     static_assert(std::is_same_v<std::variant_alternative_t<int(Type::Date), Storage>, QDateTime>);
+    static_assert(std::is_same_v<std::variant_alternative_t<int(Type::Bytes), Storage>, StoredBytes>);
     return Variant(Storage(NullTag{}));
+}
+
+Variant Variant::storedBytes(const QByteArray& bytes, bool blob)
+{
+    return Variant(Storage(StoredBytes{bytes, blob}));
+}
+
+const QByteArray& Variant::bytes() const
+{
+    if (type() != Type::Bytes)
+        raiseTypeMismatch();
+    return std::get<StoredBytes>(m_value).bytes;
+}
+
+bool Variant::isBlob() const
+{
+    return type() == Type::Bytes && std::get<StoredBytes>(m_value).blob;
 }
 
 bool Variant::isNumber() const
@@ -98,6 +116,8 @@ QString Variant::toString() const
         return std::get<bool>(m_value) ? QStringLiteral("True") : QStringLiteral("False");
     case Type::Date:
         return storedDateText(std::get<QDateTime>(m_value));
+    case Type::Bytes:
+        raiseTypeMismatch();
     }
     return QString();
 }
@@ -121,6 +141,8 @@ double Variant::toDouble() const
         return std::get<bool>(m_value) ? -1 : 0;
     case Type::Date:
         return toDaySerial(std::get<QDateTime>(m_value));
+    case Type::Bytes:
+        raiseTypeMismatch();
     }
     return 0;
 }
@@ -159,6 +181,8 @@ bool Variant::toBool() const
     case Type::Double:
     case Type::Date:
         return toDouble() != 0;
+    case Type::Bytes:
+        raiseTypeMismatch();
     }
     return false;
 }
@@ -170,6 +194,8 @@ QDateTime Variant::toDate() const
         raiseNull();
     case Type::Date:
         return std::get<QDateTime>(m_value);
+    case Type::Bytes:
+        raiseTypeMismatch();
     case Type::String: {
         const std::optional<QDateTime> date = parseDateText(std::get<QString>(m_value));
         if (!date)

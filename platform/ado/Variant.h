@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -8,11 +9,14 @@
 
 namespace platform::ado {
 
-// The value of a field: Empty, Null, text, 16- and 32-bit integers, double, Boolean or date.
-// A value read from one recordset and written to another keeps its type and its Null.
+// The value of a field: Empty, Null, text, 16- and 32-bit integers, double, Boolean, date, or
+// stored bytes. A value read from one recordset and written to another keeps its type and its Null.
 class Variant {
 public:
-    enum class Type { Empty, Null, String, Int16, Int32, Double, Boolean, Date };
+    // Bytes: what a field holds that is no text of this system's, a blob or a text whose bytes
+    // are not UTF-8 (written by another tool in its own code page), kept exactly as stored. No
+    // conversion takes them: only a text column, written as they are, does.
+    enum class Type { Empty, Null, String, Int16, Int32, Double, Boolean, Date, Bytes };
 
     Variant() = default;  // Empty
     Variant(const QString& text) : m_value(text) {}
@@ -25,14 +29,18 @@ public:
     Variant(bool value) : m_value(value) {}
     Variant(const QDateTime& date) : m_value(date) {}
     static Variant null();
+    static Variant storedBytes(const QByteArray& bytes, bool blob);
 
     Type type() const { return static_cast<Type>(m_value.index()); }
     bool isEmpty() const { return type() == Type::Empty; }
     bool isNull() const { return type() == Type::Null; }
     bool isNumber() const;  // Int16, Int32 or Double
+    // Bytes only: the stored bytes, and whether they were a blob (else a text).
+    const QByteArray& bytes() const;
+    bool isBlob() const;
 
     // Conversions as the run time makes them; each throws PlatformError when it cannot
-    // (Null: 94 "Invalid use of Null"; a text that is no number: 13 "Type mismatch";
+    // (Null: 94 "Invalid use of Null"; a text that is no number, and Bytes: 13 "Type mismatch";
     // out of range: errnum::Overflow). Integers round half to even; Boolean True is -1.
     QString toString() const;  // True/False; dates in kStoredDateFormat; doubles with 15 digits
     std::int16_t toInt16() const;
@@ -47,8 +55,14 @@ private:
     struct NullTag {
         friend bool operator==(NullTag, NullTag) { return true; }
     };
+    struct StoredBytes {
+        QByteArray bytes;
+        bool blob = false;
+        friend bool operator==(const StoredBytes&, const StoredBytes&) = default;
+    };
     // The order of the alternatives follows Type.
-    using Storage = std::variant<std::monostate, NullTag, QString, std::int16_t, std::int32_t, double, bool, QDateTime>;
+    using Storage =
+        std::variant<std::monostate, NullTag, QString, std::int16_t, std::int32_t, double, bool, QDateTime, StoredBytes>;
     explicit Variant(Storage s) : m_value(std::move(s)) {}
     Storage m_value;
 };

@@ -18,9 +18,12 @@ namespace platform::ado {
 
 void PrintTo(const Variant& v, std::ostream* os)
 {
-    static const char* const names[] = {"Empty", "Null", "String", "Int16", "Int32", "Double", "Boolean", "Date"};
+    static const char* const names[] = {"Empty", "Null",    "String", "Int16", "Int32",
+                                        "Double", "Boolean", "Date",   "Bytes"};
     *os << names[static_cast<int>(v.type())];
-    if (!v.isEmpty() && !v.isNull())
+    if (v.type() == Variant::Type::Bytes)
+        *os << "(" << (v.isBlob() ? "blob " : "text ") << v.bytes().toHex(' ').toStdString() << ")";
+    else if (!v.isEmpty() && !v.isNull())
         *os << "(" << v.toString().toStdString() << ")";
 }
 

@@ -185,6 +185,15 @@ TEST(RecordsetTypes, TheDeclaredTypePicksTheVariantType)
         {"", "42", std::int32_t(42)},
         {"INTEGER", "NULL", Variant::null()},
         {"TEXT", "NULL", Variant::null()},
+        // What no QString gives back as it is: read as the bytes stored.
+        {"TEXT", "CAST(x'C8E1D3' AS TEXT)", Variant::storedBytes("\xC8\xE1\xD3", false)},
+        {"TEXT", "x'C8E1D3'", Variant::storedBytes("\xC8\xE1\xD3", true)},
+        {"TEXT", "x'616263'", Variant::storedBytes("abc", true)},
+        {"INTEGER", "x'31'", Variant::storedBytes("1", true)},
+        {"BIT", "CAST(x'C8' AS TEXT)", Variant::storedBytes("\xC8", false)},
+        {"DATETIME", "CAST(x'C8' AS TEXT)", Variant::storedBytes("\xC8", false)},
+        {"TEXT", "CAST(x'EFBBBF61' AS TEXT)", QString(QChar(0xFEFF)) + QLatin1Char('a')},  // the byte-order mark is a character of the text
+        {"TEXT", "CAST(x'F09F9880' AS TEXT)", u"\U0001F600"},
     };
     TestDatabase db;
     Connection cn;
@@ -441,6 +450,16 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
         "'12:30'",
         "CAST(x'ff41' AS TEXT)",
         "'نام'",
+        "CAST(x'C8E1D3' AS TEXT)",           // Windows-1256 text written by another tool
+        "CAST(x'70617373C8' AS TEXT)",       // "pass" and one byte of another code page
+        "CAST(x'EDA080' AS TEXT)",           // an encoded surrogate: no UTF-8
+        "CAST(x'610062' AS TEXT)",           // an embedded NUL
+        "CAST(x'F09F9880F09D849E' AS TEXT)",  // 4-byte characters
+        "CAST(x'EFBBBF616263' AS TEXT)",     // a leading byte-order mark
+        "x'C8E1D3'",
+        "x'616263'",
+        "x'31'",
+        "x''",
     };
     QStringList columns;
     QStringList declared;
@@ -456,6 +475,8 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
     for (const char* v : values)
         cn.Execute(QStringLiteral("INSERT INTO src VALUES (%1)").arg(QStringList(7, QLatin1String(v)).join(u',')));
 
+    // One transaction: a commit for every written row would only slow the test down.
+    cn.BeginTrans();
     Recordset from;
     from.Open(QStringLiteral("SELECT * FROM src"), cn, adOpenKeyset, adLockReadOnly);
     Recordset to;
@@ -479,6 +500,7 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
     }
     to.Close();
     from.Close();
+    cn.CommitTrans();
     // Rows 2k-1 and 2k hold the two copies of one value: the same stored value and storage class.
     Recordset differing;
     differing.Open(QStringLiteral(
@@ -492,6 +514,93 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
                             }()),
                    cn, adOpenKeyset, adLockReadOnly);
     EXPECT_EQ(differing.RecordCount(), 0);
+}
+
+// A text goes into a text column as the bytes it is, whatever they are, by either way of
+// writing it; a column of another kind, which cannot take those bytes as they are, refuses the
+// value and the row is written without it. Nothing is ever stored as a replacement character.
+TEST(RecordsetCopy, ATextIsStoredAsTheBytesItIsOrRefused)
+{
+    struct Value {
+        const char* what;
+        const char* literal;
+        const char* hex;
+        const char* storage;
+    };
+    const Value values[] = {
+        {"Windows-1256 text", "CAST(x'C8E1D3' AS TEXT)", "C8E1D3", "text"},
+        {"a password ending in a byte of another code page", "CAST(x'70617373C8' AS TEXT)", "70617373C8", "text"},
+        {"a blob", "x'C8E1D3'", "C8E1D3", "blob"},
+        {"a blob of UTF-8 text", "x'616263'", "616263", "blob"},
+        {"an empty blob", "x''", "", "blob"},
+        {"an embedded NUL", "CAST(x'610062' AS TEXT)", "610062", "text"},
+        {"4-byte characters", "CAST(x'F09F9880F09D849E' AS TEXT)", "F09F9880F09D849E", "text"},
+        {"a leading byte-order mark", "CAST(x'EFBBBF616263' AS TEXT)", "EFBBBF616263", "text"},
+    };
+    const char* const sources[] = {"TEXT", "VARCHAR(50)", ""};
+    struct Target {
+        const char* declared;
+        bool takesIt;
+    };
+    const Target targets[] = {{"TEXT", true},     {"MEMO", true},    {"", true},         {"INTEGER", false},
+                              {"SMALLINT", false}, {"DOUBLE", false}, {"BOOLEAN", false}, {"DATETIME", false}};
+    QStringList sourceColumns;
+    QStringList targetColumns;
+    for (std::size_t i = 0; i < std::size(sources); ++i)
+        sourceColumns << QStringLiteral("s%1 %2").arg(i).arg(QLatin1String(sources[i]));
+    for (std::size_t i = 0; i < std::size(targets); ++i)
+        targetColumns << QStringLiteral("t%1 %2").arg(i).arg(QLatin1String(targets[i].declared));
+    TestDatabase db;
+    Connection cn;
+    cn.Open(db.connectionString());
+    cn.Execute(QStringLiteral("CREATE TABLE src(%1)").arg(sourceColumns.join(u',')));
+    cn.Execute(QStringLiteral("CREATE TABLE dst(id INTEGER PRIMARY KEY, %1)").arg(targetColumns.join(u',')));
+    for (const Value& v : values)
+        cn.Execute(QStringLiteral("INSERT INTO src VALUES (%1)")
+                       .arg(QStringList(static_cast<qsizetype>(std::size(sources)), QLatin1String(v.literal)).join(u',')));
+
+    // One transaction: a commit for every written row would only slow the test down.
+    cn.BeginTrans();
+    Recordset from;
+    from.Open(QStringLiteral("SELECT * FROM src"), cn, adOpenKeyset, adLockReadOnly);
+    Recordset to;
+    to.Open(QStringLiteral("SELECT * FROM dst"), cn, adOpenKeyset, adLockBatchOptimistic);
+    for (const Value& v : values) {
+        for (std::size_t s = 0; s < std::size(sources); ++s) {
+            for (std::size_t t = 0; t < std::size(targets); ++t) {
+                for (const bool direct : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << v.what << ", " << sources[s] << " -> " << targets[t].declared
+                                                    << (direct ? ", copied directly" : ", through its Variant"));
+                    const Field source = from.fields()(QStringLiteral("s%1").arg(s));
+                    const QString target = QStringLiteral("t%1").arg(t);
+                    to.AddNew();
+                    const std::int32_t error = errorNumberOf([&] {
+                        if (direct)
+                            to.fields()(target).setValueFrom(source);
+                        else
+                            to.fields()(target).setValue(source.Value());
+                    });
+                    to.UpdateBatch(adAffectCurrent);
+                    Recordset stored;
+                    stored.Open(QStringLiteral("SELECT hex(%1) AS h, typeof(%1) AS k FROM dst ORDER BY id DESC LIMIT 1")
+                                    .arg(target),
+                                cn, adOpenKeyset, adLockReadOnly);
+                    const QString hex = stored.fields()(QStringLiteral("h")).Value().toString();
+                    const QString storage = stored.fields()(QStringLiteral("k")).Value().toString();
+                    if (targets[t].takesIt) {
+                        EXPECT_EQ(error, 0);
+                        EXPECT_EQ(hex.toStdString(), v.hex);
+                        EXPECT_EQ(storage.toStdString(), v.storage);
+                    } else {
+                        EXPECT_EQ(error, errnum::TypeMismatch);
+                        EXPECT_EQ(storage.toStdString(), "null");
+                    }
+                }
+            }
+        }
+        from.MoveNext();
+    }
+    cn.CommitTrans();
 }
 
 }  // namespace

@@ -13,10 +13,15 @@ inline QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
 }
 
-// A value for a failure message; Null has no text of its own.
+// A value for a failure message; Null and Bytes have no text of their own.
 inline QString describe(const platform::ado::Variant& v)
 {
-    return v.isNull() ? QStringLiteral("Null") : v.toString();
+    if (v.isNull())
+        return QStringLiteral("Null");
+    if (v.type() == platform::ado::Variant::Type::Bytes)
+        return (v.isBlob() ? QStringLiteral("blob ") : QStringLiteral("text bytes ")) +
+               QString::fromLatin1(v.bytes().toHex(' '));
+    return v.toString();
 }
 
 }  // namespace adotest

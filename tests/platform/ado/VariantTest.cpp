@@ -130,6 +130,15 @@ TEST(Variant, ConvertsAsTheRunTime)
         fails("toDate", asDate, u"nonsense", kTypeMismatch),
         fails("toDate", asDate, 1e9, kOverflow),
         fails("toDate", asDate, Variant::null(), kInvalidUseOfNull),
+
+        // Stored bytes that are no text of this system's are never made into one, nor into a number.
+        fails("toString", asString, Variant::storedBytes("\xC8\xE1\xD3", false), kTypeMismatch),
+        fails("toString", asString, Variant::storedBytes("abc", true), kTypeMismatch),
+        fails("toInt16", asInt16, Variant::storedBytes("1", true), kTypeMismatch),
+        fails("toInt32", asInt32, Variant::storedBytes("1", false), kTypeMismatch),
+        fails("toDouble", asDouble, Variant::storedBytes("1", true), kTypeMismatch),
+        fails("toBool", asBool, Variant::storedBytes("\xC8", false), kTypeMismatch),
+        fails("toDate", asDate, Variant::storedBytes("2024-01-02", true), kTypeMismatch),
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.conversion << " of " << qPrintable(describe(c.input)));
@@ -176,6 +185,11 @@ TEST(Variant, NullEmptyAndNumbersAreTold)
     EXPECT_TRUE(Variant(1.5).isNumber());
     EXPECT_FALSE(Variant(u"1").isNumber());
     EXPECT_FALSE(Variant(true).isNumber());
+    // Bytes are equal only to the same bytes stored the same way.
+    EXPECT_TRUE(Variant::storedBytes("\xC8", true) == Variant::storedBytes("\xC8", true));
+    EXPECT_FALSE(Variant::storedBytes("\xC8", true) == Variant::storedBytes("\xC8", false));
+    EXPECT_FALSE(Variant::storedBytes("abc", false) == Variant(u"abc"));
+    EXPECT_TRUE(Variant::storedBytes("", true).isBlob());
 }
 
 }  // namespace
