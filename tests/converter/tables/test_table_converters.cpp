@@ -4,7 +4,11 @@
 
 #include "converter/core/frmMainTexts.h"
 
+#include "converter/core/RovuDatabase.h"
+
+#include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/forms/CommonDialog.h"
 #include "platform/forms/StatusBar.h"
 #include "support/LogReader.h"
 #include "tools/SampleDatabase.h"
@@ -12,6 +16,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +132,67 @@ TEST_F(ConverterTest, ValuesAreCopiedAsStoredNullIncluded)
         EXPECT_TRUE(rows[1].value(QLatin1String(column)).isNull()) << column;
     // Defaults still fill what the old table lacks.
     EXPECT_EQ(rows[1].value(QStringLiteral("usbReadOnly")), Variant(std::int32_t(0)));
+}
+
+// Operators' names and passwords of any bytes, picked and converted with the window's own
+// buttons: each reaches the current table as the bytes it is, stored as it was (text or blob).
+TEST_F(ConverterTest, TextsOfAnyBytesAreCopiedAsTheyAreThroughTheWindow)
+{
+    struct Value {
+        const char* what;
+        const char* literal;
+        const char* hex;
+        const char* storage;
+    };
+    const Value values[] = {
+        {"Windows-1256 text written by another tool", "CAST(x'C8E1D3' AS TEXT)", "C8E1D3", "text"},
+        {"a password ending in a byte of another code page", "CAST(x'70617373C8' AS TEXT)", "70617373C8", "text"},
+        {"a blob", "x'C8E1D3'", "C8E1D3", "blob"},
+        {"a blob of UTF-8 text", "x'706173730A'", "706173730A", "blob"},
+        {"an embedded NUL", "CAST(x'700073' AS TEXT)", "700073", "text"},
+        {"4-byte characters", "CAST(x'F09F9880F09D849E' AS TEXT)", "F09F9880F09D849E", "text"},
+        {"a leading byte-order mark", "CAST(x'EFBBBF70' AS TEXT)", "EFBBBF70", "text"},
+        {"Persian text", "'رمز'", "D8B1D985D8B2", "text"},
+    };
+    const QString old = folder.backup(QStringLiteral("bytes.vdb"));
+    QStringList statements{QStringLiteral("CREATE TABLE tblUsers (ID INTEGER PRIMARY KEY, UserName TEXT, passWord TEXT, "
+                                          "uName VARCHAR(50))")};
+    for (const Value& v : values)
+        statements << QStringLiteral("INSERT INTO tblUsers (UserName, passWord, uName) VALUES (%1, %1, %1)")
+                          .arg(QString::fromUtf8(v.literal));
+    makeDatabase(old, statements);
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    platform::CommonDialog::setNextAnswer(old);
+    QTest::mouseClick(window->btnSelectPath, Qt::LeftButton);
+    ASSERT_TRUE(window->chkOperators->isChecked());
+    QTest::mouseClick(window->btnOk, Qt::LeftButton);
+    EXPECT_EQ(status(), texts::Success.toString());
+    for (const LogRecord& r : records())
+        if (r.subFunc != QStringLiteral("Form_Load"))
+            ADD_FAILURE() << r.subFunc.toStdString() << ": " << r.errDescription.toStdString();
+
+    platform::ado::Connection cn;
+    cn.Open(RovuConnectionText(folder.currentDb()));
+    platform::ado::Recordset rs;
+    QStringList read;
+    for (const char* column : {"UserName", "passWord", "uName"})
+        read << QStringLiteral("hex(%1) AS h%1, typeof(%1) AS k%1").arg(QLatin1String(column));
+    rs.Open(QStringLiteral("SELECT %1 FROM tblUsers ORDER BY rowid").arg(read.join(u',')), cn,
+            platform::ado::adOpenKeyset, platform::ado::adLockReadOnly);
+    ASSERT_EQ(rs.RecordCount(), static_cast<std::int32_t>(std::size(values)));
+    for (const Value& v : values) {
+        for (const char* column : {"UserName", "passWord", "uName"}) {
+            SCOPED_TRACE(testing::Message() << v.what << " in " << column);
+            const QString c = QLatin1String(column);
+            const std::string storedHex = rs.fields()(QStringLiteral("h") + c).Value().toString().toStdString();
+            const std::string storedAs = rs.fields()(QStringLiteral("k") + c).Value().toString().toStdString();
+            EXPECT_EQ(storedHex, v.hex);
+            EXPECT_EQ(storedAs, v.storage);
+        }
+        rs.MoveNext();
+    }
 }
 
 TEST_F(ConverterTest, ClockDefaultsAreTakenPerRowWhileTheRunStampsStay)
@@ -303,6 +370,18 @@ TEST_F(ConverterTest, TheOutcomeCountsEveryLostRowAndValue)
          {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('tea', 'cheap')")},
          {},
          QStringLiteral("RecoverServicesTable"),
+         1},
+        // Bytes that are no text of this system's go into no other column than a text column.
+        {"bytes of another code page the current number column refuses",
+         {services,
+          QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('tea', CAST(x'C8E1D3' AS TEXT))")},
+         {},
+         QStringLiteral("RecoverServicesTable"),
+         1},
+        {"a blob in isAdmin, which the current Boolean column refuses",
+         {users, QStringLiteral("INSERT INTO tblUsers (UserName, isAdmin) VALUES ('op', x'31')")},
+         {},
+         QStringLiteral("RecoverOperatorsTable"),
          1},
         {"a row the current table refuses",
          {services, QStringLiteral("INSERT INTO tblServiceS (ServiceName, sPrice) VALUES ('bad', '5')")},
