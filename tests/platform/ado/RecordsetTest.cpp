@@ -502,18 +502,23 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
     from.Close();
     cn.CommitTrans();
     // Rows 2k-1 and 2k hold the two copies of one value: the same stored value and storage class.
+    QStringList same;
+    QStringList viaVariant;
+    QStringList direct;
+    for (const QString& c : columns) {
+        same << QStringLiteral("quote(a.%1) IS quote(b.%1)").arg(c);
+        viaVariant << QStringLiteral("typeof(a.%1) || ':' || hex(a.%1)").arg(c);
+        direct << QStringLiteral("typeof(b.%1) || ':' || hex(b.%1)").arg(c);
+    }
     Recordset differing;
-    differing.Open(QStringLiteral(
-                       "SELECT a.id, %1 FROM dst a JOIN dst b ON b.id = a.id + 1 WHERE a.id % 2 = 1 AND NOT (%2)")
-                       .arg(QStringLiteral("quote(a.c0)"),
-                            [&] {
-                                QStringList same;
-                                for (const QString& c : columns)
-                                    same << QStringLiteral("quote(a.%1) IS quote(b.%1)").arg(c);
-                                return same.join(QLatin1String(" AND "));
-                            }()),
+    differing.Open(QStringLiteral("SELECT %1 AS viaVariant, %2 AS direct FROM dst a JOIN dst b ON b.id = a.id + 1 "
+                                  "WHERE a.id % 2 = 1 AND NOT (%3)")
+                       .arg(viaVariant.join(QLatin1String(" || ' ' || ")), direct.join(QLatin1String(" || ' ' || ")),
+                            same.join(QLatin1String(" AND "))),
                    cn, adOpenKeyset, adLockReadOnly);
-    EXPECT_EQ(differing.RecordCount(), 0);
+    for (; !differing.Eof(); differing.MoveNext())
+        ADD_FAILURE() << "through the Variant " << qPrintable(differing.fields()(QStringLiteral("viaVariant")).Value().toString())
+                      << ", directly " << qPrintable(differing.fields()(QStringLiteral("direct")).Value().toString());
 }
 
 // A text goes into a text column as the bytes it is, whatever they are, by either way of
