@@ -1,13 +1,15 @@
 #pragma once
 
 #include "converter/core/frmMain.h"
+#include "converter/core/frmMainTexts.h"
 
 #include <QRect>
 #include <QStringView>
 
 #include <cstdint>
 
-// The window's tables: its check boxes, the probes of a selection and the steps of a run.
+// The window's tables: its check boxes (their captions are texts), the probes of a selection and
+// the steps of a run.
 namespace converter::layout {
 
 // Designed places in pixels at 96 dpi, from the top-left corner of the container.
@@ -26,31 +28,27 @@ inline constexpr QRect lblDBVersion(8, 262, 246, 20);
 struct Box {
     QCheckBox* frmMain::*box;
     const char* name;
-    QStringView caption;
+    QStringView caption;  // one of texts::
     QRect place;
     bool frmMain::*flag;
 };
 inline const Box Boxes[8] = {
-    {&frmMain::chkOperators, "chkOperators", u"اپراتور ها", {356, 138, 67, 19}, &frmMain::HasUsersTable},
+    {&frmMain::chkOperators, "chkOperators", texts::Operators, {356, 138, 67, 19}, &frmMain::HasUsersTable},
     {&frmMain::chkOperatorsActivity,
      "chkOperatorsActivity",
-     u"بايگاني ورود و خروج اپراتور ها",
+     texts::OperatorsActivity,
      {68, 138, 177, 19},
      &frmMain::HasUsersActivityTable},
-    {&frmMain::chkStations, "chkStations", u"ايستگاه هاي کاري", {302, 166, 121, 19}, &frmMain::HasStationsTable},
+    {&frmMain::chkStations, "chkStations", texts::Stations, {302, 166, 121, 19}, &frmMain::HasStationsTable},
     {&frmMain::chkStationsActivity,
      "chkStationsActivity",
-     u"بايگاني فعاليت ايستگاه ها",
+     texts::StationsActivity,
      {82, 166, 163, 19},
      &frmMain::HasStationsActivityTable},
-    {&frmMain::chkServices, "chkServices", u"موجودي و خدمات", {306, 194, 117, 19}, &frmMain::HasServicesTable},
-    {&frmMain::chkServicesSale,
-     "chkServicesSale",
-     u"بايگاني فروش موجودي / خدمات",
-     {50, 194, 195, 19},
-     &frmMain::HasServicesSelTable},
-    {&frmMain::chkGuestUsers, "chkGuestUsers", u"کاربران", {368, 222, 55, 19}, &frmMain::HasGuestUsersTable},
-    {&frmMain::chkWaitList, "chkWaitList", u"ليست انتظار", {156, 222, 89, 19}, &frmMain::HasWaitListTable},
+    {&frmMain::chkServices, "chkServices", texts::Services, {306, 194, 117, 19}, &frmMain::HasServicesTable},
+    {&frmMain::chkServicesSale, "chkServicesSale", texts::ServicesSale, {50, 194, 195, 19}, &frmMain::HasServicesSelTable},
+    {&frmMain::chkGuestUsers, "chkGuestUsers", texts::GuestUsers, {368, 222, 55, 19}, &frmMain::HasGuestUsersTable},
+    {&frmMain::chkWaitList, "chkWaitList", texts::WaitList, {156, 222, 89, 19}, &frmMain::HasWaitListTable},
 };
 
 // The tables a selection probes, in order.

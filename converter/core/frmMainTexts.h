@@ -16,6 +16,15 @@ inline constexpr QStringView UserInfo = u"بانک اطلاعاتي :";
 inline constexpr QStringView SelectPath = u"...";
 inline constexpr QStringView Ok = u"تبديل";
 inline constexpr QStringView Cancel = u"خروج";
+// The tables' check boxes.
+inline constexpr QStringView Operators = u"اپراتور ها";
+inline constexpr QStringView OperatorsActivity = u"بايگاني ورود و خروج اپراتور ها";
+inline constexpr QStringView Stations = u"ايستگاه هاي کاري";
+inline constexpr QStringView StationsActivity = u"بايگاني فعاليت ايستگاه ها";
+inline constexpr QStringView Services = u"موجودي و خدمات";
+inline constexpr QStringView ServicesSale = u"بايگاني فروش موجودي / خدمات";
+inline constexpr QStringView GuestUsers = u"کاربران";
+inline constexpr QStringView WaitList = u"ليست انتظار";
 
 inline constexpr QStringView PleaseWait = u"لطفا صبر کنيد...";
 inline constexpr QStringView PercentSuffix = u" % ";

@@ -2,6 +2,7 @@
 
 #include "converter/core/CloseIfOpen.h"
 #include "converter/core/RovuDatabase.h"
+#include "converter/core/frmMainTexts.h"
 
 #include "common/Trap.h"
 #include "platform/ado/Connection.h"
@@ -16,7 +17,7 @@ using namespace platform::ado;
 
 namespace {
 
-const QString kClassLabel = QStringLiteral("Form | frmMain");
+const QString kClassLabel = texts::ClassLabel.toString();
 constexpr QStringView kNationalCode = u"gNationalCode";
 
 // The one step that destroys data: only a test that really passed can lead into it.

@@ -220,8 +220,8 @@ PooledHandle openPooled(const QByteArray& id, const QString& path, const std::fu
     return {db, std::nullopt};
 }
 
-void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, const std::optional<FileState>& atOpen,
-                          bool onlySelected)
+void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path,
+                          const std::optional<FileState>& atOpen, bool onlySelected)
 {
     if (!db)
         return;

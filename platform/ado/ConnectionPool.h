@@ -60,8 +60,8 @@ PooledHandle openPooled(const QByteArray& id, const QString& path, const std::fu
 // SELECT, holds a transaction or statements, or the path no longer names the file it has open
 // in the state `atOpen` saw (a file rewritten in place is another database behind the same
 // descriptor: the handle's key and pages belong to the one it opened).
-void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path, const std::optional<FileState>& atOpen,
-                          bool onlySelected);
+void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path,
+                          const std::optional<FileState>& atOpen, bool onlySelected);
 
 int idleConnectionCount();    // for tests
 void closeIdleConnections();  // closes every idle handle now

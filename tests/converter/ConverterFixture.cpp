@@ -18,7 +18,7 @@ namespace platform::ado {
 
 void PrintTo(const Variant& v, std::ostream* os)
 {
-    static const char* const names[] = {"Empty", "Null",    "String", "Int16", "Int32",
+    static const char* const names[] = {"Empty",  "Null",    "String", "Int16", "Int32",
                                         "Double", "Boolean", "Date",   "Bytes"};
     *os << names[static_cast<int>(v.type())];
     if (v.type() == Variant::Type::Bytes)

@@ -192,7 +192,8 @@ TEST(RecordsetTypes, TheDeclaredTypePicksTheVariantType)
         {"INTEGER", "x'31'", Variant::storedBytes("1", true)},
         {"BIT", "CAST(x'C8' AS TEXT)", Variant::storedBytes("\xC8", false)},
         {"DATETIME", "CAST(x'C8' AS TEXT)", Variant::storedBytes("\xC8", false)},
-        {"TEXT", "CAST(x'EFBBBF61' AS TEXT)", QString(QChar(0xFEFF)) + QLatin1Char('a')},  // the byte-order mark is a character of the text
+        {"TEXT", "CAST(x'EFBBBF61' AS TEXT)",
+         QString(QChar(0xFEFF)) + QLatin1Char('a')},  // the byte-order mark is a character of the text
         {"TEXT", "CAST(x'F09F9880' AS TEXT)", u"\U0001F600"},
     };
     TestDatabase db;
@@ -450,12 +451,12 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
         "'12:30'",
         "CAST(x'ff41' AS TEXT)",
         "'نام'",
-        "CAST(x'C8E1D3' AS TEXT)",           // Windows-1256 text written by another tool
-        "CAST(x'70617373C8' AS TEXT)",       // "pass" and one byte of another code page
-        "CAST(x'EDA080' AS TEXT)",           // an encoded surrogate: no UTF-8
-        "CAST(x'610062' AS TEXT)",           // an embedded NUL
+        "CAST(x'C8E1D3' AS TEXT)",            // Windows-1256 text written by another tool
+        "CAST(x'70617373C8' AS TEXT)",        // "pass" and one byte of another code page
+        "CAST(x'EDA080' AS TEXT)",            // an encoded surrogate: no UTF-8
+        "CAST(x'610062' AS TEXT)",            // an embedded NUL
         "CAST(x'F09F9880F09D849E' AS TEXT)",  // 4-byte characters
-        "CAST(x'EFBBBF616263' AS TEXT)",     // a leading byte-order mark
+        "CAST(x'EFBBBF616263' AS TEXT)",      // a leading byte-order mark
         "x'C8E1D3'",
         "x'616263'",
         "x'31'",
@@ -517,7 +518,8 @@ TEST(RecordsetCopy, AValueCopiedDirectlyIsStoredAsThroughItsVariant)
                             same.join(QLatin1String(" AND "))),
                    cn, adOpenKeyset, adLockReadOnly);
     for (; !differing.Eof(); differing.MoveNext())
-        ADD_FAILURE() << "through the Variant " << qPrintable(differing.fields()(QStringLiteral("viaVariant")).Value().toString())
+        ADD_FAILURE() << "through the Variant "
+                      << qPrintable(differing.fields()(QStringLiteral("viaVariant")).Value().toString())
                       << ", directly " << qPrintable(differing.fields()(QStringLiteral("direct")).Value().toString());
 }
 
@@ -547,7 +549,7 @@ TEST(RecordsetCopy, ATextIsStoredAsTheBytesItIsOrRefused)
         const char* declared;
         bool takesIt;
     };
-    const Target targets[] = {{"TEXT", true},     {"MEMO", true},    {"", true},         {"INTEGER", false},
+    const Target targets[] = {{"TEXT", true},      {"MEMO", true},    {"", true},         {"INTEGER", false},
                               {"SMALLINT", false}, {"DOUBLE", false}, {"BOOLEAN", false}, {"DATETIME", false}};
     QStringList sourceColumns;
     QStringList targetColumns;
@@ -561,8 +563,9 @@ TEST(RecordsetCopy, ATextIsStoredAsTheBytesItIsOrRefused)
     cn.Execute(QStringLiteral("CREATE TABLE src(%1)").arg(sourceColumns.join(u',')));
     cn.Execute(QStringLiteral("CREATE TABLE dst(id INTEGER PRIMARY KEY, %1)").arg(targetColumns.join(u',')));
     for (const Value& v : values)
-        cn.Execute(QStringLiteral("INSERT INTO src VALUES (%1)")
-                       .arg(QStringList(static_cast<qsizetype>(std::size(sources)), QLatin1String(v.literal)).join(u',')));
+        cn.Execute(
+            QStringLiteral("INSERT INTO src VALUES (%1)")
+                .arg(QStringList(static_cast<qsizetype>(std::size(sources)), QLatin1String(v.literal)).join(u',')));
 
     // One transaction: a commit for every written row would only slow the test down.
     cn.BeginTrans();
