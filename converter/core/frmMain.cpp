@@ -134,6 +134,9 @@ void frmMain::createControls()
     txtBuPath->setFrame(false);
     txtBuPath->setReadOnly(true);
     txtBuPath->setLayoutDirection(Qt::LeftToRight);
+    // A screen reader names both boxes by the label beside them; the frame has no label of its own.
+    lblUserInfo->setBuddy(txtBuPath);
+    txtBUPathGhaleb->setAccessibleName(lblUserInfo->text());
 
     for (const layout::Box& row : layout::Boxes)
         this->*row.box =

@@ -1,4 +1,5 @@
-// The status bar as a screen reader reads it during and after a conversion run.
+// The window as a screen reader reads it: its text boxes, and the status bar during and after a
+// conversion run.
 #include "ConverterFixture.h"
 
 #include "converter/core/frmMainTexts.h"
@@ -7,6 +8,8 @@
 #include "support/AccessibleReader.h"
 
 #include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,28 @@ TEST_F(AccessibleRunTest, TheProgressAndTheOutcomeAreReadAsTheyAreShown)
     const AccessibleElement outcome = accessibleChild(window->StatusBar, QAccessible::StaticText);
     EXPECT_EQ(outcome.name, texts::Success.toString());
     EXPECT_TRUE(accessibleChild(window->StatusBar, QAccessible::ProgressBar).invisible);
+}
+
+// A reader says what a text box is for: the label beside it, for every box of the window.
+TEST_F(AccessibleRunTest, EveryTextBoxIsNamedByTheLabelBesideIt)
+{
+    window->show();
+    const QList<QLineEdit*> boxes = window->findChildren<QLineEdit*>();
+    ASSERT_EQ(boxes.size(), 2);
+    for (QLineEdit* box : boxes) {
+        SCOPED_TRACE(qPrintable(box->objectName()));
+        const AccessibleElement read = readAccessible(box);
+        EXPECT_EQ(read.role, QAccessible::EditableText);
+        EXPECT_EQ(read.name.toStdString(), window->lblUserInfo->text().toStdString());
+        EXPECT_EQ(read.name.toStdString(), texts::UserInfo.toString().toStdString());
+    }
+    // The path the dialog gave is the box's value, read beside its name.
+    const QString old = folder.backup(QStringLiteral("named.vdb"));
+    makeDatabase(old, {QStringLiteral("CREATE TABLE tblAppInfo (AppVer TEXT)")});
+    harness.select(*window, old);
+    const AccessibleElement path = readAccessible(window->txtBuPath);
+    EXPECT_EQ(path.name.toStdString(), texts::UserInfo.toString().toStdString());
+    EXPECT_EQ(path.value.toStdString(), old.toStdString());
 }
 
 }  // namespace
