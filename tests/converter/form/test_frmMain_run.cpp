@@ -11,6 +11,7 @@
 #include "support/LogReader.h"
 #include "tools/SampleDatabase.h"
 #include "support/Eventually.h"
+#include "support/RewriteInPlace.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -344,13 +345,16 @@ TEST_F(RunTest, AnOldFileReplacedDuringARunIsReadAnewByTheNextRun)
     const struct {
         const char* what;
         std::function<bool(const QString& path, const QString& replacement)> replace;
+        qsizetype rowsOfTheRun;
     } cases[] = {
         {"moved over it",
          [](const QString& p, const QString& r) {
              return std::rename(QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0;
-         }},
+         },
+         2},
         {"deleted and copied back",
-         [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }},
+         [](const QString& p, const QString& r) { return QFile::remove(p) && QFile::copy(r, p); }, 2},
+        {"rewritten in place, size and time kept", rewriteInPlaceKeepingSizeAndTime, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,7 +370,8 @@ TEST_F(RunTest, AnOldFileReplacedDuringARunIsReadAnewByTheNextRun)
         window->btnOk_Click();
         harness.onPause = nullptr;
         ASSERT_TRUE(replaced);
-        ASSERT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")).size(), 2);
+        // A file rewritten in place is still the file the run has open: the run reads what it holds now.
+        ASSERT_EQ(readRows(folder.currentDb(), QStringLiteral("tblServiceS")).size(), c.rowsOfTheRun);
         // Every later open of the path reads the file now there, whichever kept handle it meets.
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(readRows(old, QStringLiteral("tblServiceS")).size(), 3) << i;
@@ -378,6 +383,7 @@ TEST_F(RunTest, AnOldFileReplacedDuringARunIsReadAnewByTheNextRun)
         ASSERT_EQ(rows.size(), 3);
         EXPECT_EQ(rows[0].value(QStringLiteral("ServiceName")).toString(), QStringLiteral("new0"));
         QFile::remove(old);
+        QFile::remove(replacement);
     }
     EXPECT_GT(platform::ado::idleConnectionCount(), 0);
     window->close();

@@ -4,6 +4,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "support/Eventually.h"
+#include "support/RewriteInPlace.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -22,6 +20,7 @@
 using namespace platform::ado;
 using adotest::errorNumberOf;
 using adotest::TestDatabase;
+using testsupport::rewriteInPlaceKeepingSizeAndTime;
 namespace errnum = platform::errnum;
 
 namespace {
@@ -177,36 +176,6 @@ TEST_F(ConnectionPool, AReusedHandleStillAnswersForThePasswordAndTheFile)
     ASSERT_TRUE(QFile::remove(db.path()));
     Connection gone;
     EXPECT_EQ(errorNumberOf([&] { gone.Open(db.connectionString()); }), errnum::Fail);
-}
-
-// Writes the replacement's bytes over the file at path, as cp onto an existing name does: the
-// same inode, and with the size and the modification time the file had. Only the change time,
-// which no writer can set, tells; it is moved on until it differs from the one before.
-bool rewriteInPlaceKeepingSizeAndTime(const QString& path, const QString& replacement)
-{
-    struct stat before {};
-    if (::stat(QFile::encodeName(path).constData(), &before) != 0)
-        return false;
-    QFile source(replacement);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (bytes.size() != before.st_size)
-        return false;
-    QFile target(path);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) || target.write(bytes) != bytes.size())
-        return false;
-    target.close();
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    return testsupport::eventually([&] {
-        struct stat after {};
-        if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0 ||
-            ::stat(QFile::encodeName(path).constData(), &after) != 0)
-            return false;
-        return after.st_ino == before.st_ino && after.st_size == before.st_size &&
-               after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
-               (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
-    });
 }
 
 // A file replaced while a connection has it open: the handle reads the file that is gone, so

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/Eventually.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace testsupport {
+
+// Writes the replacement's bytes over the file at path, as cp onto an existing name does: the
+// same inode, and the size and the modification time the file had. Only the change time, which
+// no writer can set, tells; it is moved on until it differs from the one before. False when the
+// two files differ in size or a step fails.
+inline bool rewriteInPlaceKeepingSizeAndTime(const QString& path, const QString& replacement)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0)
+        return false;
+    QFile source(replacement);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (bytes.size() != before.st_size)
+        return false;
+    QFile target(path);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) || target.write(bytes) != bytes.size())
+        return false;
+    target.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return eventually([&] {
+        struct stat after {};
+        if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0 || ::stat(name.constData(), &after) != 0)
+            return false;
+        return after.st_ino == before.st_ino && after.st_size == before.st_size &&
+               after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+               (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+    });
+}
+
+}  // namespace testsupport
