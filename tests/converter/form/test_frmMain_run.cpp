@@ -167,6 +167,21 @@ TEST_F(RunTest, AnUnreadableOrOversizedVersionMakesNoComparison)
     window->btnOk_Click();
     EXPECT_EQ(status(), texts::Success.toString());
     EXPECT_FALSE(window->lblDBVersion->isVisibleTo(window.get()));
+
+    // A version in bytes of another code page is no text to show: one record, and no label
+    // with replacement characters in it.
+    QFile::remove(folder.logFile());
+    const QString bytes = folder.backup(QStringLiteral("bytes.vdb"));
+    makeDatabase(bytes, {QStringLiteral("CREATE TABLE tblAppInfo (AppVer TEXT)"),
+                         QStringLiteral("INSERT INTO tblAppInfo VALUES (CAST(x'32C82E39' AS TEXT))"), kServices});
+    harness.select(*window, bytes);
+    window->btnOk_Click();
+    EXPECT_EQ(status(), texts::Success.toString());
+    EXPECT_FALSE(window->lblDBVersion->isVisibleTo(window.get()));
+    const auto bytesRecords = readErrorLog(folder.logFile());
+    EXPECT_EQ(std::count_if(bytesRecords.begin(), bytesRecords.end(),
+                            [](const LogRecord& r) { return r.subFunc == QStringLiteral("ConvertDB"); }),
+              1);
 }
 
 TEST_F(RunTest, ProgressAndPausesFollowTheTableOfSteps)
