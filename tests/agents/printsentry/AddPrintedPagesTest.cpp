@@ -88,7 +88,11 @@ TEST_F(AddPrintedPagesTest, KeysThatWouldBreakTheFileAreMadeSafe)
     add(QString(), 3);
     add(QStringLiteral("a=b"), 4);
     add(QStringLiteral(" "), 1);
-    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=1\r\nevil____other=2\r\n_=4\r\na_b=4\r\n[other]\r\nx=1\r\n"));
+    // Names that readers would skip as comments.
+    add(QStringLiteral(";PC-Evil"), 2);
+    add(QStringLiteral("#PC-Evil"), 1);
+    EXPECT_EQ(counts(),
+              QByteArray("[pjc]\r\nPC-07=1\r\nevil____other=2\r\n_=4\r\na_b=4\r\n_PC-Evil=3\r\n[other]\r\nx=1\r\n"));
     // A client without a name is worth a word in the log, once.
     const auto logged = records();
     ASSERT_EQ(logged.size(), 1);
