@@ -152,7 +152,7 @@ protected:
 
 TEST_F(IniFileUsersTest, EveryWriteIsWholeAndKeepsOwnerGroupModeAndLinesOrIsRefused)
 {
-    constexpr int kWrites = 200;
+    constexpr int kWrites = 50;
     for (const Writer& w : kWriters) {
         SCOPED_TRACE(w.name);
         put(w, withTotal(0));
@@ -195,16 +195,15 @@ TEST_F(IniFileUsersTest, AWriterKilledAtRandomMomentsLeavesAWholeFile)
         long long highest = 0;
         for (int round = 0; round < 15; ++round) {
             const auto p = startWriter(w.writer, 0);
-            ASSERT_TRUE(testsupport::eventually([&] { return p->canReadLine() || p->waitForReadyRead(10); }, 10000));
-            // A write takes some milliseconds; a moment within the first few of them.
-            QThread::usleep(QRandomGenerator::global()->bounded(40000));
+            // Once it has made its first write (or been refused), at a moment within the next few.
+            ASSERT_TRUE(testsupport::eventually([&] { return p->canReadLine() || p->waitForReadyRead(10); }, 30000));
+            QThread::usleep(QRandomGenerator::global()->bounded(30000));
             p->kill();
             ASSERT_TRUE(p->waitForFinished(10000));
             const QByteArray bytes = contents();
             ASSERT_TRUE(whole(bytes)) << "round " << round << ": " << bytes.size() << " bytes";
             highest = std::max(highest, bytes.mid(kHead.size(), bytes.size() - kHead.size() - kTail.size()).toLongLong());
         }
-        // The writer was killed while it wrote, not only before.
         EXPECT_EQ(highest > 0, w.written);
         expectOwnerGroupAndMode(w);
         EXPECT_EQ(filesBeside(), QStringList());

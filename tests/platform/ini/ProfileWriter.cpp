@@ -1,9 +1,9 @@
 // Sets one entry again and again, as whatever user it is started as, for the tests that write a
 // file of another user:
 //   ProfileWriter <file> <section> <key> <count>
-// writes the values 1 to count (count 0: without end). It says "ready" before the first write,
-// and at the end the reason of the last refusal. Exit code 0 when every write was made, 1 when
-// one was refused, 2 for wrong arguments.
+// writes the values 1 to count (count 0: without end). It says "written" or "refused" after each
+// write, and at the end the reason of the last refusal. Exit code 0 when every write was made, 1
+// when one was refused, 2 for wrong arguments.
 #include "platform/PlatformError.h"
 #include "platform/ini/IniFile.h"
 
@@ -19,15 +19,16 @@ int main(int argc, char** argv)
     const QString section = QString::fromLocal8Bit(argv[2]);
     const QString key = QString::fromLocal8Bit(argv[3]);
     const long long count = QByteArray(argv[4]).toLongLong();
-    std::puts("ready");
-    std::fflush(stdout);
     QString refusal;
     for (long long i = 1; count == 0 || i <= count; ++i) {
         try {
             ini.WriteString(section, key, QString::number(i));
+            std::puts("written");
         } catch (const platform::PlatformError& e) {
             refusal = e.description();
+            std::puts("refused");
         }
+        std::fflush(stdout);
     }
     if (refusal.isEmpty())
         return 0;
