@@ -202,7 +202,8 @@ TEST_F(IniFileUsersTest, AWriterKilledAtRandomMomentsLeavesAWholeFile)
             ASSERT_TRUE(p->waitForFinished(10000));
             const QByteArray bytes = contents();
             ASSERT_TRUE(whole(bytes)) << "round " << round << ": " << bytes.size() << " bytes";
-            highest = std::max(highest, bytes.mid(kHead.size(), bytes.size() - kHead.size() - kTail.size()).toLongLong());
+            highest =
+                std::max(highest, bytes.mid(kHead.size(), bytes.size() - kHead.size() - kTail.size()).toLongLong());
         }
         EXPECT_EQ(highest > 0, w.written);
         expectOwnerGroupAndMode(w);
@@ -216,8 +217,8 @@ TEST_F(IniFileUsersTest, AFolderThatGivesItsGroupToNewFilesChangesNoGroup)
     put(rootsFile, withTotal(0));
     ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), kRoot, kOther), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02777), 0);
-    ASSERT_TRUE(platform::WritePrivateProfileString(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("3"),
-                                                    path));
+    ASSERT_TRUE(
+        platform::WritePrivateProfileString(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("3"), path));
     EXPECT_TRUE(contents() == withTotal(3));
     expectOwnerGroupAndMode(rootsFile);
 }
