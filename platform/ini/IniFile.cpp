@@ -7,10 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <optional>
 #include <vector>
-
-#include <cerrno>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -222,10 +221,10 @@ Refusal writeProfile(const QString& section, const QString& key, const QString& 
     if (!file.open(QIODevice::WriteOnly))
         return Refusal::Failed;
     if (exists) {
-        // The replacement must be the same file to its readers: the owner, group, mode and access
-        // list it had say who may read and write it. One we cannot give them is not written (and the
-        // destructor drops it); handing the file to us could lock its readers out.
-        // Given even where they seem ours already: a folder may give its new files its own group.
+        // The replacement must be the same file to its readers: its owner, group, mode and access
+        // list say who may read and write it, and handing it to us could lock them out. A copy we
+        // cannot give them all is not written (the destructor drops it). They are given even where
+        // they seem ours already: a folder may give its new files its own group.
         const int fd = static_cast<int>(file.handle());
         if (::fchown(fd, old.st_uid, old.st_gid) != 0)
             return Refusal::Owner;
