@@ -148,6 +148,10 @@ QString safeClientKey(const QString& key)
     for (QChar& ch : safe)
         if (ch == u'=' || ch == u'[' || ch == u']' || ch.unicode() < 32)
             ch = texts::KeyStandIn;
+    // A line that starts with ";" or "#" is a comment to the readers of the file.
+    const auto first = std::find_if(safe.begin(), safe.end(), [](QChar ch) { return !ch.isSpace(); });
+    if (first != safe.end() && (*first == u';' || *first == u'#'))
+        *first = texts::KeyStandIn;
     return common::trimControl(safe).isEmpty() ? texts::NamelessClient.toString() : safe;
 }
 

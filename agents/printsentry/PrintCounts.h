@@ -25,8 +25,8 @@ QString HostNameFromIP(const QString& address);
 
 // The client of a machine name: trimmed, less a leading "\\" or "//".
 QString clientTextOf(const QString& machineName);
-// A client key that cannot break the counts file's lines: "=", "[", "]" and control characters
-// become "_", and an empty key is "_".
+// A client key that cannot break the counts file's lines nor hide in them: "=", "[", "]", control
+// characters and a leading ";" or "#" become "_", and an empty key is "_".
 QString safeClientKey(const QString& key);
 
 // The pages of a finished job: copies x the larger of total and printed, each at least 1.

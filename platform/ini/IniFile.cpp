@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <optional>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -133,13 +135,42 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
     return fromAnsi(line.mid(line.indexOf('=') + 1)).trimmed().left(room);
 }
 
-bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& fileName)
+namespace {
+
+// Why a write was refused; None when it was made.
+enum class Refusal { None, Text, Unreadable, ReadOnly, Owner, AccessList, Failed };
+
+// Gives the copy in fd the access list of the file at path (the users and groups it lets in beside
+// its owner, group and others), or none where the file has none. False when that cannot be done.
+bool keepAccessList(const QByteArray& path, int fd)
+{
+    static constexpr char kAccessList[] = "system.posix_acl_access";
+    const ssize_t size = ::getxattr(path.constData(), kAccessList, nullptr, 0);
+    if (size < 0) {
+        if (errno != ENODATA && errno != ENOTSUP)
+            return false;
+        // None to keep; the copy may have taken one from its folder.
+        return ::fremovexattr(fd, kAccessList) == 0 || errno == ENODATA || errno == ENOTSUP;
+    }
+    QByteArray list(size, Qt::Uninitialized);
+    const ssize_t read = ::getxattr(path.constData(), kAccessList, list.data(), static_cast<std::size_t>(size));
+    return read >= 0 && ::fsetxattr(fd, kAccessList, list.constData(), static_cast<std::size_t>(read), 0) == 0;
+}
+
+// Readers take a line that starts with ";" or "#" for a comment, and one that starts with "[" for
+// a section: a key may start with none of them.
+bool breaksLines(const QString& key)
+{
+    return key.isEmpty() || key.startsWith(u'[') || key.startsWith(u';') || key.startsWith(u'#') ||
+           key.contains(u'=') || hasLineBreak(key);
+}
+
+Refusal writeProfile(const QString& section, const QString& key, const QString& value, const QString& fileName)
 {
     const QString s = section.trimmed();
     const QString k = key.trimmed();
-    if (s.isEmpty() || s.contains(u']') || hasLineBreak(s) || k.isEmpty() || k.startsWith(u'[') || k.contains(u'=') ||
-        hasLineBreak(k) || hasLineBreak(value))
-        return false;
+    if (s.isEmpty() || s.contains(u']') || hasLineBreak(s) || breaksLines(k) || hasLineBreak(value))
+        return Refusal::Text;
 
     QByteArray bytes;
     const QByteArray encoded = QFile::encodeName(fileName);
@@ -147,10 +178,12 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     const bool exists = ::stat(encoded.constData(), &old) == 0;
     if (exists) {
         const auto oldBytes = readAll(fileName);
+        if (!oldBytes)
+            return Refusal::Unreadable;
         // A file we may not write stays as it is, even where its folder would let us replace it;
         // one that nobody may write is read-only also to root, whom access() lets through.
-        if (!oldBytes || ::access(encoded.constData(), W_OK) != 0 || (old.st_mode & 0222) == 0)
-            return false;
+        if (::access(encoded.constData(), W_OK) != 0 || (old.st_mode & 0222) == 0)
+            return Refusal::ReadOnly;
         bytes = *oldBytes;
     }
 
@@ -182,24 +215,48 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     QByteArray out;
     for (const Line& line : lines)
         out += line.text + line.eol;
+    // Only ever replaced whole: the file in place is the one copy of what it holds, and a writer
+    // stopped between emptying it and filling it again would lose all of it.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return Refusal::Failed;
     if (exists) {
-        // The replacement is the same file to its readers: the owner, group and mode it had.
+        // The replacement must be the same file to its readers: its owner, group, mode and access
+        // list say who may read and write it, and handing it to us could lock them out. A copy we
+        // cannot give them all is not written (the destructor drops it). They are given even where
+        // they seem ours already: a folder may give its new files its own group.
         const int fd = static_cast<int>(file.handle());
-        const bool owned = (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) ||
-                           ::fchown(fd, old.st_uid, old.st_gid) == 0;
-        if (!owned || ::fchmod(fd, old.st_mode & 07777) != 0) {
-            // Not ours to hand over: written where it is, which keeps them.
-            file.cancelWriting();
-            QFile inPlace(fileName);
-            return inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate) && inPlace.write(out) == out.size() &&
-                   inPlace.flush();
-        }
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            return Refusal::Owner;
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return Refusal::Failed;
+        if (!keepAccessList(encoded, fd))
+            return Refusal::AccessList;
     }
-    file.write(out);
-    return file.commit();
+    if (file.write(out) != out.size() || !file.commit())
+        return Refusal::Failed;
+    return Refusal::None;
+}
+
+QString reasonOf(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::ReadOnly:
+        return QStringLiteral(": it is read-only");
+    case Refusal::Owner:
+        return QStringLiteral(": it belongs to another user or group, which a copy written in its place could not keep");
+    case Refusal::AccessList:
+        return QStringLiteral(": a copy written in its place could not keep its access list");
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& fileName)
+{
+    return writeProfile(section, key, value, fileName) == Refusal::None;
 }
 
 QString IniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
@@ -209,9 +266,9 @@ QString IniFile::ReadString(const QString& section, const QString& ident, const 
 
 void IniFile::WriteString(const QString& section, const QString& ident, const QString& value) const
 {
-    if (!WritePrivateProfileString(section, ident, value, m_fileName))
+    if (const Refusal refusal = writeProfile(section, ident, value, m_fileName); refusal != Refusal::None)
         throw PlatformError(errnum::Fail, QStringLiteral("IniFile"),
-                            QStringLiteral("Unable to write to %1").arg(m_fileName));
+                            QStringLiteral("Unable to write to %1%2").arg(m_fileName, reasonOf(refusal)));
 }
 
 }  // namespace platform

@@ -20,13 +20,16 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 
 // Sets the entry, creating the file and the section where they are missing. Every other line
 // keeps its bytes. The file is replaced in one step (written beside it, then renamed), so a
-// reader sees the old or the new file, never half of one. False when it cannot be written or
-// when the section, key or value would break the file's lines.
+// reader, or a writer stopped at any moment, leaves the old or the new file, never half of one;
+// the replacement keeps the owner, group, mode and access list. False, and the file as it was,
+// when it cannot be written (also when it is read-only, or its owner or group is not one the
+// writer may give the replacement), or when the section, key or value would break the file's
+// lines (a key that starts with "[", ";" or "#", or holds "=").
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& fileName);
 
 // The INI file class over those functions: reads with the 2048-character buffer, and a write
-// that fails throws PlatformError naming the file.
+// that fails throws PlatformError naming the file and, where known, why.
 class IniFile {
 public:
     explicit IniFile(QString fileName) : m_fileName(std::move(fileName)) {}

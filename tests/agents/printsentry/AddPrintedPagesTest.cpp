@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class AddPrintedPagesTest : public testsupport::FormFixture {
@@ -88,7 +91,11 @@ TEST_F(AddPrintedPagesTest, KeysThatWouldBreakTheFileAreMadeSafe)
     add(QString(), 3);
     add(QStringLiteral("a=b"), 4);
     add(QStringLiteral(" "), 1);
-    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=1\r\nevil____other=2\r\n_=4\r\na_b=4\r\n[other]\r\nx=1\r\n"));
+    // Names that readers would skip as comments.
+    add(QStringLiteral(";PC-Evil"), 2);
+    add(QStringLiteral("#PC-Evil"), 1);
+    EXPECT_EQ(counts(),
+              QByteArray("[pjc]\r\nPC-07=1\r\nevil____other=2\r\n_=4\r\na_b=4\r\n_PC-Evil=3\r\n[other]\r\nx=1\r\n"));
     // A client without a name is worth a word in the log, once.
     const auto logged = records();
     ASSERT_EQ(logged.size(), 1);
@@ -104,6 +111,57 @@ TEST_F(AddPrintedPagesTest, AFileThatCannotBeWrittenIsAnErrorNamingIt)
     } catch (const platform::PlatformError& e) {
         EXPECT_TRUE(e.description().contains(countsPath())) << e.description().toStdString();
     }
+}
+
+// PrintSentry run by another user than the counts file's: a file it may write but whose owner a
+// replacement could not keep is left as it is, with the reason; its own file it writes.
+TEST_F(AddPrintedPagesTest, AFileOfAnotherUserIsLeftAsItIsAndTheErrorSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the file away and act as another user";
+    constexpr uid_t kSentry = 65533;
+    constexpr uid_t kServer = 65534;
+    const QByteArray stored = "[pjc]\r\nPC-07=5\r\n[other]\r\nx=1\r\n";
+    putCounts(stored);
+    const QByteArray file = QFile::encodeName(countsPath());
+    ASSERT_EQ(::chmod(QFile::encodeName(appFolder).constData(), 0777), 0);
+    ASSERT_EQ(::chown(file.constData(), kServer, kServer), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0666), 0);
+
+    const auto addAsSentry = [&](std::int64_t pages) {
+        ASSERT_EQ(::setegid(kSentry), 0);
+        ASSERT_EQ(::seteuid(kSentry), 0);
+        try {
+            add(QStringLiteral("PC-07"), pages);
+        } catch (...) {
+            ASSERT_EQ(::seteuid(0), 0);
+            ASSERT_EQ(::setegid(0), 0);
+            throw;
+        }
+        ASSERT_EQ(::seteuid(0), 0);
+        ASSERT_EQ(::setegid(0), 0);
+    };
+    try {
+        addAsSentry(3);
+        FAIL() << "no error";
+    } catch (const platform::PlatformError& e) {
+        EXPECT_TRUE(e.description().contains(countsPath())) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("another user"))) << e.description().toStdString();
+    }
+    ASSERT_EQ(::geteuid(), 0u);
+    EXPECT_EQ(counts(), stored);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kServer);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+    ASSERT_EQ(::chown(file.constData(), kSentry, kSentry), 0);
+    addAsSentry(3);
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=8\r\n[other]\r\nx=1\r\n"));
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kSentry);
+    EXPECT_EQ(st.st_gid, kSentry);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
 }  // namespace

@@ -109,7 +109,19 @@ TEST(PrintCountsTest, ClientTextsAndKeys)
         const char* key;
         const char* safe;
     } keys[] = {
-        {"PC-07", "PC-07"}, {"PC=07", "PC_07"}, {"[pjc]", "_pjc_"}, {"a\r\nb", "a__b"}, {"", "_"}, {"  ", "_"},
+        {"PC-07", "PC-07"},
+        {"PC=07", "PC_07"},
+        {"[pjc]", "_pjc_"},
+        {"a\r\nb", "a__b"},
+        {"", "_"},
+        {"  ", "_"},
+        // A leading comment mark, also after blanks, and one further on, which hides nothing.
+        {";PC-Evil", "_PC-Evil"},
+        {"#PC-Evil", "_PC-Evil"},
+        {" ;PC-Evil", " _PC-Evil"},
+        {"\t#PC", "_#PC"},
+        {";;PC", "_;PC"},
+        {"PC;07#", "PC;07#"},
     };
     for (const auto& k : keys)
         EXPECT_EQ(safeClientKey(QString::fromLatin1(k.key)), QString::fromLatin1(k.safe)) << k.key;

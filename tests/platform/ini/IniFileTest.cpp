@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <initializer_list>
+
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -145,8 +151,18 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheLines)
         const char* key;
         const char* value;
     } cases[] = {
-        {"pjc", "a=b", "1"}, {"pjc", "a\nb", "1"},        {"pjc", "", "1"},  {"pjc", " ", "1"},
-        {"pjc", "[x]", "1"}, {"pjc", "k", "1\r\n[evil]"}, {"a]b", "k", "1"}, {"", "k", "1"},
+        {"pjc", "a=b", "1"},
+        {"pjc", "a\nb", "1"},
+        {"pjc", "", "1"},
+        {"pjc", " ", "1"},
+        {"pjc", "[x]", "1"},
+        {"pjc", "k", "1\r\n[evil]"},
+        {"a]b", "k", "1"},
+        {"", "k", "1"},
+        // Read as comments.
+        {"pjc", ";PC-Evil", "1"},
+        {"pjc", "#PC-Evil", "1"},
+        {"pjc", " ;PC-Evil", "1"},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(write(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value)))
@@ -220,6 +236,58 @@ TEST_F(IniFileTest, ReplacementKeepsPermissionsAndLeavesNothingBeside)
     EXPECT_EQ(ini.ReadString(QStringLiteral("PJC"), QStringLiteral("PC-07"), QStringLiteral("0")), QStringLiteral("2"));
     EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, perms);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("stpjbs.dll")});
+}
+
+// An access list as the kernel keeps it: version 2, then (tag, permissions, id) entries in tag order.
+QByteArray accessList(std::initializer_list<std::array<std::uint32_t, 3>> entries)
+{
+    QByteArray list(4, '\0');
+    list[0] = 2;
+    for (const auto& [tag, perm, id] : entries) {
+        const std::uint16_t tagAndPerm[2] = {static_cast<std::uint16_t>(tag), static_cast<std::uint16_t>(perm)};
+        list.append(reinterpret_cast<const char*>(tagAndPerm), sizeof tagAndPerm);
+        list.append(reinterpret_cast<const char*>(&id), sizeof id);
+    }
+    return list;
+}
+
+QByteArray accessListOf(const QString& path, const char* name = "system.posix_acl_access")
+{
+    QByteArray list(1024, '\0');
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, list.data(), list.size());
+    return size < 0 ? QByteArray("<none>") : list.left(size);
+}
+
+TEST_F(IniFileTest, ReplacementKeepsTheAccessListAndTakesNoneItHadNot)
+{
+    constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+    constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+    // The owner may read and write, and so may one further user, which the mode cannot say.
+    const QByteArray list = accessList(
+        {{kUserObj, 6, kNoId}, {kUser, 6, 65534}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}});
+    put("[pjc]\r\nPC-07=1\r\n");
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::setxattr(encoded.constData(), "system.posix_acl_access", list.constData(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here (" << errno << ")";
+    ASSERT_TRUE(write(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("2")));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=2\r\n"));
+    EXPECT_EQ(accessListOf(path), list);
+    struct stat st {};
+    ASSERT_EQ(::stat(encoded.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+    // A file without one stays without, where its folder gives new files one.
+    ASSERT_TRUE(QFile::remove(path));
+    put("[pjc]\r\nPC-07=1\r\n");
+    ASSERT_EQ(::chmod(encoded.constData(), 0640), 0);
+    ASSERT_EQ(::setxattr(QFile::encodeName(dir.path()).constData(), "system.posix_acl_default", list.constData(),
+                         list.size(), 0),
+              0);
+    ASSERT_TRUE(write(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("2")));
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=2\r\n"));
+    EXPECT_EQ(accessListOf(path), QByteArray("<none>"));
+    ASSERT_EQ(::stat(encoded.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 }  // namespace
