@@ -3,14 +3,22 @@
 #   tools/run.sh              the database converter
 #   tools/run.sh <Program>    SendAgent, RecvAgent, NewsBoard, PrintSentry, DialupHelp, TimeCalc,
 #                             VtxStartUp or SysInfo (tools/demo/<Program>.sh)
+# ROVU_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL) sets the number of build jobs, by default one a core.
+# ROVU_DEMO_BUILD names a build folder made already (the tests' own): its programs are taken as
+# they are, and nothing is installed, configured or built there. ROVU_DEMO_DIR names the demo
+# folder in place of demo/.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 program="${1:-Converter}"
 [ "$#" -eq 0 ] || shift
-"$top/tools/setup.sh"
-build="$top/build"
-demo="$top/demo"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+demo="${ROVU_DEMO_DIR:-$top/demo}"
+if [ -n "${ROVU_DEMO_BUILD:-}" ]; then
+    build="$ROVU_DEMO_BUILD"
+else
+    build="$top/build"
+    "$top/tools/setup.sh"
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 # shellcheck source=tools/demo/lib.sh
 source "$top/tools/demo/lib.sh"
 
