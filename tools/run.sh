@@ -11,6 +11,12 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 program="${1:-Converter}"
 [ "$#" -eq 0 ] || shift
+# Every script of tools/demo is a program's demo but the two that the demos use.
+known="$(cd "$top/tools/demo" && ls -- *.sh | grep -v -x -e 'lib\.sh' -e 'write-skins\.sh' | sed 's/\.sh$//')"
+if ! grep -q -x -F -- "$program" <<<"$known"; then
+    echo "run.sh: no program named '$program'; known: $(tr '\n' ' ' <<<"$known")" >&2
+    exit 2
+fi
 demo="${ROVU_DEMO_DIR:-$top/demo}"
 if [ -n "${ROVU_DEMO_BUILD:-}" ]; then
     build="$ROVU_DEMO_BUILD"
@@ -23,10 +29,5 @@ fi
 source "$top/tools/demo/lib.sh"
 
 script="$top/tools/demo/$program.sh"
-if [ ! -f "$script" ]; then
-    known="$(cd "$top/tools/demo" && ls -- *.sh | grep -v '^lib\.sh$' | sed 's/\.sh$//' | tr '\n' ' ')"
-    echo "run.sh: no program named '$program'; known: $known" >&2
-    exit 2
-fi
 # shellcheck source=/dev/null
 source "$script" "$@"
