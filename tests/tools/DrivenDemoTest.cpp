@@ -25,18 +25,21 @@ struct Demo {
     int limitSeconds;
 };
 
-// The programs are the test build's own; the demo folder and NewsBoard's build for its stand-in
-// are the test's, so that nothing is shared with a user's demo or with another run.
-QProcessEnvironment demoEnvironment(const QString& demoFolder)
+// The programs are the test build's own; the demo folder, NewsBoard's build for its stand-in,
+// the programs' locks and the file dialog's remembered folders are the test's, so that nothing
+// is shared with a user's demo or programs, or with another run.
+QProcessEnvironment demoEnvironment(const QString& root)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("ROVU_DEMO_BUILD"), QStringLiteral(ROVU_BUILD_DIR));
-    env.insert(QStringLiteral("ROVU_DEMO_DIR"), demoFolder);
+    env.insert(QStringLiteral("ROVU_DEMO_DIR"), root + QStringLiteral("/demo"));
     env.insert(QStringLiteral("ROVU_NEWS_DEMO_BUILD"), QStringLiteral(ROVU_NEWS_DEMO_BUILD));
     env.insert(QStringLiteral("ROVU_NEWS_DEMO_PORT"), QStringLiteral("0"));
     env.insert(QStringLiteral("ROVU_JOBS"), QStringLiteral(ROVU_DEMO_JOBS));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
     return env;
 }
 
@@ -48,10 +51,10 @@ struct DemoRun {
 
 // The demo runs in a process group of its own, so that all of it (the virtual display, the
 // program, a stand-in) is ended with it, also when it overruns its bound.
-DemoRun runDemo(const Demo& demo, const QString& demoFolder)
+DemoRun runDemo(const Demo& demo, const QString& root)
 {
     QProcess process;
-    process.setProcessEnvironment(demoEnvironment(demoFolder));
+    process.setProcessEnvironment(demoEnvironment(root));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QStringLiteral("bash"),
@@ -104,6 +107,9 @@ TEST(DrivenDemos, EachDoesItsJobThroughItsWindowAndEndsWithItsExitCode)
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("runtime")));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QString demoFolder = dir.filePath(QStringLiteral("demo"));
     const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
     for (const Demo& demo : demos) {
@@ -111,7 +117,7 @@ TEST(DrivenDemos, EachDoesItsJobThroughItsWindowAndEndsWithItsExitCode)
         SCOPED_TRACE((QStringList{demo.program} + demo.arguments).join(u' ').toStdString());
         const QString shot = QDir(demoFolder).filePath(demo.program + QStringLiteral(".png"));
         QFile::remove(shot);
-        const DemoRun run = runDemo(demo, demoFolder);
+        const DemoRun run = runDemo(demo, dir.path());
         EXPECT_TRUE(run.finished) << "still running after " << demo.limitSeconds << " s";
         EXPECT_EQ(run.exitCode, demo.exitCode);
         EXPECT_TRUE(
