@@ -2,7 +2,7 @@
 # program through a demo registry file and starts it, or says that it is unavailable.
 #   tools/run.sh SysInfo            the registry names this machine's hardinfo
 #   tools/run.sh SysInfo missing    the registry names nothing: the message box
-build_targets SysInfo make_sample_db
+build_targets SysInfo SysInfoDemoDrive make_sample_db
 "$top/tools/make-demo.sh" "$build" "$demo"
 rovu="$demo/Rovu"
 cp -f -- "$build/utilities/sysinfo/SysInfo" "$rovu/SysInfo"
@@ -10,11 +10,10 @@ token="$(sed -n 's/^ROVU_SYSINFO_TOKEN:[A-Z]*=//p' "$build/CMakeCache.txt")"
 
 # The system's registry file is /etc/rovu/hklm.reg; the demo has its own.
 export ROVU_REGISTRY_FILE="$demo/hklm.reg"
-timeout=()
+missing=""
 if [ "${1:-}" = "missing" ]; then
+    missing=yes
     printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft]\r\n' >"$ROVU_REGISTRY_FILE"
-    # On the virtual display nobody can press OK.
-    [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || timeout=(timeout 8)
 else
     program="$(command -v hardinfo || true)"
     if [ -z "$program" ]; then
@@ -27,4 +26,9 @@ fi
 echo "Registry file $ROVU_REGISTRY_FILE:"
 cat -- "$ROVU_REGISTRY_FILE"
 echo
-ROVU_SHOT_DELAY="${ROVU_SHOT_DELAY:-6}" run_window SysInfo "${timeout[@]}" "$rovu/SysInfo" "$token"
+if [ -n "$missing" ]; then
+    # Without a display the demo driver reads the message box and presses its OK.
+    run_driven SysInfo "$rovu/SysInfo" "$token"
+else
+    ROVU_SHOT_DELAY="${ROVU_SHOT_DELAY:-6}" run_window SysInfo "$rovu/SysInfo" "$token"
+fi

@@ -1,8 +1,17 @@
 # Functions shared by the demo scripts; sourced by tools/run.sh, which sets top, build and demo.
 
-# Builds the given CMake targets into $build.
+# Builds CMake targets into a build folder, with $ROVU_JOBS jobs, else CMake's own
+# $CMAKE_BUILD_PARALLEL_LEVEL, else one a core.
+# build_targets_in <build folder> <target>...
+build_targets_in() {
+    local folder="$1"
+    shift
+    cmake --build "$folder" --parallel "${ROVU_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" --target "$@"
+}
+
+# Builds the given CMake targets into $build; a build named by ROVU_DEMO_BUILD is used as it is.
 build_targets() {
-    cmake --build "$build" --parallel --target "$@"
+    [ -n "${ROVU_DEMO_BUILD:-}" ] || build_targets_in "$build" "$@"
 }
 
 # Runs a window program. Without a display it runs on a virtual one, and a screenshot of the

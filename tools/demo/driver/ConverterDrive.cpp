@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,10 +16,29 @@
 namespace {
 
 using converter::frmMain;
+using demodrive::onScreen;
 
 QString statusText(frmMain* w)
 {
     return w->StatusBar ? w->StatusBar->findPane(1001)->text() : QString();
+}
+
+QFileDialog* fileDialog()
+{
+    return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+}
+
+QLineEdit* fileNameBox()
+{
+    QFileDialog* dialog = fileDialog();
+    return dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+}
+
+QPushButton* openButton()
+{
+    QFileDialog* dialog = fileDialog();
+    auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;
+    return buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
 }
 
 QString oldDatabase()
@@ -32,24 +52,27 @@ void drive()
         {QStringLiteral("the converter's window"),
          [] {
              frmMain* w = demodrive::window<frmMain>();
-             return w && w->isVisible();
+             return onScreen(w);
          },
          [] {
              frmMain* w = demodrive::window<frmMain>();
              demodrive::say(QStringLiteral("Converter: choosing ") + oldDatabase());
              demodrive::queued([w] { QTest::mouseClick(w->btnSelectPath, Qt::LeftButton); });
          }},
-        {QStringLiteral("the file dialog"),
-         [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
-         [] {
-             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-             dialog->selectFile(oldDatabase());
-             static_cast<QDialog*>(dialog)->accept();  // as its Open button does
-         }},
-        {QStringLiteral("the chosen database's tables"),
+        // As a user does: the path typed into the dialog's file-name box, then its Open button.
+        // (Choosing the file through the dialog's own calls is left undone once that box has
+        // the keyboard focus, which it gets soon after the dialog shows.)
+        {QStringLiteral("the file dialog"), [] { return onScreen(fileDialog()) && fileNameBox() && openButton(); },
+         [] { fileNameBox()->setText(oldDatabase()); }},
+        {QStringLiteral("the file dialog's Open button for the chosen name"),
+         [] { return fileDialog() && !fileNameBox()->text().isEmpty() && openButton()->isEnabled(); },
+         [] { QTest::mouseClick(openButton(), Qt::LeftButton); }},
+        {QStringLiteral("the file dialog to close on the chosen database's tables"),
          [] {
              frmMain* w = demodrive::window<frmMain>();
-             return !w->txtBuPath->text().isEmpty() && QApplication::activeModalWidget() == nullptr;
+             // The tables are probed after the dialog has closed, with the button disabled.
+             return fileDialog() == nullptr && QApplication::activeModalWidget() == nullptr &&
+                    !w->txtBuPath->text().isEmpty() && w->btnSelectPath->isEnabled();
          },
          [] {
              frmMain* w = demodrive::window<frmMain>();

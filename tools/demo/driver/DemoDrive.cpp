@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -31,10 +31,25 @@ void screenshot()
         say(QStringLiteral("The screenshot could not be written to ") + file);
 }
 
+bool onScreen(QWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    const QWindow* handle = widget->window()->windowHandle();
+    return handle && handle->isExposed();
+}
+
+void screenshotOf(QWidget* window)
+{
+    // Painted at once, and the picture asked for afterwards on the same display connection, so
+    // the display has drawn what the window shows before it is read back.
+    window->repaint();
+    screenshot();
+}
+
 void screenshotAndClose(const QString& program, QWidget* window)
 {
-    QTest::qWait(300);
-    screenshot();
+    screenshotOf(window);
     say(program + QStringLiteral(": closing the window"));
     queued([window] { window->close(); });
 }

@@ -27,8 +27,14 @@ void runSteps(std::vector<Step> steps, int limitMs = 90000);
 // Writes the whole virtual screen to the file $ROVU_DEMO_SHOT and says where.
 void screenshot();
 
-// Lets the result settle on the screen, writes the screenshot, then closes the window from the
-// event loop; `program` names it in the report.
+// The widget is on the screen: shown, and its window mapped and exposed by the display.
+bool onScreen(QWidget* widget);
+
+// Paints the window's pending changes onto the screen, then writes the screenshot.
+void screenshotOf(QWidget* window);
+
+// Writes the screenshot of the window's result, then closes the window from the event loop;
+// `program` names it in the report.
 void screenshotAndClose(const QString& program, QWidget* window);
 
 // One line of the demo's report, on standard output at once (the programs end without

@@ -19,7 +19,7 @@ void drive()
         {QStringLiteral("the DialupHelp window with code 691"),
          [] {
              frmDialUpErrors* w = demodrive::window<frmDialUpErrors>();
-             return w && w->isVisible() && !w->txtDescription->toPlainText().isEmpty();
+             return demodrive::onScreen(w) && !w->txtDescription->toPlainText().isEmpty();
          },
          [] {
              frmDialUpErrors* w = demodrive::window<frmDialUpErrors>();

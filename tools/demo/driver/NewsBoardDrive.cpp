@@ -3,6 +3,7 @@
 
 #include "agents/newsboard/StringGrid.h"
 #include "agents/newsboard/frmMain.h"
+#include "agents/newsboard/frmMainTexts.h"
 
 #include <QLabel>
 
@@ -21,9 +22,14 @@ void drive()
         {QStringLiteral("the news list"),
          [] {
              frmMain* w = demodrive::window<frmMain>();
-             // Loaded: rows and an enabled list, or a failure in the status line.
-             return w && w->isVisible() &&
-                    ((w->GW->isEnabled() && w->GW->rowCountWithHeader() > 2) || !statusText(w).isEmpty());
+             if (!demodrive::onScreen(w))
+                 return false;
+             // Loaded: rows in an enabled list, or a failure in the status line; the status line
+             // also asks the user to wait while the list loads.
+             const QString status = statusText(w);
+             if (status == newsboard::texts::PleaseWait)
+                 return false;
+             return (w->GW->isEnabled() && w->GW->rowCountWithHeader() > 2) || !status.isEmpty();
          },
          [] {
              frmMain* w = demodrive::window<frmMain>();

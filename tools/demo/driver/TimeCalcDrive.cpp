@@ -21,11 +21,7 @@ QString paneText(frmDlSpeedCalc* w)
 void drive()
 {
     demodrive::runSteps({
-        {QStringLiteral("the TimeCalc window"),
-         [] {
-             frmDlSpeedCalc* w = demodrive::window<frmDlSpeedCalc>();
-             return w && w->isVisible();
-         },
+        {QStringLiteral("the TimeCalc window"), [] { return demodrive::onScreen(demodrive::window<frmDlSpeedCalc>()); },
          [] {
              frmDlSpeedCalc* w = demodrive::window<frmDlSpeedCalc>();
              w->activateWindow();

@@ -5,7 +5,6 @@
 #include "utilities/vtxstartup/frmMain.h"
 
 #include <QLabel>
-#include <QTest>
 
 namespace {
 
@@ -15,15 +14,17 @@ void drive()
 {
     demodrive::runSteps(
         {
-            {QStringLiteral("the strip"), [] { return demodrive::window<frmMain>() != nullptr; },
+            {QStringLiteral("the strip"), [] { return demodrive::onScreen(demodrive::window<frmMain>()); },
              [] { demodrive::say(QStringLiteral("VtxStartUp: ") + demodrive::window<frmMain>()->lbl1->text()); }},
             {QStringLiteral("the countdown's last second"),
-             [] { return demodrive::window<frmMain>()->lbl1->text().endsWith(QStringLiteral(" 1 Seconds")); },
              [] {
-                 demodrive::say(QStringLiteral("VtxStartUp: ") + demodrive::window<frmMain>()->lbl1->text());
-                 // Painted before the picture is taken; the last tick is most of a second away.
-                 QTest::qWait(300);
-                 demodrive::screenshot();
+                 frmMain* w = demodrive::window<frmMain>();
+                 return w && w->lbl1->text().endsWith(QStringLiteral(" 1 Seconds"));
+             },
+             [] {
+                 frmMain* w = demodrive::window<frmMain>();
+                 demodrive::say(QStringLiteral("VtxStartUp: ") + w->lbl1->text());
+                 demodrive::screenshotOf(w);
              }},
         },
         45000);
