@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace platform {
 
 // One waiting request: its loop and the first failure that ended it.
@@ -117,13 +119,13 @@ QByteArray requestBytes(const QUrl& url, const QByteArray& body, const QList<std
         {"Accept-Encoding", "gzip, deflate"},
         {"Connection", "close"},
     };
-    for (const auto& [name, value] : own) {
-        const auto same = [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; };
+    for (const auto& field : own) {
+        const auto same = [&](const auto& h) { return h.first.compare(field.first, Qt::CaseInsensitive) == 0; };
         const auto it = std::find_if(headers.begin(), headers.end(), same);
         if (it != headers.end())
-            it->second = value;
+            it->second = field.second;
         else
-            headers.append({name, value});
+            headers.append(field);
     }
     QByteArray request = "POST " + target + " HTTP/1.1\r\n";
     for (const auto& [name, value] : headers)

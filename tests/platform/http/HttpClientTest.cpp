@@ -173,7 +173,7 @@ TEST(HttpClient, ABodyOverTheBoundIsRefusedAsItArrivesHoweverItIsFramed)
     using Framing = FramedBodyServer::Framing;
     constexpr qint64 Served = qint64{64} * 1024 * 1024;
     // Far below what gathering the body whole takes, far above what reading to the bound does.
-    constexpr qint64 PeakGrowthBoundKiB = 16 * 1024;
+    constexpr qint64 PeakGrowthBoundKiB = qint64{16} * 1024;
     struct Case {
         const char* name;
         Framing framing;
