@@ -57,11 +57,14 @@ public:
     explicit Body(qint64 bytes) : m_left(bytes) {}
     QByteArray next()
     {
+        // One block shared by every piece, so that the server's own memory stays flat.
+        static const QByteArray block(BlockBytes, 'A');
         const qint64 size = std::min(m_left, BlockBytes);
         m_left -= size;
-        return QByteArray(size, 'A');
+        return size == BlockBytes ? block : block.first(size);
     }
     bool done() const { return m_left == 0; }
+    qint64 left() const { return m_left; }
 
 private:
     qint64 m_left;
@@ -167,10 +170,16 @@ void FramedBodyServer::run()
         break;
     case Framing::Chunked:
         header += "Transfer-Encoding: chunked\r\n";
-        next = [&, ended = false]() mutable -> QByteArray {
+        // Size line, data and line end go out one by one: the shared block is sent as it is.
+        next = [&, step = 0, ended = false]() mutable -> QByteArray {
+            step = (step + 1) % 3;
+            if (step == 2)
+                return body.next();
+            if (step == 0)
+                return QByteArrayLiteral("\r\n");
             if (!body.done())
-                return chunk(body.next());
-            return std::exchange(ended, true) ? QByteArray() : QByteArray("0\r\n\r\n");
+                return QByteArray::number(std::min(body.left(), BlockBytes), 16) + "\r\n";
+            return std::exchange(ended, true) ? QByteArray() : QByteArrayLiteral("0\r\n\r\n");
         };
         break;
     case Framing::OneChunk:
