@@ -29,7 +29,8 @@ namespace newsboard {
 
 std::optional<QUrl> LinkToOpen(const QString& link)
 {
-    const QUrl url(common::trimControl(link), QUrl::StrictMode);
+    // The text as it stands: blanks around it make it no URL, and it is not opened.
+    const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     if (url.scheme() != u"http" && url.scheme() != u"https")

@@ -41,7 +41,8 @@ void BeepForMsgType(platform::BeepSink& beeps, TMsgDlgType msgType);
 // no integer (leading blanks allowed, trailing ones not) or a number outside the images.
 std::optional<int> IconToDraw(const QString& iconIndex);
 
-// A link is opened only as an http or https URL with a host; anything else is not.
+// A link is opened only when its text, as it stands, is an http or https URL with a host;
+// anything else is not.
 std::optional<QUrl> LinkToOpen(const QString& link);
 
 // The window's top-left corner: the bottom-right corner of the work area on a single monitor,

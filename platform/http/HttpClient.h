@@ -12,8 +12,10 @@ namespace platform {
 
 // A blocking HTTP/1.1 client for a program's GUI thread: while a request waits, the caller's
 // windows keep handling their messages (painting, timers, input), so a slow host never freezes
-// them. Redirects are not followed, no proxy is used. Failures throw PlatformError whose
-// description is the client's own message text.
+// them. Plain http only; redirects are not followed, no proxy is used, one connection per
+// request. The reply is read on this thread as it arrives and refused once it passes the bound,
+// however it is framed or compressed. Failures throw PlatformError whose description is the
+// client's own message text.
 class HttpClient {
 public:
     using FormFields = QList<std::pair<QString, QString>>;
@@ -33,7 +35,7 @@ public:
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
     // From the request sent to the whole reply read.
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
-    // A longer reply body is a failure.
+    // A longer reply body, as sent or as decompressed, is a failure.
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
     // Posts the fields as an URL-encoded form and returns the reply body, decoded from the
@@ -51,8 +53,8 @@ public:
 
 private:
     class Pending;
-    struct Manager;
-    std::unique_ptr<Manager> m_manager;
+    // The most read from the connection at a time.
+    static constexpr qint64 ReadPieceBytes = qint64{64} * 1024;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_readTimeoutMs = DefaultReadTimeoutMs;

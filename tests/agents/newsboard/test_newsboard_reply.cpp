@@ -117,7 +117,10 @@ TEST(LinkToOpen, OnlyHttpAndHttpsWithAHost)
     };
     const Case cases[] = {
         {"https://example.com/news/101", "https://example.com/news/101"},
-        {"  http://example.com/a?b=1 ", "http://example.com/a?b=1"},
+        {"http://example.com/a?b=1", "http://example.com/a?b=1"},
+        {"  http://example.com/a", nullptr},
+        {"http://example.com/a ", nullptr},
+        {"\thttp://example.com/a", nullptr},
         {"HTTP://Example.com/x", "http://example.com/x"},
         {"http://", nullptr},
         {"http:///etc/passwd", nullptr},

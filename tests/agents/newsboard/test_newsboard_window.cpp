@@ -259,7 +259,8 @@ TEST_F(NewsWindow, EnterAndDoubleClickOpenOnlyAWebLink)
         {"    ", nullptr},
         {"file:///etc/passwd", nullptr},
         {"/usr/bin/xterm", nullptr},
-        {" https://example.com/news?id=1", "https://example.com/news?id=1"},
+        {"https://example.com/news?id=1", "https://example.com/news?id=1"},
+        {" https://example.com/news?id=1", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
