@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev zlib1g-dev libsqlcipher-dev sqlcipher
     libgtest-dev libgmock-dev
-    fonts-noto-core fonts-noto-ui-core xvfb xauth imagemagick xdotool
+    fonts-noto-core fonts-noto-ui-core xvfb xauth imagemagick xdotool x11-utils openbox
     libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
     socat netcat-openbsd python3
     qt6-translations-l10n libssl-dev clang-tidy clang-format

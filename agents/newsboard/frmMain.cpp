@@ -19,10 +19,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace newsboard {
@@ -36,14 +36,6 @@ std::optional<QUrl> LinkToOpen(const QString& link)
     if (url.scheme() != u"http" && url.scheme() != u"https")
         return std::nullopt;
     return url;
-}
-
-QPoint PlaceWindow(QSize window, int monitors, const QRect& workArea, const QRect& desktop)
-{
-    if (monitors == 1)
-        return {workArea.x() + workArea.width() - window.width(), workArea.y() + workArea.height() - window.height()};
-    return {desktop.x() + (desktop.width() - window.width()) / 2,
-            desktop.y() + (desktop.height() - window.height()) / 2};
 }
 
 frmMain::frmMain(frmMainServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
@@ -138,10 +130,8 @@ void frmMain::FormCreate()
 
 void frmMain::FormShow()
 {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        move(PlaceWindow(frameGeometry().size(), static_cast<int>(QGuiApplication::screens().size()),
-                         primary->availableGeometry(), primary->virtualGeometry()));
+    m_startPlacePending = true;
+    placeAtStart();
 
     GW->setCell(layout::ColId, 0, texts::HeaderId.toString());
     GW->setColumnWidth(layout::ColDate, GW->columnWidth(layout::ColDate) + GW->columnWidth(layout::ColId) + 3);
@@ -215,12 +205,15 @@ void frmMain::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
     FormShow();
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    keepStartPlace();
     FormResize();
 }
 
@@ -246,6 +239,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         FormKeyUp(code, key->modifiers());
         return true;  // handled once, not again when it would bubble up to the form
     }
+    // A window manager has framed the window by the time it is first on the screen.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        QTimer::singleShot(0, this, &frmMain::keepStartPlace);
     // The grid's inner width also changes when its vertical scroll bar comes or goes.
     if (watched == GW->viewport() && event->type() == QEvent::Resize)
         FormResize();

@@ -4,6 +4,7 @@
 #include "platform/win/Beep.h"
 
 #include <QList>
+#include <QMargins>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -45,9 +46,10 @@ std::optional<int> IconToDraw(const QString& iconIndex);
 // anything else is not.
 std::optional<QUrl> LinkToOpen(const QString& link);
 
-// The window's top-left corner: the bottom-right corner of the work area on a single monitor,
-// else centred on the area all monitors span.
-QPoint PlaceWindow(QSize window, int monitors, const QRect& workArea, const QRect& desktop);
+// The top-left corner of the window's frame, for a window of that client size inside a frame of
+// those margins: the frame in the bottom-right corner of the work area on a single monitor, else
+// centred on the area all monitors span.
+QPoint PlaceWindow(QSize client, const QMargins& frame, int monitors, const QRect& workArea, const QRect& desktop);
 
 // Where a window whose frame is `frame` goes when it is dragged to within `distance` pixels of
 // an edge of the work area: that side of the frame onto that edge, each direction apart.
@@ -114,10 +116,17 @@ protected:
 private:
     void createControls();
     void openCurrentLink();
+    // The start place, for the frame as it is now; and again once a window manager has given the
+    // window its frame, whose size is not known before the window is on the screen.
+    void placeAtStart();
+    void keepStartPlace();
+    QMargins frameMargins() const;
 
     frmMainServices m_services;
     QString m_statusHint;
     bool m_shown = false;
+    bool m_startPlacePending = false;  // until the start place was taken with the frame's margins
+    QMargins m_placedFor;              // the frame's margins when the start place was taken
     bool m_refreshing = false;
     bool m_ending = false;
     QSize m_sizeAtLastMove;  // a move that comes with a new size is a border drag, never snapped

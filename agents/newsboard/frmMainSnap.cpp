@@ -33,6 +33,7 @@ QPoint SnapToEdges(const QRect& frame, const QRect& workArea, int distance)
 void frmMain::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
+    keepStartPlace();
     const bool sameSize = size() == m_sizeAtLastMove;
     m_sizeAtLastMove = size();
     if (!m_shown || !isVisible() || !sameSize || isMaximized() || isFullScreen())

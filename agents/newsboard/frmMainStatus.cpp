@@ -47,6 +47,8 @@ void frmMain::setStatus(const QString& strStatus, bool playMsgSound, TMsgDlgType
         BeepForMsgType(*m_services.beeps, msgType);
     m_statusHint = setSHint ? strStatus : QString();
     StatusBar1->setToolTip(PlainHint(m_statusHint));
+    // The hint's markup is for drawing; a screen reader reads its text.
+    StatusBar1->setAccessibleDescription(m_statusHint);
 }
 
 }  // namespace newsboard

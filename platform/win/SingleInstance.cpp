@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,33 @@ LockFolder privateFolderUnder(const QString& base)
     return checked(path);
 }
 
+namespace {
+
+QString userStateFolder()
+{
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!state.isEmpty() && QDir::isAbsolutePath(state))
+        return QDir::cleanPath(state);
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
+        const passwd* entry = ::getpwuid(::geteuid());
+        home = entry != nullptr ? QFile::decodeName(entry->pw_dir) : QString();
+    }
+    if (home.isEmpty())
+        return {};
+    return QDir::cleanPath(home) + QStringLiteral("/.local/state");
+}
+
+QString fallbackLockBase()
+{
+    // Only root may make folders in /run; a user's home is the one place of theirs that other
+    // users cannot make names in. A shared temporary folder would not do: anyone may take the
+    // folder's name there first.
+    return ::geteuid() == 0 ? QStringLiteral("/run") : userStateFolder();
+}
+
+}  // namespace
+
 LockFolder lockFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -84,7 +112,18 @@ LockFolder lockFolder()
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return checked(QDir::cleanPath(runtime));
     // Services, cron and sudo often run without one.
-    return privateFolderUnder(QStringLiteral("/tmp"));
+    const QString base = fallbackLockBase();
+    if (base.isEmpty())
+        return {QString(), QStringLiteral("there is no runtime folder and no home folder")};
+    // The levels of the state folder that are missing are made private, as that folder should be.
+    const QStringList levels = base.split(u'/', Qt::SkipEmptyParts);
+    QString level;
+    for (const QString& name : levels) {
+        level += u'/' + name;
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST)
+            break;  // the folder below then reports why it cannot be made
+    }
+    return privateFolderUnder(base);
 }
 
 InstanceLock::InstanceLock(const QString& name) : InstanceLock(name, lockFolder()) {}

@@ -7,17 +7,17 @@
 namespace platform {
 
 // The folder of the lock files and of the running copies' sockets: $XDG_RUNTIME_DIR when it is
-// set, else this user's own folder "rovu-<uid>" under the shared temporary folder, made with
-// mode 0700. Either is used only while it is a real folder (not a link) that belongs to the user
-// and that nobody else may write: in a folder others may write, another user could take a lock's
-// name first and make every copy look like a second one.
+// set, else this user's own folder "rovu-<uid>" in a place where no other user can make it first:
+// under /run for root, under the user's state folder ($XDG_STATE_HOME, else ~/.local/state) for
+// the others; made with mode 0700. Either is used only while it is a real folder (not a link)
+// that belongs to the user and that nobody else may write: in a folder others may write, another
+// user could take a lock's name first and make every copy look like a second one.
 struct LockFolder {
     QString path;
     QString refusal;  // why the folder may not hold locks; empty when it may
 };
 LockFolder lockFolder();
-// This user's own folder under `base` (the shared temporary folder in the programs), made when
-// it is missing.
+// This user's own folder under `base`, made when it is missing.
 LockFolder privateFolderUnder(const QString& base);
 
 // A per-user lock that tells whether another copy of a program runs: flock on a file in the

@@ -102,6 +102,8 @@ void frmDialUpErrors::createControls()
 
     lblCode = place<QLabel>(this, QStringLiteral("lblCode"), layout::lblCode, layout::LargeFont);
     lblCode->setText(texts::CodeCaption.toString());
+    // A screen reader names the box after the caption beside it.
+    lblCode->setBuddy(txtCode);
 
     QWidget::setTabOrder(txtCode, txtDescription);
 

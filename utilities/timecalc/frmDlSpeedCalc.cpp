@@ -140,6 +140,9 @@ void frmDlSpeedCalc::createControls()
                                              texts::FileSizeCaption.toString());
     lblDlSpeed = placeControl<CaptionLabel>(this, QStringLiteral("lblDlSpeed"), layout::lblDlSpeed, labelFont,
                                             texts::SpeedCaption.toString());
+    // A screen reader names each box after the caption beside it.
+    lblFileSize->setBuddy(txtSize);
+    lblDlSpeed->setBuddy(txtSpeed);
 
     QWidget::setTabOrder(txtSize, cbSize);
     QWidget::setTabOrder(cbSize, txtSpeed);

@@ -141,15 +141,40 @@ TEST(LinkToOpen, OnlyHttpAndHttpsWithAHost)
     }
 }
 
-TEST(PlaceWindow, CornerOfTheWorkAreaOrCentreOfTheDesktop)
+TEST(PlaceWindow, TheFrameGoesInTheCornerOfTheWorkAreaOrTheCentreOfTheDesktop)
 {
-    const QSize window(509, 400);
-    // Taskbar at the bottom, at the top, and at the left: always the work area's corner.
-    EXPECT_EQ(PlaceWindow(window, 1, QRect(0, 0, 1280, 760), QRect(0, 0, 1280, 800)), QPoint(771, 360));
-    EXPECT_EQ(PlaceWindow(window, 1, QRect(0, 40, 1280, 760), QRect(0, 0, 1280, 800)), QPoint(771, 400));
-    EXPECT_EQ(PlaceWindow(window, 1, QRect(60, 0, 1220, 800), QRect(0, 0, 1280, 800)), QPoint(771, 400));
-    // Two monitors side by side: centred on the span of both.
-    EXPECT_EQ(PlaceWindow(window, 2, QRect(0, 0, 1280, 760), QRect(0, 0, 2560, 800)), QPoint(1025, 200));
+    const QSize client(509, 377);
+    const QMargins none;
+    const QMargins framed(1, 22, 1, 5);  // a window manager's borders and title
+    struct Case {
+        const char* what;
+        QMargins frame;
+        int monitors;
+        QRect workArea;
+        QRect desktop;
+        QPoint frameAt;
+    };
+    const Case cases[] = {
+        {"no frame, taskbar at the bottom", none, 1, {0, 0, 1280, 760}, {0, 0, 1280, 800}, {771, 383}},
+        {"framed, taskbar at the bottom", framed, 1, {0, 0, 1280, 760}, {0, 0, 1280, 800}, {769, 356}},
+        {"framed, taskbar at the top", framed, 1, {0, 40, 1280, 760}, {0, 0, 1280, 800}, {769, 396}},
+        {"framed, taskbar at the left", framed, 1, {60, 0, 1220, 800}, {0, 0, 1280, 800}, {769, 396}},
+        {"framed, no taskbar", framed, 1, {0, 0, 1280, 800}, {0, 0, 1280, 800}, {769, 396}},
+        {"framed, two monitors side by side", framed, 2, {0, 0, 1280, 760}, {0, 0, 2560, 800}, {1024, 198}},
+        {"no frame, two monitors", none, 2, {0, 0, 1280, 760}, {0, 0, 2560, 800}, {1025, 211}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = PlaceWindow(client, c.frame, c.monitors, c.workArea, c.desktop);
+        EXPECT_EQ(at, c.frameAt);
+        const QRect frame(at, client.grownBy(c.frame));
+        if (c.monitors == 1) {
+            EXPECT_TRUE(c.workArea.contains(frame)) << frame.right() << "," << frame.bottom();
+            EXPECT_EQ(frame.bottomRight(), c.workArea.bottomRight());
+        } else {
+            EXPECT_EQ(frame.center().x(), c.desktop.center().x());
+        }
+    }
 }
 
 }  // namespace

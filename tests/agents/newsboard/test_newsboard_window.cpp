@@ -346,11 +346,14 @@ TEST_F(NewsWindow, StatusTextsAndHintsArePlainText)
     QTextDocument hint;
     hint.setHtml(form->StatusBar1->toolTip());
     EXPECT_EQ(hint.toPlainText(), markup);
+    // A screen reader reads the hint's text, not the markup that draws it.
+    EXPECT_EQ(testsupport::readAccessible(form->StatusBar1).description, markup);
     EXPECT_EQ(beeps.kinds, QList<std::uint32_t>({0x30}));
 
     form->setStatus(QString(), false, mtError, false);
     EXPECT_EQ(form->StatusPanel->text(), QStringLiteral("    "));
     EXPECT_TRUE(form->StatusBar1->toolTip().isEmpty());
+    EXPECT_TRUE(testsupport::readAccessible(form->StatusBar1).description.isEmpty());
     EXPECT_EQ(beeps.kinds.size(), 1);
 }
 

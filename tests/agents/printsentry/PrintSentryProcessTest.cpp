@@ -6,6 +6,7 @@
 #include "support/Eventually.h"
 #include "support/LogReader.h"
 #include "support/ProcessSignals.h"
+#include "support/SharedTmpSquatter.h"
 
 #include <QTest>
 
@@ -81,6 +82,28 @@ TEST_F(PrintSentryProcess, ALockThatCannotBeMadeEndsItWithOneRecordNamingTheFile
     EXPECT_EQ(logged[0].subFunc, QStringLiteral("FormCreate"));
     EXPECT_TRUE(logged[0].errDescription.contains(lockPath)) << logged[0].errDescription.toStdString();
     EXPECT_FALSE(QFileInfo::exists(countsFile()));
+}
+
+TEST_F(PrintSentryProcess, WithoutARuntimeFolderAnotherUsersObjectInTheSharedTemporaryFolderDoesNotStopIt)
+{
+    testsupport::SharedTmpSquatter squatter(::geteuid());
+    if (const QString why = squatter.cannotSquat(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    m_env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    for (auto form : {testsupport::SharedTmpSquatter::File, testsupport::SharedTmpSquatter::Link,
+                      testsupport::SharedTmpSquatter::Folder}) {
+        SCOPED_TRACE(testsupport::SharedTmpSquatter::name(form));
+        squatter.make(form);
+        touch(endSignal());
+        QProcess& p = start({kToken});
+        // Taking the leftover end signal shows it got past its lock.
+        EXPECT_TRUE(testsupport::eventually([&] { return !QFileInfo::exists(endSignal()); }, 10000));
+        EXPECT_EQ(p.state(), QProcess::Running);
+        touch(endSignal());
+        EXPECT_TRUE(endedCleanly(p, 10000));
+        EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("ErrLog.vtxlog")));
+        QFile::remove(endSignal());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/win/SingleInstance.h"
 #include "support/RuntimeFolderTest.h"
+#include "support/SharedTmpSquatter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -227,6 +230,137 @@ TEST_F(InstanceLockTest, TheRuntimeFolderHoldsLocksOnlyWhileNobodyElseMayWriteIt
     platform::InstanceLock missing(QStringLiteral("VtxStartUp"));
     EXPECT_TRUE(missing.unavailable());
     EXPECT_TRUE(missing.path().startsWith(m_runtime.filePath(QStringLiteral("missing")) + u'/'));
+}
+
+// Services, cron and sudo run without a runtime folder.
+class NoRuntimeFolderTest : public testsupport::RuntimeFolderTest {
+protected:
+    void SetUp() override
+    {
+        RuntimeFolderTest::SetUp();
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+};
+
+TEST_F(NoRuntimeFolderTest, RootsLockFolderIsUnderRunWhateverAnotherUserMadeInTheSharedTemporaryFolder)
+{
+    testsupport::SharedTmpSquatter squatter(::geteuid());
+    if (const QString why = squatter.cannotSquat(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString name = QStringLiteral("SingleInstanceTest-%1").arg(::getpid());
+    for (auto form : {testsupport::SharedTmpSquatter::File, testsupport::SharedTmpSquatter::Link,
+                      testsupport::SharedTmpSquatter::Folder, testsupport::SharedTmpSquatter::OpenFolder}) {
+        SCOPED_TRACE(testsupport::SharedTmpSquatter::name(form));
+        squatter.make(form);
+        const platform::LockFolder folder = platform::lockFolder();
+        EXPECT_EQ(folder.path, QStringLiteral("/run/rovu-0"));
+        EXPECT_TRUE(folder.refusal.isEmpty()) << folder.refusal.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::lstat("/run/rovu-0", &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        {
+            platform::InstanceLock lock(name);
+            EXPECT_TRUE(lock.acquired()) << lock.errorText().toStdString();
+            EXPECT_TRUE(lock.path().startsWith(QStringLiteral("/run/rovu-0/")));
+            platform::InstanceLock second(name);
+            EXPECT_TRUE(second.heldElsewhere());
+            QFile::remove(lock.path());
+        }
+    }
+}
+
+// What another user's program finds, run in a child that has become that user.
+struct ChildView {
+    QString path;
+    QString refusal;
+    int mode = -1;
+    bool acquired = false;
+    int stateMode = -1;  // of the state folder's levels that were made
+};
+
+ChildView lockFolderAs(uid_t uid, const QString& home, const QByteArray& stateHome)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        qputenv("HOME", QFile::encodeName(home));
+        if (stateHome.isEmpty())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", stateHome);
+        const platform::LockFolder folder = platform::lockFolder();
+        struct stat info {};
+        const int mode = ::lstat(QFile::encodeName(folder.path).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                                         : -1;
+        const platform::InstanceLock lock(QStringLiteral("VTXLastNews"), folder);
+        struct stat state {};
+        const int stateMode = ::lstat(QFile::encodeName(home + QStringLiteral("/.local")).constData(), &state) == 0
+                                  ? int(state.st_mode & 07777)
+                                  : -1;
+        const QByteArray line = (folder.path + u'\n' + folder.refusal + u'\n' + QString::number(mode) + u'\n' +
+                                 QString::number(lock.acquired() ? 1 : 0) + u'\n' + QString::number(stateMode))
+                                    .toUtf8();
+        const bool written = ::write(out[1], line.constData(), size_t(line.size())) == line.size();
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(out[1]);
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QStringList parts = QString::fromUtf8(text).split(u'\n');
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || parts.size() != 5)
+        return {};
+    return {parts[0], parts[1], parts[2].toInt(), parts[3] == QLatin1String("1"), parts[4].toInt()};
+}
+
+TEST_F(NoRuntimeFolderTest, AnotherUsersLockFolderIsUnderTheirStateFolderWhateverIsInTheSharedTemporaryFolder)
+{
+    constexpr uid_t user = testsupport::SharedTmpSquatter::kOtherUser;
+    // Root plays the other user here: it made the user's old folder name first.
+    const QString old = QStringLiteral("/tmp/rovu-%1").arg(user);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming another user needs root";
+    if (QFileInfo::exists(old) || QFileInfo(old).isSymLink())
+        GTEST_SKIP() << old.toStdString() << " is there already";
+    ASSERT_EQ(::mkdir(QFile::encodeName(old).constData(), 0700), 0);
+    struct Remove {
+        QString path;
+        ~Remove() { QDir(path).removeRecursively(); }
+    } removeOld{old};
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), user, user), 0);
+    const QString stateHome = home.path() + QStringLiteral("/state");
+
+    struct Case {
+        const char* what;
+        QByteArray stateHome;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"home's state folder", {}, home.path() + QStringLiteral("/.local/state/rovu-%1").arg(user)},
+        {"XDG_STATE_HOME", QFile::encodeName(stateHome), stateHome + QStringLiteral("/rovu-%1").arg(user)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildView view = lockFolderAs(user, home.path(), c.stateHome);
+        EXPECT_EQ(view.path, c.expected);
+        EXPECT_TRUE(view.refusal.isEmpty()) << view.refusal.toStdString();
+        EXPECT_EQ(view.mode, 0700);
+        EXPECT_TRUE(view.acquired);
+        EXPECT_EQ(view.stateMode, 0700);  // ~/.local, made for the first case
+    }
 }
 
 }  // namespace

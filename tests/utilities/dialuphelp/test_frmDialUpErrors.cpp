@@ -6,6 +6,7 @@
 #include "utilities/dialuphelp/frmDialUpErrorsTexts.h"
 
 #include "common/SkinStyle.h"
+#include "support/AccessibleReader.h"
 #include "platform/forms/HelpFile.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/forms/UpDown.h"
@@ -76,6 +77,17 @@ TEST_F(WindowTest, OpensWithTheDesignedControlsInTheirPlaces)
 
 // In the face the program draws with, the description box shows eight whole lines of a long
 // guide, as it does in Tahoma (16 px lines in its 147 px).
+TEST_F(WindowTest, TheCodeBoxIsNamedAfterTheCaptionBesideIt)
+{
+    auto w = open(launchLine());
+    ASSERT_TRUE(w->started());
+    w->show();
+    const AccessibleElement code = readAccessible(w->txtCode);
+    EXPECT_EQ(code.role, QAccessible::EditableText);
+    EXPECT_EQ(code.name, texts::CodeCaption.toString());
+    EXPECT_EQ(code.value, QStringLiteral("691"));
+}
+
 TEST_F(WindowTest, TheDescriptionBoxShowsEightWholeLines)
 {
     auto w = open(launchLine());

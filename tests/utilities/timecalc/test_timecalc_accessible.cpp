@@ -6,6 +6,7 @@
 #include "support/LogFolderTest.h"
 #include "support/RuntimeFolderTest.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -52,6 +53,26 @@ TEST_F(TimeCalcAccessible, TheResultIsReadAsTheSentenceItShows)
     const QString changed = window.StatusBar->findPane(1001)->text();
     ASSERT_NE(changed, shown);
     EXPECT_EQ(testsupport::accessibleChild(window.StatusBar, QAccessible::StaticText).name, changed);
+}
+
+TEST_F(TimeCalcAccessible, EachBoxIsNamedAfterTheCaptionBesideIt)
+{
+    timecalc::frmDlSpeedCalcServices services;
+    services.arguments = {QStringLiteral("TimeCalc"),
+                          QStringLiteral(ROVU_TIMECALC_TOKEN) + u'*' + m_dir.path() + QStringLiteral("/*")};
+    services.appFolder = m_dir.path() + u'/';
+    services.exitProcess = [] {};
+    timecalc::frmDlSpeedCalc window(services);
+    ASSERT_TRUE(window.started());
+    window.show();
+    QTest::keyClicks(window.txtSize, QStringLiteral("10"));
+
+    const testsupport::AccessibleElement size = testsupport::readAccessible(window.txtSize);
+    EXPECT_EQ(size.role, QAccessible::EditableText);
+    EXPECT_EQ(size.name, window.lblFileSize->text());
+    EXPECT_EQ(size.value, QStringLiteral("10"));
+    EXPECT_EQ(testsupport::readAccessible(window.txtSpeed).name, window.lblDlSpeed->text());
+    EXPECT_NE(window.lblFileSize->text(), window.lblDlSpeed->text());
 }
 
 }  // namespace
