@@ -1,7 +1,8 @@
 // SendAgent pushing one file on loopback in hidden mode, beside socat sending the same file, both
 // to one receiver that drops the bytes, in rounds of alternating order after the file was read
 // once. Wall time from a sender's start until it has exited and the receiver has read to the
-// end: min, median and max, and each sender's peak resident memory.
+// end: min, median and max, each sender's peak resident memory, and the spread of SendAgent's
+// time over socat's in each round, which tells how much of the figure the machine's load makes.
 //
 //   bench_sendagent [--mib N] [--chunk-kib N] [--rounds N] [--keep DIR]   (1024 MiB, 64 KiB, 7)
 #include <QCoreApplication>
