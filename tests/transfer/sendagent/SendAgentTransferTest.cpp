@@ -177,6 +177,10 @@ TEST_F(Transfer, AStationThatResetsBeforeItsEndOfStreamIsNoSuccess)
         {{QStringLiteral("--reset-unread"), QStringLiteral("100000")}, false, "reset tail.bin with 100000 of"},
         {{QStringLiteral("--reset-unread"), QStringLiteral("1000")}, false, "reset tail.bin with 1000 of"},
         {{QStringLiteral("--reset-unread"), QStringLiteral("0")}, false, "reset tail.bin with 0 of"},
+        // A station that reads slowly resets long after its system acknowledged the last byte.
+        {{QStringLiteral("--rate"), QStringLiteral("16384"), QStringLiteral("--reset-unread"), QStringLiteral("100000")},
+         false,
+         "reset tail.bin with 100000 of"},
         {{QStringLiteral("--end-then-reset")}, true, "stored tail.bin"},
         {{}, true, "stored tail.bin"},
     };
