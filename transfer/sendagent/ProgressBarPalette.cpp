@@ -10,6 +10,8 @@
 namespace sendagent {
 namespace {
 
+constexpr double kMaxContrast = 21;  // black on white
+
 double channel(double c)
 {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);

@@ -12,7 +12,6 @@ double contrastRatio(const QColor& a, const QColor& b);
 
 // The least contrast the bar's text keeps over its filled and its unfilled part.
 inline constexpr double kMinTextContrast = 4.5;
-inline constexpr double kMaxContrast = 21;
 
 // The bar's palette from the one it would inherit: the style draws the text in one colour over
 // the fill and in another beside it, and in a right-to-left window it mixes up which part is
