@@ -1,7 +1,8 @@
 // SendAgent pushing one file on loopback in hidden mode, beside socat sending the same file, both
 // to one receiver that drops the bytes, in rounds of alternating order after the file was read
 // once. Wall time from a sender's start until it has exited and the receiver has read to the
-// end: min, median and max, and each sender's peak resident memory.
+// end: min, median and max, each sender's peak resident memory, and the spread of SendAgent's
+// time over socat's in each round, which tells how much of the figure the machine's load makes.
 //
 //   bench_sendagent [--mib N] [--chunk-kib N] [--rounds N] [--keep DIR]   (1024 MiB, 64 KiB, 7)
 #include <QCoreApplication>
@@ -70,7 +71,9 @@ Child reap(pid_t pid)
 }
 
 // One receiver for every sender: accepts connections one after the other, reads each to its end
-// and drops the bytes. Each connection's byte count lands in `done`.
+// and drops the bytes. Like a station, it closes a connection once the bytes it was told to
+// expect have come, and a sender that stops early ends it sooner. Each connection's byte count
+// lands in `done`.
 class Receiver {
 public:
     Receiver()
@@ -93,6 +96,13 @@ public:
         m_thread.join();
     }
     int port() const { return m_port; }
+    // The size of the next connection, told before its sender starts.
+    void expect(qint64 bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_expected.push_back(bytes);
+        m_cv.notify_all();
+    }
     // Bytes of the next connection, once it has ended.
     qint64 next()
     {
@@ -111,8 +121,15 @@ private:
             const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0)
                 return;
+            qint64 expected = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [this] { return !m_expected.empty(); });
+                expected = m_expected.front();
+                m_expected.erase(m_expected.begin());
+            }
             qint64 total = 0;
-            for (ssize_t n; (n = ::read(c, buffer.data(), buffer.size())) > 0;)
+            for (ssize_t n; total < expected && (n = ::read(c, buffer.data(), buffer.size())) > 0;)
                 total += n;
             ::close(c);
             std::lock_guard lock(m_mutex);
@@ -127,6 +144,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<qint64> m_done;
+    std::vector<qint64> m_expected;
 };
 
 struct Round {
@@ -139,6 +157,7 @@ struct Round {
 // connection to the end.
 Round timeSender(const QStringList& argv, Receiver& receiver, qint64 expectedBytes)
 {
+    receiver.expect(expectedBytes);
     QElapsedTimer clock;
     clock.start();
     const pid_t pid = spawn(argv);
@@ -248,6 +267,10 @@ int main(int argc, char** argv)
     ratios.reserve(size_t(rounds));
     for (int r = 0; r < rounds; ++r)
         ratios.push_back(double(agentRounds[size_t(r)].ms) / double(std::max<qint64>(1, socatRounds[size_t(r)].ms)));
-    std::printf("SendAgent / socat time: median of the rounds %.2fx\n", median(ratios));
+    // The pair of a round shares the machine's load of the moment; the spread shows how much of
+    // the figure is that load.
+    std::printf("SendAgent / socat time over %d rounds: min %.2fx  median %.2fx  max %.2fx\n", rounds,
+                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }

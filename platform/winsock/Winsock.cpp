@@ -13,10 +13,14 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <sys/socket.h>
 #include <linux/sockios.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <utility>
@@ -57,6 +61,32 @@ std::int64_t unacknowledged(int fd)
     if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &queued) != 0)
         return -1;
     return queued;
+}
+
+// How the peer has ended the connection, from the system's own state of it. The system marks a
+// reset that follows the peer's end of stream with EPIPE, and one before it with ECONNRESET, which
+// a read or write may already have taken.
+Winsock::PeerEnd peerEnd(int fd)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return Winsock::PeerEnd::None;
+    switch (info.tcpi_state) {
+    case TCP_ESTABLISHED:
+    case TCP_SYN_SENT:
+        return Winsock::PeerEnd::None;
+    case TCP_CLOSE_WAIT:
+    case TCP_LAST_ACK:
+        return Winsock::PeerEnd::InOrder;
+    default: {
+        int error = 0;
+        length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == EPIPE)
+            return Winsock::PeerEnd::InOrder;
+        return Winsock::PeerEnd::Reset;
+    }
+    }
 }
 
 int g_gracefulCloses = 0;
@@ -142,8 +172,16 @@ std::int64_t Winsock::BytesInFlight() const
     return m_socket->bytesToWrite() + (queued < 0 ? 0 : queued);
 }
 
+Winsock::PeerEnd Winsock::PeerEnded() const
+{
+    if (m_peerEnd == PeerEnd::None && m_socket)
+        m_peerEnd = peerEnd(m_fdCopy);
+    return m_peerEnd;
+}
+
 void Winsock::notePeerClose()
 {
+    PeerEnded();
     if (m_inFlightAtPeerClose < 0 && m_socket) {
         const std::int64_t queued = unacknowledged(m_fdCopy);
         // A socket already gone cannot tell: count nothing as delivered.
@@ -222,6 +260,7 @@ void Winsock::attach(QTcpSocket* socket)
     m_sendPending = false;
     m_completePosted = false;
     m_inFlightAtPeerClose = -1;
+    m_peerEnd = PeerEnd::None;
     ++m_generation;
 
     connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
@@ -260,6 +299,7 @@ void Winsock::release()
     m_sendPending = false;
     m_completePosted = false;
     m_inFlightAtPeerClose = -1;
+    m_peerEnd = PeerEnd::None;
     if (m_socket) {
         // Disconnect first: aborting emits the socket's signals at once.
         disconnect(m_socket, nullptr, this, nullptr);

@@ -81,6 +81,12 @@ public:
     // Bytes handed to SendData that the peer has not acknowledged yet (still here or in the
     // system's buffers); kept from the moment the peer closed or reset the connection.
     std::int64_t BytesInFlight() const;
+    // How the peer has ended its side of a connection made by Connect(), as the system knows it
+    // now: not yet, in order (its end of stream, whatever came after it), or with a reset or
+    // another failure before any end of stream. An acknowledgement only says that the peer's
+    // system holds the bytes; a peer that resets had not taken them all. Kept once known.
+    enum class PeerEnd { None, InOrder, Reset };
+    PeerEnd PeerEnded() const;
     // Runs events until every graceful close of the process has ended or `ms` have passed; true
     // when none is left.
     static bool waitForGracefulCloses(int ms);
@@ -143,6 +149,7 @@ private:
     bool m_requestOutstanding = false;  // a raised request whose event has not run yet
     int m_fdCopy = -1;                  // a connected client's own copy of its descriptor
     std::int64_t m_inFlightAtPeerClose = -1;
+    mutable PeerEnd m_peerEnd = PeerEnd::None;
     void notePeerClose();
 };
 

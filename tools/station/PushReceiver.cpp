@@ -10,6 +10,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -25,6 +28,23 @@ void report(const QString& line)
 {
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
+}
+
+// Ends the connection with a reset rather than in order, whatever is left unread.
+void resetConnection(QTcpSocket* socket)
+{
+    const linger now{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    socket->abort();
+}
+
+// Bytes that have arrived and wait to be read, in the socket and in the system's buffer.
+std::int64_t arrivedUnread(QTcpSocket* socket)
+{
+    int queued = 0;
+    if (::ioctl(int(socket->socketDescriptor()), FIONREAD, &queued) != 0)
+        queued = 0;
+    return socket->bytesAvailable() + queued;
 }
 
 }  // namespace
@@ -125,7 +145,7 @@ void PushReceiver::onConnection()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto& push = *m_pushes.emplace_back(std::make_unique<Push>());
         push.socket = socket;
-        if (m_options.rateKib > 0)
+        if (m_options.rateKib > 0 || m_options.resetUnread >= 0)
             socket->setReadBufferSize(qint64{64} * 1024);  // the rest waits in the system's buffers
         connect(socket, &QTcpSocket::readyRead, this, [this, &push] { onData(push); });
         connect(socket, &QTcpSocket::disconnected, this, [this, &push] {
@@ -141,9 +161,37 @@ void PushReceiver::onConnection()
     }
 }
 
+bool PushReceiver::alive(const Push* push) const
+{
+    return std::any_of(m_pushes.begin(), m_pushes.end(), [push](const auto& p) { return p.get() == push; });
+}
+
+void PushReceiver::resetWhenTailArrived(Push& push)
+{
+    const std::int64_t tail = push.header->size - push.received;
+    if (arrivedUnread(push.socket) < tail) {
+        QTimer::singleShot(5, this, [this, p = &push] {
+            if (alive(p) && !p->ended)
+                resetWhenTailArrived(*p);
+        });
+        return;
+    }
+    report(QStringLiteral("reset %1 with %2 of %3 bytes unread").arg(push.name).arg(tail).arg(push.header->size));
+    push.ended = true;
+    push.file.reset();
+    if (m_options.once)
+        QCoreApplication::exit(1);
+    resetConnection(push.socket);  // its disconnected signal lets finish() clean up
+}
+
 void PushReceiver::onData(Push& push)
 {
-    QByteArray block = m_options.rateKib > 0 ? push.socket->read(push.budget) : push.socket->readAll();
+    if (push.ended && m_options.resetUnread >= 0)
+        return;
+    qint64 most = m_options.rateKib > 0 ? push.budget : push.socket->bytesAvailable();
+    if (m_options.resetUnread >= 0 && push.header)
+        most = std::min(most, std::max<qint64>(0, push.header->size - m_options.resetUnread - push.received));
+    QByteArray block = push.socket->read(most);
     push.budget -= block.size();
     if (block.isEmpty())
         return;
@@ -185,7 +233,9 @@ void PushReceiver::onData(Push& push)
         return;
     }
     push.received += block.size();
-    if (push.received >= push.header->size)
+    if (m_options.resetUnread >= 0 && push.received >= push.header->size - m_options.resetUnread)
+        resetWhenTailArrived(push);
+    else if (push.received >= push.header->size)
         finish(push, true);
 }
 
@@ -224,8 +274,16 @@ void PushReceiver::finish(Push& push, bool complete)
     // Let the sender see the end; the record goes with its socket.
     QTcpSocket* socket = push.socket;
     disconnect(socket, nullptr, this, nullptr);
-    socket->disconnectFromHost();
-    socket->deleteLater();
+    if (complete && m_options.endThenReset && socket->state() == QAbstractSocket::ConnectedState) {
+        ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        QTimer::singleShot(100, socket, [socket] {
+            resetConnection(socket);
+            socket->deleteLater();
+        });
+    } else {
+        socket->disconnectFromHost();
+        socket->deleteLater();
+    }
     m_pushes.remove_if([&](const auto& p) { return p.get() == &push; });
 }
 

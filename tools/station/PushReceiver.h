@@ -43,6 +43,10 @@ public:
         bool keepOpen = false;       // leave the connection to the sender after the last byte
         std::int64_t rateKib = 0;    // read at most this many KiB a second per push (0: no limit)
         std::int64_t talkEvery = 0;  // write one byte back after every this many reads (0: never)
+        // Leave this many of a push's last bytes unread once they have all arrived, then reset the
+        // connection (0: read every byte, then reset); -1: never.
+        std::int64_t resetUnread = -1;
+        bool endThenReset = false;  // after the last byte, end the stream in order, then reset
     };
     explicit PushReceiver(Options options, QObject* parent = nullptr);
     ~PushReceiver() override;
@@ -56,6 +60,9 @@ private:
     void onData(Push& push);
     void refill();
     void refuse(Push& push, const QString& why);
+    // With resetUnread: resets the connection once the bytes left unread have all arrived.
+    void resetWhenTailArrived(Push& push);
+    bool alive(const Push* push) const;
     void finish(Push& push, bool complete);
 
     Options m_options;

@@ -1,10 +1,13 @@
 // A stand-in for the client program of a cafe station, for demos, benchmarks and tests:
 //   station receive [--port N] [--bind ADDR|any] [--folder DIR | --discard] [--once] [--keep-open]
-//                   [--port-file FILE] [--rate KIB] [--talk N]
+//                   [--port-file FILE] [--rate KIB] [--talk N] [--reset-unread BYTES] [--end-then-reset]
 //       takes pushes (size "," destination "<>" name ":" bytes) and stores each file in DIR;
 //       prints "listening <port>" first, then one line per push that ends; --rate reads at most
 //       KIB KiB a second per push, so that a demo's progress can be watched; --talk writes a byte
-//       back after every N reads of a push, as a client program that answers would.
+//       back after every N reads of a push, as a client program that answers would; --reset-unread
+//       leaves the last BYTES of a push unread once they have arrived and resets the connection
+//       (0: after reading every byte); --end-then-reset ends its stream after the last byte and
+//       resets the connection 100 ms later.
 //   station upload --host H --port N --file F [--name NAME] [--chunk BYTES] [--stop-after BYTES]
 //       uploads F (size "," name ":" bytes) and waits for the receiver to close the connection.
 #include "tools/station/PushReceiver.h"
@@ -46,6 +49,8 @@ int receive(QCoreApplication& app, const QCommandLineParser& p)
     o.keepOpen = p.isSet(QStringLiteral("keep-open"));
     o.rateKib = number(p, QStringLiteral("rate"), 0);
     o.talkEvery = number(p, QStringLiteral("talk"), 0);
+    o.resetUnread = number(p, QStringLiteral("reset-unread"), -1);
+    o.endThenReset = p.isSet(QStringLiteral("end-then-reset"));
     if (o.folder.isEmpty() == !o.discard)
         return usage(QStringLiteral("receive wants either --folder or --discard"));
     station::PushReceiver receiver(o);
@@ -80,6 +85,8 @@ int main(int argc, char** argv)
              {"port-file", "FILE", "also write the port listened on to FILE"},
              {"rate", "KIB", "read at most KIB KiB a second per push (receive)"},
              {"talk", "N", "write one byte back after every N reads of a push (receive)"},
+             {"reset-unread", "BYTES", "reset each push with its last BYTES arrived but unread (receive)"},
+             {"end-then-reset", "", "end the stream after the last byte, then reset (receive)"},
              {"host", "H", "host to upload to"},
              {"file", "F", "file to upload"},
              {"name", "NAME", "file name sent in the header"},

@@ -1,10 +1,16 @@
 #include "transfer/sendagent/ProgressBarPalette.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QProgressBar>
+
 #include <algorithm>
 #include <cmath>
 
 namespace sendagent {
 namespace {
+
+constexpr double kMaxContrast = 21;  // black on white
 
 double channel(double c)
 {
@@ -35,6 +41,48 @@ QColor behind(const QColor& background, const QColor& text)
     return away;
 }
 
+// The least contrast of `text` over the pixels that the style draws where a bar like `like`, with
+// `palette`, shows its text at `value`: the style does not paint the palette's colours as they
+// are (it shades the fill, for one).
+double drawnContrast(const QProgressBar& like, const QPalette& palette, const QColor& text, int value)
+{
+    QProgressBar probe;
+    probe.setStyle(like.style());
+    probe.setLayoutDirection(like.layoutDirection());
+    probe.setFont(like.font());
+    probe.setPalette(palette);
+    probe.setRange(0, 100);
+    probe.setValue(value);
+    probe.setTextVisible(true);
+    probe.setFormat(QString());
+    probe.setAlignment(like.alignment());
+    probe.resize(like.size());
+    QImage drawn(probe.size(), QImage::Format_RGB32);
+    drawn.fill(palette.color(QPalette::Window));
+    probe.render(&drawn);
+
+    const QFontMetrics metrics(like.font());
+    QRect box(0, 0, metrics.horizontalAdvance(QStringLiteral("100.00%")) + 4, metrics.height());
+    box.moveCenter(drawn.rect().center());
+    box &= drawn.rect();
+    double least = kMaxContrast;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            least = std::min(least, contrastRatio(text, QColor(drawn.pixel(x, y))));
+    return least;
+}
+
+// The part of the bar that `value` shows (100: the fill, 0: the groove) moved further from the
+// text, step by step, until the text reads on what the style draws of it.
+void readableAsDrawn(const QProgressBar& like, QPalette& palette, QPalette::ColorRole role, int value)
+{
+    const QColor text = palette.color(QPalette::Text);
+    const QColor away = luminance(text) < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor calculated = palette.color(QPalette::Active, role);
+    for (int step = 1; step <= 20 && drawnContrast(like, palette, text, value) < kMinTextContrast; ++step)
+        palette.setColor(role, mixed(calculated, away, step / 20.0));
+}
+
 }  // namespace
 
 double contrastRatio(const QColor& a, const QColor& b)
@@ -54,6 +102,14 @@ QPalette readableProgressPalette(QPalette palette)
     palette.setColor(QPalette::Base, behind(groove, text));
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::HighlightedText, text);
+    return palette;
+}
+
+QPalette readableProgressPalette(const QProgressBar& like, QPalette palette)
+{
+    palette = readableProgressPalette(std::move(palette));
+    readableAsDrawn(like, palette, QPalette::Highlight, 100);
+    readableAsDrawn(like, palette, QPalette::Base, 0);
     return palette;
 }
 

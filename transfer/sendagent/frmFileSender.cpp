@@ -118,7 +118,7 @@ void frmFileSender::createControls()
     PB->setRange(0, 100);
     PB->setTextVisible(true);
     PB->setAlignment(Qt::AlignCenter);
-    PB->setPalette(readableProgressPalette(palette()));
+    PB->setPalette(readableProgressPalette(*PB, palette()));
     m_pbRefresh = new QTimer(this);
     m_pbRefresh->setSingleShot(true);
     connect(m_pbRefresh, &QTimer::timeout, this, &frmFileSender::showProgress);
@@ -206,7 +206,7 @@ void frmFileSender::applySkinAndCentre()
     common::Trap trap(QStringLiteral("Form_Load"), kClassLabel);
     common::loadSkinStyle(SkinFramework1, skinFolder, themeName, trap);
     common::applySkin(SkinFramework1, this, trap);
-    PB->setPalette(readableProgressPalette(palette()));
+    PB->setPalette(readableProgressPalette(*PB, palette()));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();

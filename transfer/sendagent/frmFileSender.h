@@ -36,6 +36,9 @@ struct frmFileSenderServices {
     std::function<void(int ms)> sleepMs;   // the pacing pause; default: the thread sleeps
     QString appFolder;                     // default: appPath()
     int timerIntervalMs = 200;
+    // How long a station that has acknowledged every byte may keep silent before the transfer
+    // counts as a success without its end of stream.
+    int endOfStreamWaitMs = 10000;
 };
 
 // The dialog that pushes one file to a station and shows how the transfer goes. Form_Load runs
@@ -118,6 +121,9 @@ public:
 
     // True once the program has been ended (only tests see it).
     bool ended() const { return m_ended; }
+    // True when the last transfer ended as a success; in hidden mode the unloading that follows
+    // turns the flags into a cancel's (only tests see it).
+    bool succeeded() const { return m_succeeded; }
     // The progress bar's text.
     QString pbText() const;
 
@@ -139,9 +145,12 @@ private:
     // The bar's text and value; `now` false lets the bar show them with the next refresh.
     void setProgress(const QString& text, int value, bool now = true);
     void showProgress();
-    // The end of a transfer whose bytes have all been handed over: a success once the station
-    // has acknowledged every one, asked for on a timer.
-    bool stationHasEverything() const;
+    // The end of a transfer whose bytes have all been handed over, asked for on a timer: a
+    // success once the station has acknowledged every one and then ended its stream in order, or
+    // has stayed silent for endOfStreamWaitMs after the last acknowledgement. A reset before its
+    // end of stream is the station closing before the end.
+    bool stationTookEverything() const;
+    bool stationKeepsItsConnection() const;
     void awaitDelivery();
     void deliveryCheck();
     void stopAwaitingDelivery();
@@ -170,6 +179,7 @@ private:
     std::int64_t m_handed = 0;    // bytes of the file handed to the socket in this transfer
     std::uint64_t m_cancels = 0;  // counts cancels, so SendFile sees one that came during its pump
     bool m_unloaded = false;
+    bool m_succeeded = false;
     bool m_ended = false;
     // The close of a connection waits this long for the station to close its side.
     static constexpr int kLingerMs = 10000;
@@ -177,6 +187,7 @@ private:
     static constexpr int kLastDeliveryCheckMs = 50;
     QTimer* m_deliveryCheck = nullptr;
     bool m_awaitingDelivery = false;
+    QElapsedTimer m_acknowledgedFor;  // since every byte was acknowledged, while awaiting delivery
     bool m_deliveredAtClose = false;  // the station had every byte when the connection closed
 };
 

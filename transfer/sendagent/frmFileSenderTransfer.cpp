@@ -48,6 +48,7 @@ void frmFileSender::SendFile(const QString& path)
 
     successFlag = false;
     cancelFlag = false;
+    m_succeeded = false;
     m_headerSent = false;
     m_handed = 0;
     m_deliveredAtClose = false;
@@ -127,24 +128,31 @@ void frmFileSender::SckSendFile_SendComplete()
 
     if (SckSendFile->State() == platform::Winsock::Connected && fileNo > 0) {
         GetSendingFile();
-    } else if (stationHasEverything() && !cancelFlag && !errorFlag && !successFlag) {
+    } else if (stationTookEverything() && !cancelFlag && !errorFlag && !successFlag) {
         // The connection went after the station had taken the last byte: that is a success.
         succeed();
     }
 }
 
-bool frmFileSender::stationHasEverything() const
+bool frmFileSender::stationTookEverything() const
 {
     if (!m_headerSent || m_handed != fileLen)
         return false;
     if (SckSendFile->State() == platform::Winsock::Closed)
         return m_deliveredAtClose;
-    return SckSendFile->BytesInFlight() == 0;
+    return SckSendFile->BytesInFlight() == 0 && SckSendFile->PeerEnded() == platform::Winsock::PeerEnd::InOrder;
+}
+
+bool frmFileSender::stationKeepsItsConnection() const
+{
+    return m_headerSent && m_handed == fileLen && SckSendFile->State() == platform::Winsock::Connected &&
+           SckSendFile->BytesInFlight() == 0 && SckSendFile->PeerEnded() == platform::Winsock::PeerEnd::None;
 }
 
 void frmFileSender::awaitDelivery()
 {
     m_awaitingDelivery = true;
+    m_acknowledgedFor.invalidate();
     m_deliveryCheck->start(kFirstDeliveryCheckMs);
 }
 
@@ -152,9 +160,21 @@ void frmFileSender::deliveryCheck()
 {
     if (!m_awaitingDelivery || m_ended)
         return;
-    if (stationHasEverything()) {
+    if (stationTookEverything()) {
         succeed();
         return;
+    }
+    // An acknowledged byte may still lie unread in the station's buffers: a station that resets
+    // now had not taken it. One that stays silent keeps its connection, as it may.
+    if (stationKeepsItsConnection()) {
+        if (!m_acknowledgedFor.isValid())
+            m_acknowledgedFor.start();
+        if (m_acknowledgedFor.elapsed() >= m_services.endOfStreamWaitMs) {
+            succeed();
+            return;
+        }
+    } else {
+        m_acknowledgedFor.invalidate();
     }
     // A station that reads slowly is asked less often.
     m_deliveryCheck->start(std::min(m_deliveryCheck->interval() * 2, kLastDeliveryCheckMs));
@@ -171,6 +191,7 @@ void frmFileSender::succeed()
     stopAwaitingDelivery();
     closeFile();
     successFlag = true;
+    m_succeeded = true;
     lblUpSizeV->setText(common::ParseSize(fileLen));
     ResetAttr(2);
 }
@@ -219,9 +240,9 @@ void frmFileSender::SckSendFile_Close()
 void frmFileSender::closeConnection(bool byStation)
 {
     common::Trap trap(QStringLiteral("SckSendFile_Close"), kClassLabel);
-    // What the station acknowledged is known only while the socket is there.
+    // What the station acknowledged, and how it ended, is known only while the socket is there.
     if (SckSendFile->State() != platform::Winsock::Closed)
-        m_deliveredAtClose = stationHasEverything();
+        m_deliveredAtClose = stationTookEverything();
     const bool delivered = byStation && m_deliveredAtClose;
     stopAwaitingDelivery();
     closeFile();

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <memory>
 
 using platform::Winsock;
@@ -261,4 +264,98 @@ TEST(WinsockClient, AGracefulCloseDeliversEverythingToAPeerThatWritesBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return peerSawEnd && conn->bytesAvailable() == 0; }, kWaitMs));
     received += conn->readAll();
     EXPECT_TRUE(received == bytes) << received.size();
+}
+
+namespace {
+
+// Bytes that have reached a socket and wait to be read, in it and in the system's buffer.
+qint64 arrivedUnread(QTcpSocket* s)
+{
+    int queued = 0;
+    ::ioctl(int(s->socketDescriptor()), FIONREAD, &queued);
+    return s->bytesAvailable() + queued;
+}
+
+void resetFrom(QTcpSocket* s)
+{
+    const linger now{1, 0};
+    ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    s->abort();
+}
+
+}  // namespace
+
+// The peer's system acknowledges what it holds, read or not: how the peer then ended the
+// connection tells whether it took every byte.
+TEST(WinsockClient, HowThePeerEndedIsKnownAfterEveryByteWasAcknowledged)
+{
+    enum Way { ReadAllThenClose, LeaveTailThenReset, ReadAllThenReset, EndStreamThenResetAtOnce };
+    const struct {
+        Way way;
+        const char* name;
+        Winsock::PeerEnd expected;
+    } cases[] = {
+        {ReadAllThenClose, "reads every byte, then closes", Winsock::PeerEnd::InOrder},
+        {LeaveTailThenReset, "leaves a tail unread, then resets", Winsock::PeerEnd::Reset},
+        {ReadAllThenReset, "reads every byte, then resets", Winsock::PeerEnd::Reset},
+        {EndStreamThenResetAtOnce, "ends its stream and resets at once", Winsock::PeerEnd::InOrder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        Winsock sock;
+        Spies spies(sock);
+        sock.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+        ASSERT_TRUE(spies.connect.wait(kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs));
+        std::unique_ptr<QTcpSocket> conn(server.nextPendingConnection());
+        conn->setReadBufferSize(qint64{64} * 1024);
+
+        const QByteArray bytes(qsizetype{4} * 1024 * 1024, 'z');
+        const qsizetype tail = c.way == LeaveTailThenReset ? 100000 : 0;
+        sock.SendData(bytes);
+        qsizetype taken = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                taken += conn->read(bytes.size() - tail - taken).size();
+                return taken == bytes.size() - tail && arrivedUnread(conn.get()) >= tail && sock.BytesInFlight() == 0;
+            },
+            kWaitMs));
+        EXPECT_EQ(sock.PeerEnded(), Winsock::PeerEnd::None);
+
+        if (c.way == ReadAllThenClose) {
+            conn->disconnectFromHost();
+        } else {
+            if (c.way == EndStreamThenResetAtOnce)
+                ::shutdown(int(conn->socketDescriptor()), SHUT_WR);
+            resetFrom(conn.get());
+        }
+        ASSERT_TRUE(spies.close.wait(kWaitMs));
+        EXPECT_EQ(sock.PeerEnded(), c.expected);
+        EXPECT_EQ(sock.BytesInFlight(), 0);
+        EXPECT_EQ(spies.error.count(), 0);
+        sock.Close();
+        EXPECT_EQ(sock.PeerEnded(), Winsock::PeerEnd::None);  // a closed element knows of no peer
+    }
+}
+
+// A connection closed gracefully whose peer then resets goes at once, not at the bound.
+TEST(WinsockClient, AGracefulCloseEndsWhenThePeerResets)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Winsock sock;
+    sock.setLingerMs(600000);
+    Spies spies(sock);
+    sock.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+    ASSERT_TRUE(spies.connect.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs));
+    std::unique_ptr<QTcpSocket> conn(server.nextPendingConnection());
+    conn->setReadBufferSize(4096);
+    sock.SendData(QByteArray(qsizetype{8} * 1024 * 1024, 'r'));  // more than the buffers hold
+    sock.Close();
+    EXPECT_FALSE(Winsock::waitForGracefulCloses(100));  // under way, held back by the peer
+    resetFrom(conn.get());
+    EXPECT_TRUE(Winsock::waitForGracefulCloses(kWaitMs));
 }

@@ -45,6 +45,8 @@ protected:
         QString theme;  // no skin, so no record about its files
         QString station = QStringLiteral("Station 3");
         int timerMs = 20;
+        // The fake station keeps its connection after the last byte: a short wait for its end.
+        int endOfStreamWaitMs = 200;
     };
 
     QString writeFile(const QString& name, qsizetype size)
@@ -80,6 +82,7 @@ protected:
         s.sleepMs = [this](int ms) { sleeps.push_back(ms); };
         s.appFolder = m_dir.path() + u'/';
         s.timerIntervalMs = l.timerMs;
+        s.endOfStreamWaitMs = l.endOfStreamWaitMs;
         return std::make_unique<sendagent::frmFileSender>(s);
     }
 

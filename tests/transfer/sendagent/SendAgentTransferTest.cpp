@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +132,82 @@ TEST_F(Transfer, TheStationBreakingOffHalfWayIsNoSuccess)
         EXPECT_TRUE(form->lblStatusV->text().isEmpty());
         EXPECT_EQ(form->btnSend->text(), str(texts::CancelSend));
         EXPECT_FALSE(form->ended());
+    }
+}
+
+// The station stand-in, taking pushes and dropping their bytes, ended as `options` say.
+class StationStandIn {
+public:
+    explicit StationStandIn(const QStringList& options)
+    {
+        m_process.start(QStringLiteral(STATION_EXE),
+                        QStringList{QStringLiteral("receive"), QStringLiteral("--discard")} + options);
+        if (m_process.waitForStarted() && testsupport::waitUntil([&] { return m_process.canReadLine(); }))
+            m_port = QString::fromLatin1(m_process.readLine()).section(u' ', 1).trimmed().toInt();
+    }
+    ~StationStandIn()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    int port() const { return m_port; }
+    // What it said about the push, once it has ended one.
+    QByteArray said()
+    {
+        testsupport::waitUntil([&] { return m_process.canReadLine(); });
+        return m_process.readLine().trimmed();
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The station's system acknowledges what it holds, read or not: only the station's end of stream
+// tells that it took every byte, and a reset before it means it did not.
+TEST_F(Transfer, AStationThatResetsBeforeItsEndOfStreamIsNoSuccess)
+{
+    const qsizetype size = qsizetype{20} * 1024 * 1024;
+    const QString file = writeFile(QStringLiteral("tail.bin"), size);
+    const struct {
+        QStringList options;
+        bool success;
+        const char* said;
+    } cases[] = {
+        {{QStringLiteral("--reset-unread"), QStringLiteral("100000")}, false, "reset tail.bin with 100000 of"},
+        {{QStringLiteral("--reset-unread"), QStringLiteral("1000")}, false, "reset tail.bin with 1000 of"},
+        {{QStringLiteral("--reset-unread"), QStringLiteral("0")}, false, "reset tail.bin with 0 of"},
+        // A station that reads slowly resets long after its system acknowledged the last byte.
+        {{QStringLiteral("--rate"), QStringLiteral("16384"), QStringLiteral("--reset-unread"), QStringLiteral("100000")},
+         false,
+         "reset tail.bin with 100000 of"},
+        {{QStringLiteral("--end-then-reset")}, true, "stored tail.bin"},
+        {{}, true, "stored tail.bin"},
+    };
+    for (const auto& c : cases) {
+        for (const char* hidden : {"False", "True"}) {
+            SCOPED_TRACE(qPrintable(c.options.join(u' ') + u' ' + QLatin1String(hidden)));
+            StationStandIn st(c.options);
+            ASSERT_GT(st.port(), 0);
+            Launch l;
+            l.file = file;
+            l.chunk = QStringLiteral("64");
+            l.port = st.port();
+            l.hidden = QString::fromLatin1(hidden);
+            l.endOfStreamWaitMs = 10000;  // the program's own: the resets come well within it
+            auto form = start(l);
+            if (!c.success && l.hidden == u"False") {
+                ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordClosed; }, 20000));
+                form->tmrCalcSpeed_Timer();
+                EXPECT_TRUE(form->lblStatusV->text().isEmpty());  // closed by the station
+                EXPECT_EQ(form->btnSend->text(), str(texts::CancelSend));
+                EXPECT_FALSE(form->ended());
+            } else {
+                ASSERT_TRUE(waitForEnd(*form, 20000));
+            }
+            EXPECT_EQ(form->succeeded(), c.success);
+            EXPECT_TRUE(st.said().startsWith(c.said));
+        }
     }
 }
 

@@ -159,52 +159,66 @@ double contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The best contrast of the text against its background, over the given pixels: the background
-// is their most frequent colour; -1 when too few pixels lie there to tell.
-double textContrast(const std::vector<QRgb>& pixels)
+// The least contrast of the bar's text against every pixel it is drawn on: the bar grabbed with
+// its text and without it, the pixels that differ are the text's and the same pixels without it
+// what lies behind; the text's colour is the palette's (its glyphs are too thin to show it whole).
+// The thin edge of the fill, which grows from the right, is left out; -1 when no text was found.
+double drawnTextContrast(QProgressBar* bar, const QString& text)
 {
-    if (pixels.size() < 40)
-        return -1;
-    std::map<QRgb, int> counts;
-    for (const QRgb p : pixels)
-        ++counts[p];
-    const QRgb background =
-        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-    double best = 1;
-    for (const QRgb p : pixels)
-        best = std::max(best, contrast(p, background));
-    return best;
+    const int edge = bar->width() - bar->width() * bar->value() / 100;
+    const bool partial = bar->value() > 0 && bar->value() < 100;
+    const QRgb ink = bar->palette().color(QPalette::Text).rgb();
+    EXPECT_EQ(bar->palette().color(QPalette::HighlightedText).rgb(), ink);
+    bar->setFormat(QString());
+    const QImage plain = bar->grab().toImage();
+    bar->setFormat(text);
+    const QImage withText = bar->grab().toImage();
+    double least = 21;
+    int glyph = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != withText.pixel(x, y) && !(partial && std::abs(x - edge) <= 5)) {
+                ++glyph;
+                least = std::min(least, contrast(ink, plain.pixel(x, y)));
+            }
+    return glyph < 20 ? -1 : least;
 }
 
-TEST_F(Window, TheProgressTextReadsOverTheFilledAndTheUnfilledPart)
+// Measured on what the style draws, which is not the palette: it lightens the fill toward its top.
+TEST_F(Window, TheProgressTextReadsOnEverySkinOverTheFilledAndTheUnfilledPart)
 {
-    Launch l;
-    auto form = start(l);
-    form->show();
-    for (const int value : {0, 30, 50, 100}) {
-        const QString text = value == 0 ? texts::ZeroPercent.toString() : QStringLiteral("%1.00%").arg(value);
-        SCOPED_TRACE(text.toStdString());
-        form->PB->setValue(value);
-        form->PB->setFormat(text);
-        const QImage grab = form->grab().toImage();
-        // Where the text stands: centred, inside the frame; the fill grows from the right.
-        const QRect bar = form->PB->geometry().adjusted(3, 4, -3, -4);
-        const int width = QFontMetrics(form->PB->font()).horizontalAdvance(text);
-        const QRect box(bar.center().x() - width / 2 - 2, bar.top(), width + 4, bar.height());
-        const int fillFrom = form->PB->geometry().right() - form->PB->width() * value / 100;
-        std::vector<QRgb> filled, unfilled;
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            for (int x = box.left(); x <= box.right(); ++x)
-                (x > fillFrom + 2 ? filled : x < fillFrom - 2 ? unfilled : filled).push_back(grab.pixel(x, y));
+    const struct {
+        const char* name;
+        const char* colours;  // "" for no skin
+    } skins[] = {
+        {"no skin", ""},
+        {"stand-in", "Window=#eef0f3\nWindowText=#1b1d21\nBase=#ffffff\nText=#14161a\nHighlight=#2f6db5\n"
+                     "HighlightedText=#ffffff\n"},
+        {"dark", "Window=#252526\nWindowText=#f0f0f0\nBase=#1e1e1e\nText=#f0f0f0\nHighlight=#3399ff\n"
+                 "HighlightedText=#ffffff\n"},
+        {"black and yellow", "Window=#000000\nWindowText=#ffff00\nBase=#000000\nText=#ffff00\nHighlight=#ffff00\n"
+                             "HighlightedText=#000000\n"},
+        {"light on light", "Window=#f4f4f4\nWindowText=#000000\nBase=#fafafa\nText=#000000\nHighlight=#a0d0ff\n"
+                           "HighlightedText=#000000\n"},
+    };
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Resource/Styles")));
+    for (const auto& skin : skins) {
+        Launch l;
+        if (*skin.colours) {
+            QFile f(m_dir.filePath(QStringLiteral("Resource/Styles/VtxO07.aws")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("[NormalBlue]\n") + skin.colours);
+            f.close();
+            l.theme = QStringLiteral("Vtx Blue O7");
         }
-        const double overFill = textContrast(filled);
-        const double overGroove = textContrast(unfilled);
-        EXPECT_TRUE(overFill >= 0 || overGroove >= 0);
-        if (overFill >= 0) {
-            EXPECT_GE(overFill, 4.5) << "over the filled part";
-        }
-        if (overGroove >= 0) {
-            EXPECT_GE(overGroove, 4.5) << "over the unfilled part";
+        auto form = start(l);
+        EXPECT_EQ(form->SkinFramework1.loaded(), *skin.colours != 0);
+        form->show();
+        for (const int value : {0, 30, 50, 100}) {
+            const QString text = value == 0 ? texts::ZeroPercent.toString() : QStringLiteral("%1.00%").arg(value);
+            SCOPED_TRACE(std::string(skin.name) + " " + text.toStdString());
+            form->PB->setValue(value);
+            EXPECT_GE(drawnTextContrast(form->PB, text), 4.5);
         }
     }
 }
