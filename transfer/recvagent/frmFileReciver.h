@@ -83,6 +83,8 @@ private:
     bool startListening(QStringView procName);
     // The first closed slot, or 0 when a new one would be needed.
     int freeSlot() const;
+    // The connections of one peer address that its peer keeps open.
+    int slotsHeldBy(const QString& peer) const;
     // Holds the listener's requests while every slot is busy and none can be made.
     void updateRequestHold();
     void logRecord(QStringView procName, std::int32_t number, const QString& description) const;

@@ -11,6 +11,9 @@ inline constexpr int kListenRetryMs = 3000;
 
 // Transfer slots at once, besides the listener.
 inline constexpr int kMaxSlots = 256;
+// Slots one peer address may hold at once; its further connections are refused at once, so that
+// one client cannot keep the others out.
+inline constexpr int kMaxSlotsPerPeer = 16;
 // An upload header longer than this is refused.
 inline constexpr std::int64_t kMaxHeaderBytes = 4096;
 // A connection's header must be complete this long after it was accepted; afterwards, every

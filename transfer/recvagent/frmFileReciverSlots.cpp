@@ -83,6 +83,19 @@ int frmFileReciver::freeSlot() const
     return 0;
 }
 
+int frmFileReciver::slotsHeldBy(const QString& peer) const
+{
+    // A connection whose peer has closed is not held: its slot ends once its bytes are read, so a
+    // station's short uploads one after the other are never refused.
+    int held = 0;
+    for (size_t i = 1; i < m_sockets.size(); ++i) {
+        const platform::Winsock& socket = *m_sockets[i];
+        if (socket.State() != platform::Winsock::Closed && m_transfers[i].peer == peer && !socket.PeerHasClosed())
+            ++held;
+    }
+    return held;
+}
+
 void frmFileReciver::updateRequestHold()
 {
     const bool full = freeSlot() == 0 && slotCount() >= layout::kMaxSlots;
@@ -101,6 +114,12 @@ void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr
     const QString peer = m_services.peerAddress(requestID);
     if (!isAllowedPeer(QHostAddress(peer))) {
         peerRecord(peer, texts::ConnectionRequest, texts::ErrRefused, texts::PeerRefused.toString() + peer);
+        return;
+    }
+
+    if (slotsHeldBy(peer) >= layout::kMaxSlotsPerPeer) {
+        peerRecord(peer, texts::ConnectionRequest, texts::ErrRefused,
+                   texts::PeerSlotsFull.toString().arg(layout::kMaxSlotsPerPeer) + peer);
         return;
     }
 

@@ -46,6 +46,8 @@ inline constexpr QStringView SizeTooLarge = u"The announced size is beyond 21474
 inline constexpr QStringView NameRefused = u"The file name cannot be stored: ";
 inline constexpr QStringView NameInUse = u"Another upload of this name is running: ";
 inline constexpr QStringView PeerRefused = u"Connection refused from an address outside the allowed networks: ";
+inline constexpr QStringView PeerSlotsFull =
+    u"Connection refused: the address holds the most transfer slots one address may hold, %1: ";
 inline constexpr QStringView SlotsFull = u"Every transfer slot is busy; further connections wait: at most ";
 inline constexpr QStringView IdleHeader = u"No complete upload header arrived in time from ";
 inline constexpr QStringView SlowData = u"The upload brought too few bytes in time: ";

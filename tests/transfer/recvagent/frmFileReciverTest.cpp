@@ -20,10 +20,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,6 +39,71 @@ using Station = std::unique_ptr<QTcpSocket>;
 using recvtest::entries;
 using recvtest::readFile;
 using recvtest::writeFile;
+
+// A client that keeps as many connections open from one loopback address as it can, connecting
+// again at once for each one that ends, for at most a minute; it never sends a byte.
+class Hog {
+public:
+    Hog(int port, bool ipv6, int connections) : m_thread([=, this] { run(port, ipv6, connections); }) {}
+    ~Hog()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    Hog(const Hog&) = delete;
+    Hog& operator=(const Hog&) = delete;
+
+    std::atomic<int> made{0};   // connections asked for
+    std::atomic<int> ended{0};  // of them, ended by the receiver
+
+private:
+    void run(int port, bool ipv6, int connections)
+    {
+        sockaddr_storage to{};
+        socklen_t length = 0;
+        if (ipv6) {
+            auto& a = reinterpret_cast<sockaddr_in6&>(to);
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(quint16(port));
+            a.sin6_addr = in6addr_loopback;
+            length = sizeof a;
+        } else {
+            auto& a = reinterpret_cast<sockaddr_in&>(to);
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof a;
+        }
+        std::vector<pollfd> fds;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_stop && std::chrono::steady_clock::now() < deadline) {
+            while (int(fds.size()) < connections) {
+                const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (fd < 0)
+                    break;
+                ::connect(fd, reinterpret_cast<sockaddr*>(&to), length);
+                fds.push_back(pollfd{fd, POLLIN, 0});
+                ++made;
+            }
+            ::poll(fds.data(), nfds_t(fds.size()), 10);
+            // Nothing is ever sent to it: any event is the connection's end.
+            for (auto it = fds.begin(); it != fds.end();) {
+                if (it->revents != 0) {
+                    ::close(it->fd);
+                    it = fds.erase(it);
+                    ++ended;
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const pollfd& p : fds)
+            ::close(p.fd);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // Its lock in a runtime folder of its own, its log in a folder of its own.
 class RecvForm : public testsupport::RuntimeFolderTest {
@@ -69,9 +136,15 @@ protected:
         return form;
     }
 
-    static Station connectTo(int port)
+    // The `n`th of many loopback addresses a station may come from, apart from 127.0.0.1.
+    static QHostAddress source(int n) { return QHostAddress(quint32(0x7F010001 + n)); }
+
+    static Station connectTo(int port, const QHostAddress& from = QHostAddress())
     {
         auto s = std::make_unique<QTcpSocket>();
+        if (!from.isNull()) {
+            EXPECT_TRUE(s->bind(from, 0)) << from.toString().toStdString();
+        }
         s->connectToHost(QHostAddress::LocalHost, quint16(port));
         EXPECT_TRUE(s->waitForConnected(kWaitMs));
         return s;
@@ -366,10 +439,10 @@ TEST_F(RecvForm, AtTheSlotCapFurtherConnectionsWaitTheirTurn)
     std::vector<Station> stations;
     stations.reserve(256);
     for (int i = 0; i < 256; ++i)
-        stations.push_back(connectTo(form->listeningPort()));
+        stations.push_back(connectTo(form->listeningPort(), source(i)));
     ASSERT_TRUE(testsupport::eventually([&] { return form->slotCount() == 256; }, kWaitMs));
     // The next one is not taken, nor refused: it waits in the backlog with its upload.
-    auto late = connectTo(form->listeningPort());
+    auto late = connectTo(form->listeningPort(), source(256));
     send(*late, "1,late:!");
     QTest::qWait(300);
     EXPECT_EQ(late->state(), QAbstractSocket::ConnectedState);
@@ -511,7 +584,8 @@ TEST_F(RecvForm, ABurstOfShortUploadsIsStoredWhole)
     EXPECT_TRUE(records().isEmpty());
 }
 
-// More stations at once than there are slots, each with a megabyte: every one is stored.
+// More stations at once than there are slots, each from its own address with a megabyte: every
+// one is stored.
 TEST_F(RecvForm, MoreConcurrentUploadsThanSlotsAreAllStored)
 {
     auto form = start();
@@ -540,6 +614,7 @@ TEST_F(RecvForm, MoreConcurrentUploadsThanSlotsAreAllStored)
     for (int i = 0; i < kStations; ++i) {
         Upload& u = uploads[size_t(i)];
         u.socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(u.socket->bind(source(i), 0));
         u.head = QByteArray::number(kSize) + ",s" + QByteArray::number(i) + ":";
         QObject::connect(u.socket.get(), &QTcpSocket::bytesWritten, [&u, &topUp] { topUp(u); });
         u.socket->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
@@ -577,6 +652,7 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
     std::vector<Station> slow;
     for (int i = 0; i < 256; ++i) {
         slow.push_back(std::make_unique<QTcpSocket>());
+        EXPECT_TRUE(slow.back()->bind(source(i), 0));
         slow.back()->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
         if (i % 2)
             slow.back()->write("100000,slow" + QByteArray::number(i) + ":");  // then a byte now and then
@@ -588,7 +664,7 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
     };
 
     const QByteArray content = randomBytes(qsizetype{1} * 1024 * 1024);
-    auto real = connectTo(form->listeningPort());
+    auto real = connectTo(form->listeningPort(), source(256));
     real->write(wire("real.bin", content));
     // A byte from each every 20 s: never silent for long, never getting anywhere.
     for (int round = 0; round < 7; ++round) {
@@ -608,6 +684,54 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
     EXPECT_TRUE(readFile(save + "real.bin") == content);
     EXPECT_TRUE(testsupport::eventually([&] { return connected() == 0; }, kWaitMs)) << connected();
     EXPECT_EQ(entries(save).join(u' ').toStdString(), "real.bin");
+}
+
+// Two addresses each connecting as often as they can, keeping every connection and making again
+// each one that ends, hold a few slots each; a real upload from another address is stored at once.
+TEST_F(RecvForm, OneAddressCannotKeepTheOthersOut)
+{
+    auto form = start();
+    constexpr int kConnections = 1100;  // beyond the slots and the listen backlog together
+    Hog v4(form->listeningPort(), false, kConnections);
+    Hog v6(form->listeningPort(), true, kConnections);
+    auto heldBy = [&](const QHostAddress& peer) {
+        int held = 0;
+        for (int i = 1; i <= form->slotCount(); ++i) {
+            if (form->socketState(i) != platform::Winsock::Closed &&
+                QHostAddress(form->transfer(i).peer).isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+                ++held;
+        }
+        return held;
+    };
+    // Both have asked for all their connections and met a refusal, or taken every slot.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            return v4.made >= kConnections && v6.made >= kConnections &&
+                   ((v4.ended > 0 && v6.ended > 0) || form->slotCount() == 256);
+        },
+        kWaitMs));
+
+    const QByteArray content = randomBytes(qsizetype{1024} * 1024);
+    QTcpSocket real;
+    ASSERT_TRUE(real.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    real.connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
+    real.write(wire("real.bin", content));
+    EXPECT_TRUE(testsupport::eventually([&] { return QFileInfo(save + "real.bin").size() == content.size(); }, kWaitMs));
+    EXPECT_TRUE(readFile(save + "real.bin") == content);
+    EXPECT_EQ(heldBy(QHostAddress::LocalHost), 16);
+    EXPECT_EQ(heldBy(QHostAddress::LocalHostIPv6), 16);
+    EXPECT_GT(v4.ended, 100);  // refused at once, not kept waiting
+
+    // Once for each address, under the throttle.
+    const QList<testsupport::LogRecord> written = records();
+    ASSERT_EQ(written.size(), 2);
+    for (const testsupport::LogRecord& r : written) {
+        EXPECT_EQ(r.subFunc, "SckReceiveFile_ConnectionRequest");
+        EXPECT_TRUE(r.errDescription.contains("16")) << r.errDescription.toStdString();
+    }
+    EXPECT_TRUE(written.at(0).errDescription.contains("127.0.0.1") ||
+                written.at(1).errDescription.contains("127.0.0.1"));
+    EXPECT_TRUE(written.at(0).errDescription.endsWith("::1") || written.at(1).errDescription.endsWith("::1"));
 }
 
 // A peer that sends the same refused header again and again leaves one record, then one a
