@@ -189,7 +189,7 @@ double diskMiBs(const QString& path, std::int64_t size, bool sync)
 Figures runStations(const QString& station, quint16 port, const std::vector<Upload>& uploads,
                     const std::function<bool(const std::vector<std::unique_ptr<QProcess>>&)>& done,
                     const std::function<bool(const QProcess& big)>& bigDone,
-                    const std::function<std::int64_t()>& sampleKb)
+                    const std::function<std::int64_t()>& sampleKb, bool receiverCloses)
 {
     Figures figures;
     std::vector<std::unique_ptr<QProcess>> stations;
@@ -197,7 +197,11 @@ Figures runStations(const QString& station, quint16 port, const std::vector<Uplo
     clock.start();
     for (const Upload& u : uploads) {
         auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A receiver that never closes is not the stations' failure: they are not heard then.
+        if (receiverCloses)
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            p->setStandardErrorFile(QProcess::nullDevice());
         const QString from = QHostAddress(quint32(0x7F010001 + stations.size())).toString();
         p->start(station, {QStringLiteral("upload"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
                            QStringLiteral("--port"), QString::number(port), QStringLiteral("--file"), u.source,
@@ -224,17 +228,18 @@ Figures runStations(const QString& station, quint16 port, const std::vector<Uplo
         if (p->state() != QProcess::NotRunning) {
             p->terminate();
             p->waitForFinished(5000);
-        } else if (p->exitCode() != 0) {
+        } else if (receiverCloses && p->exitCode() != 0) {
             ++figures.failures;
         }
     }
     return figures;
 }
 
-void report(const char* receiver, const Figures& f, std::int64_t bytes, std::size_t files)
+void report(const char* receiver, const Figures& f, std::int64_t bytes, std::size_t files, bool closes)
 {
-    std::printf("%-10s %6zu %10.1f %9.2f %10.1f %13.1f %18.1f %9d\n", receiver, files, double(bytes) / kMiB, f.seconds,
-                double(bytes) / kMiB / f.seconds, f.bigSeconds, double(f.peakKb) / 1024.0, f.failures);
+    std::printf("%-10s %6zu %10.1f %9.2f %10.1f %13.1f %18.1f %9s\n", receiver, files, double(bytes) / kMiB, f.seconds,
+                double(bytes) / kMiB / f.seconds, f.bigSeconds, double(f.peakKb) / 1024.0,
+                closes ? qPrintable(QString::number(f.failures)) : "-");
 }
 
 }  // namespace
@@ -309,7 +314,7 @@ int main(int argc, char** argv)
                                    [](const auto& p) { return p->state() == QProcess::NotRunning; });
             },
             [](const QProcess& big) { return big.state() == QProcess::NotRunning; },
-            [pid] { return fieldKb(pid, "VmHWM:"); });
+            [pid] { return fieldKb(pid, "VmHWM:"); }, true);
         ::kill(pid_t(pid), SIGTERM);
         agent.waitForFinished(10000);
         wrong = 0;
@@ -350,7 +355,7 @@ int main(int argc, char** argv)
                 }
                 return false;
             },
-            [pid] { return treeRssKb(pid); });
+            [pid] { return treeRssKb(pid); }, false);
         socat.terminate();
         socat.waitForFinished(10000);
         QDir(socatFolder).removeRecursively();
@@ -384,8 +389,8 @@ int main(int argc, char** argv)
             plain = runSocat();
             recv = runRecvAgent(wrong);
         }
-        report("RecvAgent", recv, total, uploads.size());
-        report("socat", plain, wireBytes, uploads.size());
+        report("RecvAgent", recv, total, uploads.size(), true);
+        report("socat", plain, wireBytes, uploads.size(), false);
         recvRates.push_back(double(total) / kMiB / recv.seconds);
         socatRates.push_back(double(wireBytes) / kMiB / plain.seconds);
         ratios.push_back(recvRates.back() / socatRates.back());

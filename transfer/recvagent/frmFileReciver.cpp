@@ -81,7 +81,7 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
     common::setLogTool(texts::ToolLabel.toString());
     m_appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder;
     common::setLogFolder(m_appFolder);
-    m_throttle.emplace(m_services.clock, m_services.logQuietMs,
+    m_throttle.emplace(m_services.clock, m_services.logQuietMs, layout::kPeerRecordsPerSecond,
                        [this](const Record& r) { logRecord(r.procName, r.number, r.description); });
     m_reception.window = this;
     m_reception.appFolder = m_appFolder;

@@ -24,6 +24,8 @@ inline constexpr std::int64_t kProgressBytes = std::int64_t{16} * 1024;
 inline constexpr int kBoundsCheckMs = 1000;
 // Records of one kind from one peer: at most one in this time.
 inline constexpr std::int64_t kLogQuietMs = 60000;
+// Records caused by peers, of all kinds and from all peers together: at most this many a second.
+inline constexpr int kPeerRecordsPerSecond = 4;
 // Ticks a change file without its end marker is kept for the server to finish it.
 inline constexpr int kChangeFilePatienceTicks = 5;
 

@@ -54,5 +54,7 @@ inline constexpr QStringView SlowData = u"The upload brought too few bytes in ti
 inline constexpr QStringView ChangeUnfinished = u"The change file has no end marker: ";
 // Appended to a record that stands for others of its kind left out since the last one.
 inline constexpr QStringView LeftOut = u" (%1 more of this kind left out since the last record)";
+// Appended to a record that stands for the records of all peers left out before it.
+inline constexpr QStringView LeftOutInAll = u" (%1 more records caused by peers left out before it: too many at once)";
 
 }  // namespace recvagent::texts

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -767,6 +768,72 @@ TEST_F(RecvForm, OnePeerCannotFloodTheLog)
         EXPECT_EQ(records().size(), 3);  // after a quiet minute, the next is written at once
         EXPECT_FALSE(QFileInfo::exists(save + "x"));
     }
+}
+
+// 5,000 stations, each from a loopback address of its own, each with a refused header: a few
+// records a second over all of them, and every refusal told of.
+TEST_F(RecvForm, ManyAddressesTogetherCannotFloodTheLog)
+{
+    auto form = start();
+    const int port = form->listeningPort();
+    constexpr int kStations = 5000;
+    std::atomic<int> sent{0};
+    std::thread client([&] {
+        for (int i = 0; i < kStations; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7F030001 + quint32(i));
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(quint16(port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                ::close(fd);
+                return;
+            }
+            if (::write(fd, "-1,x:", 5) == 5)
+                ++sent;
+            ::close(fd);
+        }
+    });
+    // Each record itself and the ones it says were left out.
+    auto accounted = [&] {
+        static const QRegularExpression more(QStringLiteral("\\((\\d+) more "));
+        int total = 0;
+        for (const testsupport::LogRecord& r : records()) {
+            ++total;
+            for (auto m = more.globalMatch(r.errDescription); m.hasNext();)
+                total += m.next().captured(1).toInt();
+        }
+        return total;
+    };
+    // The clock stands still: all of them come within one second.
+    const bool allCame = testsupport::eventually(
+        [&] {
+            return sent == kStations && form->slotCount() > 0 && form->socketState(1) == platform::Winsock::Closed &&
+                   records().size() == 4;
+        },
+        60000);
+    client.join();
+    ASSERT_TRUE(allCame) << sent << " " << records().size();
+    // A second later the one that stands for the rest; a quiet time later those held for each
+    // peer's kind.
+    int seconds = 0;
+    EXPECT_TRUE(testsupport::eventually(
+        [&] {
+            clock.advanceMs(1000);
+            ++seconds;
+            form->tmrIdle_Timer();
+            return accounted() == kStations;
+        },
+        60000))
+        << accounted();
+    EXPECT_LE(records().size(), 4 * (seconds + 1));
+    EXPECT_LE(records().size(), 12);
+    EXPECT_TRUE(records().at(4).errDescription.contains("more records caused by peers left out before it"))
+        << records().at(4).errDescription.toStdString();
 }
 
 // Two names of one folder are one folder: the second upload of a name stores nothing however
