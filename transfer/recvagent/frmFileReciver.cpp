@@ -93,8 +93,7 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
     if (m_instanceLock->unavailable())
         trap.step([&] { throw m_instanceLock->failure(); });
     trap.step([&] { m_saveFolder = saveFolderFromField(launch->saveField, m_appFolder); });
-    // What a killed run left of its unfinished uploads here goes.
-    trap.step([&] { UploadFile::removeLeftovers(m_saveFolder); });
+    trap.step([&] { removeLeftovers(); });
     // A folder change written before the start is not applied.
     trap.step([&] {
         const QString changeFile = m_appFolder + texts::ChangeFileName.toString();
@@ -109,6 +108,16 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
     tmrCheckForChanges.start();
     tmrIdle.start();
     return true;
+}
+
+void frmFileReciver::removeLeftovers() const
+{
+    std::vector<const UploadFile*> inUse;
+    for (const TransferRecord& transfer : m_transfers) {
+        if (transfer.FileNumber)
+            inUse.push_back(transfer.FileNumber.get());
+    }
+    UploadFile::removeLeftovers(m_saveFolder, inUse);
 }
 
 void frmFileReciver::Timer1_Timer()

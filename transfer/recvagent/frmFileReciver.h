@@ -79,6 +79,9 @@ protected:
 
 private:
     void RemoveFromTaskList();
+    // What a killed run left of its unfinished uploads in the save folder goes; run whenever a
+    // folder becomes the save folder.
+    void removeLeftovers() const;
     platform::Winsock* createSocket();
     bool startListening(QStringView procName);
     // The first closed slot, or 0 when a new one would be needed.

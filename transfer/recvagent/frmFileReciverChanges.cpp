@@ -53,8 +53,10 @@ void frmFileReciver::tmrCheckForChanges_Timer()
     if (read && common::trimBlanks(changeText).size() >= 2) {
         changeText = common::InStrBetween(changeText, texts::ChangeStartMarker.toString(),
                                           texts::ChangeEndMarker.toString(), 1, 0);
-        if (!common::trimBlanks(changeText).isEmpty())
+        if (!common::trimBlanks(changeText).isEmpty()) {
             m_saveFolder = folderWithSeparator(changeText);
+            removeLeftovers();
+        }
     }
 
     // A file that cannot be deleted is applied again at every tick, and logged once.

@@ -181,6 +181,44 @@ TEST_F(RecvAgentProcess, AKilledRunLeavesNothingAfterTheNextStart)
     agent->waitForFinished(kWaitMs);
 }
 
+// Killed in the middle of uploads into a folder that a change file had named: after a restart on
+// another folder, a change back to that one removes what the killed run left there.
+TEST_F(RecvAgentProcess, AKilledRunsLeftoversGoWhenTheirFolderIsTheSaveFolderAgain)
+{
+    const QString line = QString("VTX RECV AGNT*%1*%2").arg(port).arg(save);
+    const QString moved = m_dir.path() + "/moved/";
+    auto changeTo = [&](const QString& folder) {
+        QFile change(this->folder + "RecvDir.dll");
+        ASSERT_TRUE(change.open(QIODevice::WriteOnly));
+        change.write(("*b*" + folder + "*e*").toUtf8());
+        change.close();
+        ASSERT_TRUE(testsupport::eventually([&] { return !QFileInfo::exists(this->folder + "RecvDir.dll"); }, kWaitMs));
+    };
+    auto inMoved = [&] { return QDir(moved).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); };
+
+    auto agent = std::make_unique<QProcess>();
+    start(*agent, line);
+    connectStation();  // listening: the start is done
+    changeTo(moved);
+    std::vector<std::unique_ptr<QTcpSocket>> stations;
+    for (const char* upload : {"100,a.bin:abc", "100,b.bin:xyz"}) {
+        stations.push_back(connectStation());
+        send(*stations.back(), upload);
+    }
+    ASSERT_TRUE(testsupport::eventually([&] { return inMoved().size() == 2; }, kWaitMs));
+    ::kill(pid_t(agent->processId()), SIGKILL);
+    ASSERT_TRUE(agent->waitForFinished(kWaitMs));
+
+    agent = std::make_unique<QProcess>();
+    start(*agent, line);
+    connectStation();
+    EXPECT_EQ(inMoved().size(), 2);  // not its save folder yet
+    changeTo(moved);
+    EXPECT_TRUE(inMoved().isEmpty()) << inMoved().join(' ').toStdString();
+    ::kill(pid_t(agent->processId()), SIGKILL);
+    agent->waitForFinished(kWaitMs);
+}
+
 // A lock that cannot be made (here a folder where its file would be) does not mean another copy:
 // the program records why, once, and serves.
 TEST_F(RecvAgentProcess, ALockThatCannotBeMadeIsRecordedAndTheStartGoesOn)

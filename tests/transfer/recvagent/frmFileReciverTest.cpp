@@ -535,6 +535,40 @@ TEST_F(RecvForm, AnUploadKeepsTheFolderItWasAcceptedWith)
     EXPECT_EQ(readFile(moved + "new.txt"), "xyz");
 }
 
+// What a killed run left of its uploads goes from every folder as it becomes the save folder,
+// and only that: a look-alike stays, and so does the file of an upload still running there,
+// whatever spelling of the folder the change file gives.
+TEST_F(RecvForm, EveryFolderThatBecomesTheSaveFolderLosesItsLeftovers)
+{
+    auto form = start();
+    const QString other = app + "other/";
+    writeFile(other + ".RecvAgent-abc123.part", "left by a killed run");
+    writeFile(other + ".RecvAgent-notes.txt", "not an upload's");
+    auto running = connectTo(form->listeningPort());
+    send(*running, "10,run.txt:abc");
+    ASSERT_TRUE(testsupport::eventually([&] { return received(*form, 1) == 3; }, kWaitMs));
+    writeFile(save + ".RecvAgent-zz9.part", "left by a killed run too");
+    ASSERT_EQ(entries(save).size(), 2);
+    ASSERT_TRUE(QFile::link(save, app + "link"));
+
+    auto changeTo = [&](const QString& folder) {
+        writeFile(app + "RecvDir.dll", ("*b*" + folder + "*e*").toUtf8());
+        form->tmrCheckForChanges_Timer();
+        ASSERT_EQ(form->saveFolder(), folder + "/");
+    };
+    changeTo(app + "other");
+    EXPECT_EQ(entries(other), QStringList{".RecvAgent-notes.txt"});
+    changeTo(app + "link");
+    ASSERT_EQ(entries(save).size(), 1);  // the running upload's
+    EXPECT_TRUE(entries(save).at(0).startsWith(".RecvAgent-")) << entries(save).join(' ').toStdString();
+
+    send(*running, "defghij");
+    EXPECT_TRUE(endedByReceiver(*running));
+    EXPECT_EQ(readFile(save + "run.txt"), "abcdefghij");
+    EXPECT_EQ(entries(save), QStringList{"run.txt"});
+    EXPECT_TRUE(records().isEmpty());
+}
+
 TEST_F(RecvForm, ClosingKeepsCompleteFilesAndDropsTheRest)
 {
     auto form = start();
