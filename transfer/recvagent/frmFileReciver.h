@@ -66,12 +66,20 @@ public:
     void Form_QueryUnload();
     void Form_Unload();
 
-    // State for the tests and the demo.
-    const QString& appFolder() const { return m_appFolder; }
-    const QString& saveFolder() const { return m_saveFolder; }
+    // Controls.
+    std::vector<platform::Winsock*> SckReceiveFile;  // 0 is the listener
+    QTimer Timer1;
+    QTimer tmrCheckForChanges;
+
+    // Form-level state.
+    QString appFolder;
+    QString saveFolder;
+    std::vector<TransferRecord> transfers;  // one per socket of SckReceiveFile
+    QString changeText;
+
+    // For the tests and the demo.
     int listeningPort() const;  // 0 while not listening
-    int slotCount() const { return int(m_sockets.size()) - 1; }
-    const TransferRecord& transfer(int index) const { return m_transfers.at(size_t(index)); }
+    int slotCount() const { return int(SckReceiveFile.size()) - 1; }
     int socketState(int index) const;
 
 protected:
@@ -97,18 +105,9 @@ private:
     frmFileReciverServices m_services;
     std::unique_ptr<platform::InstanceLock> m_instanceLock;
 
-    // Controls.
-    std::vector<platform::Winsock*> m_sockets;  // SckReceiveFile; 0 is the listener
-    QTimer Timer1;
-    QTimer tmrCheckForChanges;
     QTimer tmrListen;
     QTimer tmrIdle;
 
-    // Form-level state.
-    QString m_appFolder;
-    QString m_saveFolder;
-    std::vector<TransferRecord> m_transfers;  // transfers, one per socket
-    QString changeText;
     NamesInUse m_namesInUse;
     ReceptionContext m_reception;
     std::optional<RecordThrottle> m_throttle;

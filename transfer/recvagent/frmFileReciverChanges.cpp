@@ -28,7 +28,7 @@ bool unfinished(const QString& text)
 
 void frmFileReciver::tmrCheckForChanges_Timer()
 {
-    const QString path = m_appFolder + texts::ChangeFileName.toString();
+    const QString path = appFolder + texts::ChangeFileName.toString();
     if (!platform::fileExists(path)) {
         m_changeWaitTicks = 0;
         m_deleteFailureLogged = false;
@@ -54,7 +54,7 @@ void frmFileReciver::tmrCheckForChanges_Timer()
         changeText = common::InStrBetween(changeText, texts::ChangeStartMarker.toString(),
                                           texts::ChangeEndMarker.toString(), 1, 0);
         if (!common::trimBlanks(changeText).isEmpty()) {
-            m_saveFolder = folderWithSeparator(changeText);
+            saveFolder = folderWithSeparator(changeText);
             removeLeftovers();
         }
     }

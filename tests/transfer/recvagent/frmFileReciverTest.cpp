@@ -176,7 +176,7 @@ protected:
     // Bytes a slot has taken after its header; -1 before the slot exists.
     static std::int64_t received(const frmFileReciver& form, int slot)
     {
-        return form.slotCount() >= slot ? form.transfer(slot).Received : -1;
+        return form.slotCount() >= slot ? form.transfers.at(size_t(slot)).Received : -1;
     }
 
     static QByteArray randomBytes(qsizetype n)
@@ -231,10 +231,10 @@ TEST_F(RecvForm, StartsWithItsDefaultsAndIgnoresAnOldChangeFile)
     writeFile(app + "RecvDir.dll", "*b*/elsewhere*e*");
     frmFileReciver form(services);
     ASSERT_TRUE(form.Form_Load("  VTX RECV AGNT  *not a number*  "));
-    EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
+    EXPECT_EQ(form.saveFolder, app + "RecvFiles/");
     EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
     form.tmrCheckForChanges_Timer();
-    EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
+    EXPECT_EQ(form.saveFolder, app + "RecvFiles/");
     EXPECT_GT(form.listeningPort(), 0);  // no number is port 0: one the system picks
 
     uploadWhole(form.listeningPort(), "2,x:ok");
@@ -281,7 +281,7 @@ TEST_F(RecvForm, StoresConcurrentUploadsByteForByte)
     // Every slot is free again: the next station takes slot 1.
     auto next = connectTo(form->listeningPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->socketState(1) == platform::Winsock::Connected; }, kWaitMs));
-    EXPECT_EQ(form->transfer(1).SavePath, save);
+    EXPECT_EQ(form->transfers.at(1).SavePath, save);
     EXPECT_EQ(form->slotCount(), int(uploads.size()));
 }
 
@@ -478,17 +478,17 @@ TEST_F(RecvForm, TheChangeFileMovesTheSaveFolder)
     };
     auto form = start();
     for (const Case& c : cases) {
-        const QString before = form->saveFolder();
+        const QString before = form->saveFolder;
         writeFile(app + "RecvDir.dll", c.content);
         for (int tick = 0; tick < 10 && QFile::exists(app + "RecvDir.dll"); ++tick)
             form->tmrCheckForChanges_Timer();
         EXPECT_FALSE(QFile::exists(app + "RecvDir.dll")) << c.content.toStdString();
-        EXPECT_EQ(form->saveFolder(), *c.folder ? QString::fromLatin1(c.folder) : before) << c.content.toStdString();
+        EXPECT_EQ(form->saveFolder, *c.folder ? QString::fromLatin1(c.folder) : before) << c.content.toStdString();
     }
     // The file is text in the system's code page.
     writeFile(app + "RecvDir.dll", "*b*/srv/\xe3\xcf\xd1\xd3\xe5*e*");
     form->tmrCheckForChanges_Timer();
-    EXPECT_EQ(form->saveFolder(), QString::fromUtf8("/srv/مدرسه/"));
+    EXPECT_EQ(form->saveFolder, QString::fromUtf8("/srv/مدرسه/"));
 }
 
 TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
@@ -500,7 +500,7 @@ TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
     EXPECT_TRUE(QFile::exists(app + "RecvDir.dll"));
     writeFile(app + "RecvDir.dll", "*b*/srv/whole*e*");
     form->tmrCheckForChanges_Timer();
-    EXPECT_EQ(form->saveFolder(), "/srv/whole/");
+    EXPECT_EQ(form->saveFolder, "/srv/whole/");
     EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
     EXPECT_TRUE(records().isEmpty());
 
@@ -512,7 +512,7 @@ TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
         ++ticks;
     }
     EXPECT_EQ(ticks, 6);
-    EXPECT_EQ(form->saveFolder(), "/srv/whole/");
+    EXPECT_EQ(form->saveFolder, "/srv/whole/");
     ASSERT_EQ(records().size(), 1);
     EXPECT_EQ(records().at(0).subFunc, "tmrCheckForChanges_Timer");
 }
@@ -554,7 +554,7 @@ TEST_F(RecvForm, EveryFolderThatBecomesTheSaveFolderLosesItsLeftovers)
     auto changeTo = [&](const QString& folder) {
         writeFile(app + "RecvDir.dll", ("*b*" + folder + "*e*").toUtf8());
         form->tmrCheckForChanges_Timer();
-        ASSERT_EQ(form->saveFolder(), folder + "/");
+        ASSERT_EQ(form->saveFolder, folder + "/");
     };
     changeTo(app + "other");
     EXPECT_EQ(entries(other), QStringList{".RecvAgent-notes.txt"});
@@ -733,7 +733,7 @@ TEST_F(RecvForm, OneAddressCannotKeepTheOthersOut)
         int held = 0;
         for (int i = 1; i <= form->slotCount(); ++i) {
             if (form->socketState(i) != platform::Winsock::Closed &&
-                QHostAddress(form->transfer(i).peer).isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+                QHostAddress(form->transfers.at(size_t(i)).peer).isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
                 ++held;
         }
         return held;
@@ -882,7 +882,7 @@ TEST_F(RecvForm, TheSecondUploadOfANameThroughALinkedFolderStoresNothing)
     ASSERT_TRUE(testsupport::eventually([&] { return received(*form, 1) == 5; }, kWaitMs));
     writeFile(app + "RecvDir.dll", ("*b*" + app + "link*e*").toUtf8());
     form->tmrCheckForChanges_Timer();
-    ASSERT_EQ(form->saveFolder(), app + "link/");
+    ASSERT_EQ(form->saveFolder, app + "link/");
     expectTheSecondUploadStoresNothing(*form, *first);
 }
 
