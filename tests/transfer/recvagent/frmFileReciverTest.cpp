@@ -82,7 +82,8 @@ private:
                 const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
                 if (fd < 0)
                     break;
-                ::connect(fd, reinterpret_cast<sockaddr*>(&to), length);
+                // Under way; how it ends shows in the poll.
+                (void)::connect(fd, reinterpret_cast<sockaddr*>(&to), length);
                 fds.push_back(pollfd{fd, POLLIN, 0});
                 ++made;
             }
