@@ -722,14 +722,21 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
     EXPECT_EQ(entries(save).join(u' ').toStdString(), "real.bin");
 }
 
-// Two addresses each connecting as often as they can, keeping every connection and making again
-// each one that ends, hold a few slots each; a real upload from another address is stored at once.
+// Two addresses (IPv4 and, where the machine has it, IPv6 loopback) each connecting as often as
+// they can, keeping every connection and making again each one that ends, hold a few slots each;
+// a real upload from another address is stored at once.
 TEST_F(RecvForm, OneAddressCannotKeepTheOthersOut)
 {
     auto form = start();
     constexpr int kConnections = 1100;  // beyond the slots and the listen backlog together
-    Hog v4(form->listeningPort(), false, kConnections);
-    Hog v6(form->listeningPort(), true, kConnections);
+    std::vector<QHostAddress> hogAddresses{QHostAddress(QHostAddress::LocalHost)};
+    if (QTcpServer probe; probe.listen(QHostAddress::LocalHostIPv6, 0))
+        hogAddresses.emplace_back(QHostAddress::LocalHostIPv6);
+    std::vector<std::unique_ptr<Hog>> hogs;
+    hogs.reserve(hogAddresses.size());
+    for (const QHostAddress& a : hogAddresses)
+        hogs.push_back(
+            std::make_unique<Hog>(form->listeningPort(), a.protocol() == QAbstractSocket::IPv6Protocol, kConnections));
     auto heldBy = [&](const QHostAddress& peer) {
         int held = 0;
         for (int i = 1; i <= form->slotCount(); ++i) {
@@ -739,11 +746,12 @@ TEST_F(RecvForm, OneAddressCannotKeepTheOthersOut)
         }
         return held;
     };
-    // Both have asked for all their connections and met a refusal, or taken every slot.
+    // Every one has asked for all its connections and met a refusal, or they took every slot.
     ASSERT_TRUE(testsupport::eventually(
         [&] {
-            return v4.made >= kConnections && v6.made >= kConnections &&
-                   ((v4.ended > 0 && v6.ended > 0) || form->slotCount() == 256);
+            const bool asked = std::all_of(hogs.begin(), hogs.end(), [](auto& h) { return h->made >= kConnections; });
+            const bool refused = std::all_of(hogs.begin(), hogs.end(), [](auto& h) { return h->ended > 0; });
+            return asked && (refused || form->slotCount() == 256);
         },
         kWaitMs));
 
@@ -754,20 +762,21 @@ TEST_F(RecvForm, OneAddressCannotKeepTheOthersOut)
     real.write(wire("real.bin", content));
     EXPECT_TRUE(testsupport::eventually([&] { return QFileInfo(save + "real.bin").size() == content.size(); }, kWaitMs));
     EXPECT_TRUE(readFile(save + "real.bin") == content);
-    EXPECT_EQ(heldBy(QHostAddress::LocalHost), 16);
-    EXPECT_EQ(heldBy(QHostAddress::LocalHostIPv6), 16);
-    EXPECT_GT(v4.ended, 100);  // refused at once, not kept waiting
+    for (size_t i = 0; i < hogs.size(); ++i) {
+        SCOPED_TRACE(hogAddresses[i].toString().toStdString());
+        EXPECT_EQ(heldBy(hogAddresses[i]), 16);
+        EXPECT_GT(hogs[i]->ended, 100);  // refused at once, not kept waiting
+    }
 
     // Once for each address, under the throttle.
     const QList<testsupport::LogRecord> written = records();
-    ASSERT_EQ(written.size(), 2);
+    ASSERT_EQ(written.size(), qsizetype(hogs.size()));
     for (const testsupport::LogRecord& r : written) {
         EXPECT_EQ(r.subFunc, "SckReceiveFile_ConnectionRequest");
         EXPECT_TRUE(r.errDescription.contains("16")) << r.errDescription.toStdString();
+        EXPECT_TRUE(r.errDescription.endsWith("127.0.0.1") || r.errDescription.endsWith(":1"))
+            << r.errDescription.toStdString();
     }
-    EXPECT_TRUE(written.at(0).errDescription.contains("127.0.0.1") ||
-                written.at(1).errDescription.contains("127.0.0.1"));
-    EXPECT_TRUE(written.at(0).errDescription.endsWith("::1") || written.at(1).errDescription.endsWith("::1"));
 }
 
 // A peer that sends the same refused header again and again leaves one record, then one a
