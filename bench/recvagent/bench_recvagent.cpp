@@ -1,7 +1,7 @@
 // Many stations uploading to RecvAgent at once, beside socat receiving the same bytes in the
 // same run: throughput and peak memory of each receiver.
 //
-//   bench_recvagent [--stations N] [--max-mib N] [--big-mib N] [--seed N] [--dir DIR]
+//   bench_recvagent [--stations N] [--max-mib N] [--big-mib N] [--rounds N] [--seed N] [--dir DIR]
 //
 // Every station is a station stand-in process (upload mode). The sizes are random: most below
 // 4 MiB, some up to --max-mib, one station sends exactly --max-mib, and one more sends --big-mib.
@@ -9,20 +9,25 @@
 // complete and stored under its name); socat's when every byte is in its files. Memory is
 // RecvAgent's peak resident size, and for socat the peak, sampled every 100 ms, of the
 // proportional resident sizes summed over its processes (one listener, one child and one cat
-// per connection).
+// per connection). The two take turns for --rounds rounds (3), each printed, then the range over
+// them; before them, what the disk gives one file written plainly and synced before its close.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -158,11 +163,33 @@ bool sameContent(const QString& a, const QString& b)
     return true;
 }
 
-// Starts one station per upload; `done` tells when the receiver has everything.
+// Writes `size` bytes to `path` in 1 MiB blocks, with fsync before the close when `sync`; MiB/s.
+double diskMiBs(const QString& path, std::int64_t size, bool sync)
+{
+    const std::vector<char> block(std::size_t(kMiB), '\x5a');
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    for (std::int64_t left = size; left > 0; left -= kMiB) {
+        if (::write(fd, block.data(), block.size()) != ssize_t(block.size()))
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    if (sync)
+        ::fsync(fd);
+    ::close(fd);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    QFile::remove(path);
+    return double(size) / kMiB / seconds;
+}
+
+// Starts one station per upload, each from a loopback address of its own as stations come;
+// `done` tells when the receiver has everything.
 Figures runStations(const QString& station, quint16 port, const std::vector<Upload>& uploads,
                     const std::function<bool(const std::vector<std::unique_ptr<QProcess>>&)>& done,
                     const std::function<bool(const QProcess& big)>& bigDone,
-                    const std::function<std::int64_t()>& sampleKb)
+                    const std::function<std::int64_t()>& sampleKb, bool receiverCloses)
 {
     Figures figures;
     std::vector<std::unique_ptr<QProcess>> stations;
@@ -170,10 +197,15 @@ Figures runStations(const QString& station, quint16 port, const std::vector<Uplo
     clock.start();
     for (const Upload& u : uploads) {
         auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A receiver that never closes is not the stations' failure: they are not heard then.
+        if (receiverCloses)
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            p->setStandardErrorFile(QProcess::nullDevice());
+        const QString from = QHostAddress(quint32(0x7F010001 + stations.size())).toString();
         p->start(station, {QStringLiteral("upload"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
                            QStringLiteral("--port"), QString::number(port), QStringLiteral("--file"), u.source,
-                           QStringLiteral("--name"), u.name});
+                           QStringLiteral("--name"), u.name, QStringLiteral("--bind"), from});
         stations.push_back(std::move(p));
     }
     const QProcess* big = stations.back().get();
@@ -196,17 +228,18 @@ Figures runStations(const QString& station, quint16 port, const std::vector<Uplo
         if (p->state() != QProcess::NotRunning) {
             p->terminate();
             p->waitForFinished(5000);
-        } else if (p->exitCode() != 0) {
+        } else if (receiverCloses && p->exitCode() != 0) {
             ++figures.failures;
         }
     }
     return figures;
 }
 
-void report(const char* receiver, const Figures& f, std::int64_t bytes, std::size_t files)
+void report(const char* receiver, const Figures& f, std::int64_t bytes, std::size_t files, bool closes)
 {
-    std::printf("%-10s %6zu %10.1f %9.2f %10.1f %13.1f %18.1f %9d\n", receiver, files, double(bytes) / kMiB, f.seconds,
-                double(bytes) / kMiB / f.seconds, f.bigSeconds, double(f.peakKb) / 1024.0, f.failures);
+    std::printf("%-10s %6zu %10.1f %9.2f %10.1f %13.1f %18.1f %9s\n", receiver, files, double(bytes) / kMiB, f.seconds,
+                double(bytes) / kMiB / f.seconds, f.bigSeconds, double(f.peakKb) / 1024.0,
+                closes ? qPrintable(QString::number(f.failures)) : "-");
 }
 
 }  // namespace
@@ -219,6 +252,7 @@ int main(int argc, char** argv)
     const std::int64_t maxMiB = argValue(args, QStringLiteral("--max-mib"), 64);
     const std::int64_t bigMiB = argValue(args, QStringLiteral("--big-mib"), 1024);
     const auto seed = std::uint64_t(argValue(args, QStringLiteral("--seed"), 1));
+    const int rounds = std::max(1, int(argValue(args, QStringLiteral("--rounds"), 3)));
     const qsizetype dirArg = args.indexOf(QStringLiteral("--dir"));
     QTemporaryDir work(dirArg >= 0 && dirArg + 1 < args.size() ? args.at(dirArg + 1) + QStringLiteral("/bench-XXXXXX")
                                                                : QDir::tempPath() + QStringLiteral("/bench-XXXXXX"));
@@ -256,76 +290,125 @@ int main(int argc, char** argv)
     std::printf("%zu uploads at once, %.1f MiB in all (the largest %lld MiB), work folder %s\n", uploads.size(),
                 double(total) / kMiB, static_cast<long long>(bigMiB), qPrintable(root));
 
-    // RecvAgent, from a folder of its own.
+    // RecvAgent, from a folder of its own, started anew for each round.
     const QString exe = root + QStringLiteral("RecvAgent/RecvAgent");
     QFile::copy(QStringLiteral(RECVAGENT_EXE), exe);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
-    const quint16 recvPort = freePort();
-    QProcess agent;
-    agent.setProcessEnvironment(env);
-    agent.start(exe, {QStringLiteral("%1*%2*%3")
-                          .arg(QStringLiteral(ROVU_RECVAGENT_TOKEN))
-                          .arg(recvPort)
-                          .arg(root + QStringLiteral("recv/"))});
-    if (!agent.waitForStarted() || !waitListening(recvPort))
-        qFatal("RecvAgent does not listen");
-    const qint64 agentPid = agent.processId();
-    const Figures recv = runStations(
-        QStringLiteral(STATION_EXE), recvPort, uploads,
-        [](const std::vector<std::unique_ptr<QProcess>>& stations) {
-            return std::all_of(stations.begin(), stations.end(),
-                               [](const auto& p) { return p->state() == QProcess::NotRunning; });
-        },
-        [](const QProcess& big) { return big.state() == QProcess::NotRunning; },
-        [agentPid] { return fieldKb(agentPid, "VmHWM:"); });
-    ::kill(pid_t(agentPid), SIGTERM);
-    agent.waitForFinished(10000);
-
-    int wrong = 0;
-    for (const Upload& u : uploads) {
-        if (QFileInfo(root + QStringLiteral("recv/") + u.name).size() != u.size)
-            ++wrong;
-    }
-    for (const std::size_t i : {std::size_t(0), std::size_t(1), uploads.size() / 2, uploads.size() - 1}) {
-        if (!sameContent(uploads[i].source, root + QStringLiteral("recv/") + uploads[i].name))
-            ++wrong;
-    }
-    QDir(root + QStringLiteral("recv")).removeRecursively();
+    const QString recvFolder = root + QStringLiteral("recv/");
+    auto runRecvAgent = [&](int& wrong) {
+        QDir().mkpath(recvFolder);
+        const quint16 port = freePort();
+        QProcess agent;
+        agent.setProcessEnvironment(env);
+        agent.start(exe,
+                    {QStringLiteral("%1*%2*%3").arg(QStringLiteral(ROVU_RECVAGENT_TOKEN)).arg(port).arg(recvFolder)});
+        if (!agent.waitForStarted() || !waitListening(port))
+            qFatal("RecvAgent does not listen");
+        const qint64 pid = agent.processId();
+        const Figures figures = runStations(
+            QStringLiteral(STATION_EXE), port, uploads,
+            [](const std::vector<std::unique_ptr<QProcess>>& stations) {
+                return std::all_of(stations.begin(), stations.end(),
+                                   [](const auto& p) { return p->state() == QProcess::NotRunning; });
+            },
+            [](const QProcess& big) { return big.state() == QProcess::NotRunning; },
+            [pid] { return fieldKb(pid, "VmHWM:"); }, true);
+        ::kill(pid_t(pid), SIGTERM);
+        agent.waitForFinished(10000);
+        wrong = 0;
+        for (const Upload& u : uploads) {
+            if (QFileInfo(recvFolder + u.name).size() != u.size)
+                ++wrong;
+        }
+        for (const std::size_t i : {std::size_t(0), std::size_t(1), uploads.size() / 2, uploads.size() - 1}) {
+            if (!sameContent(uploads[i].source, recvFolder + uploads[i].name))
+                ++wrong;
+        }
+        QDir(recvFolder).removeRecursively();
+        return figures;
+    };
 
     // socat: one file per connection, the header bytes included.
-    const quint16 socatPort = freePort();
-    QProcess socat;
-    socat.start(QStringLiteral("socat"),
-                {QStringLiteral("-u"), QStringLiteral("TCP-LISTEN:%1,reuseaddr,fork,backlog=1024").arg(socatPort),
-                 QStringLiteral("SYSTEM:exec cat >%1$SOCAT_PEERPORT").arg(root + QStringLiteral("socat/"))});
-    if (!socat.waitForStarted() || !waitListening(socatPort))
-        qFatal("socat does not listen");
-    const qint64 socatPid = socat.processId();
     const QString socatFolder = root + QStringLiteral("socat");
-    // The stations wait for a close that socat never makes: its time ends with its last byte.
-    const Figures plain = runStations(
-        QStringLiteral(STATION_EXE), socatPort, uploads,
-        [&](const std::vector<std::unique_ptr<QProcess>>&) { return storedBytes(socatFolder) >= wireBytes; },
-        [&](const QProcess&) {
-            QDirIterator it(socatFolder, QDir::Files);
-            while (it.hasNext()) {
-                it.next();
-                if (it.fileInfo().size() >= uploads.back().size)
-                    return true;
-            }
-            return false;
-        },
-        [socatPid] { return treeRssKb(socatPid); });
-    socat.terminate();
-    socat.waitForFinished(10000);
+    auto runSocat = [&] {
+        QDir().mkpath(socatFolder);
+        const quint16 port = freePort();
+        QProcess socat;
+        socat.start(QStringLiteral("socat"),
+                    {QStringLiteral("-u"), QStringLiteral("TCP-LISTEN:%1,reuseaddr,fork,backlog=1024").arg(port),
+                     QStringLiteral("SYSTEM:exec cat >%1/$SOCAT_PEERADDR-$SOCAT_PEERPORT").arg(socatFolder)});
+        if (!socat.waitForStarted() || !waitListening(port))
+            qFatal("socat does not listen");
+        const qint64 pid = socat.processId();
+        // The stations wait for a close that socat never makes: its time ends with its last byte.
+        const Figures figures = runStations(
+            QStringLiteral(STATION_EXE), port, uploads,
+            [&](const std::vector<std::unique_ptr<QProcess>>&) { return storedBytes(socatFolder) >= wireBytes; },
+            [&](const QProcess&) {
+                QDirIterator it(socatFolder, QDir::Files);
+                while (it.hasNext()) {
+                    it.next();
+                    if (it.fileInfo().size() >= uploads.back().size)
+                        return true;
+                }
+                return false;
+            },
+            [pid] { return treeRssKb(pid); }, false);
+        socat.terminate();
+        socat.waitForFinished(10000);
+        QDir(socatFolder).removeRecursively();
+        return figures;
+    };
+
+    // What the disk gives one file of the big upload's size, written plainly and synced before
+    // its close as RecvAgent does before each rename.
+    const double plainDisk = diskMiBs(root + QStringLiteral("disk.bin"), bigMiB * kMiB, false);
+    const double syncedDisk = diskMiBs(root + QStringLiteral("disk.bin"), bigMiB * kMiB, true);
+    std::printf("the disk: %lld MiB written at %.0f MiB/s, at %.0f MiB/s synced before the close\n",
+                static_cast<long long>(bigMiB), plainDisk, syncedDisk);
 
     std::printf("\n%-10s %6s %10s %9s %10s %13s %18s %9s\n", "receiver", "files", "MiB", "seconds", "MiB/s",
                 "big done (s)", "peak memory (MiB)", "failures");
-    report("RecvAgent", recv, total, uploads.size());
-    report("socat", plain, wireBytes, uploads.size());
-    std::printf("\nRecvAgent stored %s (%d wrong).\n",
-                wrong == 0 && recv.failures == 0 ? "every file exactly" : "NOT every file", wrong);
-    return wrong == 0 && recv.failures == 0 ? 0 : 1;
+    std::vector<double> recvRates;
+    std::vector<double> socatRates;
+    std::vector<double> ratios;
+    std::int64_t peakKb = 0;
+    int wrongInAll = 0;
+    int failuresInAll = 0;
+    // The receivers take turns, each first every other round.
+    for (int round = 0; round < rounds; ++round) {
+        Figures recv;
+        Figures plain;
+        int wrong = 0;
+        if (round % 2 == 0) {
+            recv = runRecvAgent(wrong);
+            plain = runSocat();
+        } else {
+            plain = runSocat();
+            recv = runRecvAgent(wrong);
+        }
+        report("RecvAgent", recv, total, uploads.size(), true);
+        report("socat", plain, wireBytes, uploads.size(), false);
+        recvRates.push_back(double(total) / kMiB / recv.seconds);
+        socatRates.push_back(double(wireBytes) / kMiB / plain.seconds);
+        ratios.push_back(recvRates.back() / socatRates.back());
+        peakKb = std::max(peakKb, recv.peakKb);
+        wrongInAll += wrong;
+        failuresInAll += recv.failures;
+    }
+    auto range = [](const std::vector<double>& v) {
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        return std::make_pair(*lo, *hi);
+    };
+    const auto [recvLo, recvHi] = range(recvRates);
+    const auto [socatLo, socatHi] = range(socatRates);
+    const auto [ratioLo, ratioHi] = range(ratios);
+    std::printf("\nover %d rounds: RecvAgent %.0f-%.0f MiB/s (peak %.1f MiB), socat %.0f-%.0f MiB/s; RecvAgent "
+                "at %.2f-%.2fx socat's rate\n",
+                rounds, recvLo, recvHi, double(peakKb) / 1024.0, socatLo, socatHi, ratioLo, ratioHi);
+    std::printf("RecvAgent stored %s (%d wrong).\n",
+                wrongInAll == 0 && failuresInAll == 0 ? "every file exactly" : "NOT every file", wrongInAll);
+    return wrongInAll == 0 && failuresInAll == 0 ? 0 : 1;
 }

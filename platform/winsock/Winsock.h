@@ -105,6 +105,9 @@ public:
     // The same into a buffer the caller keeps, so that its memory is reused.
     void GetData(QByteArray& into);
     std::int64_t BytesReceived() const;
+    // True once the peer of an accepted connection has closed its side, even before an event has
+    // told it: what the peer sent may still wait to be read.
+    bool PeerHasClosed() const;
 
 signals:
     // The connection was made.

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <poll.h>
+
 namespace platform {
 namespace {
 
@@ -186,6 +188,17 @@ void Winsock::GetData(QByteArray& into)
 std::int64_t Winsock::BytesReceived() const
 {
     return m_socket ? m_socket->bytesAvailable() : 0;
+}
+
+bool Winsock::PeerHasClosed() const
+{
+    if (m_state == Closing)
+        return true;
+    if (!m_socket || m_socket->socketDescriptor() < 0)
+        return false;
+    // The system knows before the event loop does.
+    pollfd p{int(m_socket->socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace platform

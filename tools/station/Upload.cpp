@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QTcpSocket>
 
 #include <cstdio>
@@ -28,6 +29,8 @@ int upload(const UploadOptions& options)
     const std::int64_t size = file.size();
 
     QTcpSocket socket;
+    if (!options.source.isEmpty() && !socket.bind(QHostAddress(options.source), 0))
+        return fail(QStringLiteral("%1: %2").arg(options.source, socket.errorString()));
     socket.connectToHost(options.host, static_cast<quint16>(options.port));
     if (!socket.waitForConnected(options.waitMs))
         return fail(socket.errorString());

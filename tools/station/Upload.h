@@ -11,6 +11,7 @@ struct UploadOptions {
     int port = 0;
     QString file;
     QString name;                 // sent in the header; "" sends the file's own name
+    QString source;               // the address to connect from; "" lets the system choose
     std::int64_t chunk = 65536;   // bytes per write
     std::int64_t stopAfter = -1;  // close after this many bytes of content (-1: send them all)
     int waitMs = 10000;           // for the connection, each write and the receiver's close

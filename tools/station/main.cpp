@@ -9,7 +9,9 @@
 //       (0: after reading every byte); --end-then-reset ends its stream after the last byte and
 //       resets the connection 100 ms later.
 //   station upload --host H --port N --file F [--name NAME] [--chunk BYTES] [--stop-after BYTES]
-//       uploads F (size "," name ":" bytes) and waits for the receiver to close the connection.
+//                  [--bind ADDR]
+//       uploads F (size "," name ":" bytes) from ADDR and waits for the receiver to close the
+//       connection.
 #include "tools/station/PushReceiver.h"
 #include "tools/station/Upload.h"
 
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
     p.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("receive or upload"));
     for (const auto& [name, value, help] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
              {"port", "N", "TCP port (receive: 0 picks a free one)"},
-             {"bind", "ADDR", "address to listen on, or any (default 127.0.0.1)"},
+             {"bind", "ADDR", "receive: address to listen on, or any (default 127.0.0.1); upload: to connect from"},
              {"folder", "DIR", "where received files are stored"},
              {"discard", "", "count received bytes, store nothing"},
              {"once", "", "quit after the first push has ended (exit code 0 when stored)"},
@@ -112,6 +114,7 @@ int main(int argc, char** argv)
             o.port = static_cast<int>(number(p, QStringLiteral("port"), 0));
             o.file = p.value(QStringLiteral("file"));
             o.name = p.value(QStringLiteral("name"));
+            o.source = p.value(QStringLiteral("bind"));
             o.chunk = number(p, QStringLiteral("chunk"), o.chunk);
             o.stopAfter = p.isSet(QStringLiteral("stop-after")) ? number(p, QStringLiteral("stop-after"), 0) : -1;
             if (o.host.isEmpty() || o.port <= 0 || o.file.isEmpty())

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 
 #include <cerrno>
 #include <cstdio>
@@ -125,8 +126,14 @@ bool UploadFile::isTemporaryName(const QString& name)
     });
 }
 
-void UploadFile::removeLeftovers(const QString& folder)
+void UploadFile::removeLeftovers(const QString& folder, const std::vector<const UploadFile*>& inUse)
 {
+    std::vector<std::pair<dev_t, ino_t>> kept;
+    for (const UploadFile* file : inUse) {
+        struct stat st {};
+        if (file->m_fd >= 0 && ::fstat(file->m_fd, &st) == 0)
+            kept.emplace_back(st.st_dev, st.st_ino);
+    }
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (!isTemporaryName(name))
@@ -134,7 +141,9 @@ void UploadFile::removeLeftovers(const QString& folder)
         // Only a plain file of this user's: never a link, never another's file.
         const QByteArray path = QFile::encodeName(folder + name);
         struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        if (std::find(kept.begin(), kept.end(), std::make_pair(st.st_dev, st.st_ino)) == kept.end())
             ::unlink(path.constData());
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <memory>
+#include <vector>
 
 namespace recvagent {
 
@@ -29,8 +30,9 @@ public:
     void discard() noexcept;
 
     // Removes the temporary files of uploads that a killed process left in `folder`: only plain
-    // files of this user whose names are of the form this class gives them.
-    static void removeLeftovers(const QString& folder);
+    // files of this user whose names are of the form this class gives them, and none of `inUse`
+    // (however the folder is spelt).
+    static void removeLeftovers(const QString& folder, const std::vector<const UploadFile*>& inUse);
     static bool isTemporaryName(const QString& name);
 
     bool committed() const { return m_committed; }

@@ -6,19 +6,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace recvagent {
 namespace {
 
 constexpr qsizetype kMaxNameBytes = 255;
 
-QString folderKey(const QString& folder)
-{
-    const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
 }  // namespace
+
+QString folderIdentity(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
 
 QString lastPathComponent(const QString& name)
 {
@@ -28,7 +31,7 @@ QString lastPathComponent(const QString& name)
 
 bool sameFolder(const QString& a, const QString& b)
 {
-    return folderKey(a) == folderKey(b);
+    return folderIdentity(a) == folderIdentity(b);
 }
 
 QString nameRefusal(const QString& name, const QString& saveFolder, const QString& appFolder,

@@ -14,7 +14,11 @@ QString lastPathComponent(const QString& name);
 QString nameRefusal(const QString& name, const QString& saveFolder, const QString& appFolder,
                     const QStringList& ownFiles);
 
-// True when both name the same folder, links resolved where the folders exist.
+// What makes a folder the same folder however it is spelt (links, further mounts): its device
+// and inode where it exists, else its cleaned spelling.
+QString folderIdentity(const QString& folder);
+
+// True when both have one identity.
 bool sameFolder(const QString& a, const QString& b);
 
 }  // namespace recvagent

@@ -11,7 +11,6 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/Paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,7 +18,6 @@
 #include <exception>
 #include <limits>
 
-#include <sys/stat.h>
 
 namespace recvagent {
 namespace {
@@ -47,14 +45,11 @@ bool attempt(F&& f, const Failure& failed)
     return false;
 }
 
-// The folder of a path by its identity where it exists, else by its spelling.
+// A target by its folder's identity and its name.
 QString identityKey(const QString& path)
 {
     const QFileInfo info(path);
-    struct stat st {};
-    if (::stat(QFile::encodeName(info.path()).constData(), &st) == 0)
-        return QStringLiteral("%1:%2/").arg(st.st_dev).arg(st.st_ino) + info.fileName();
-    return QDir::cleanPath(path);
+    return folderIdentity(info.path()) + u'/' + info.fileName();
 }
 
 QString quoted(const QByteArray& bytes)

@@ -60,7 +60,7 @@ frmFileReciver::frmFileReciver(frmFileReciverServices services) : m_services(std
 frmFileReciver::~frmFileReciver()
 {
     // Unfinished uploads leave nothing behind, however the window goes.
-    for (TransferRecord& slot : m_transfers)
+    for (TransferRecord& slot : transfers)
         endTransfer(slot, m_namesInUse);
 }
 
@@ -79,12 +79,12 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
         return false;
 
     common::setLogTool(texts::ToolLabel.toString());
-    m_appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder;
-    common::setLogFolder(m_appFolder);
-    m_throttle.emplace(m_services.clock, m_services.logQuietMs,
+    appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder;
+    common::setLogFolder(appFolder);
+    m_throttle.emplace(m_services.clock, m_services.logQuietMs, layout::kPeerRecordsPerSecond,
                        [this](const Record& r) { logRecord(r.procName, r.number, r.description); });
     m_reception.window = this;
-    m_reception.appFolder = m_appFolder;
+    m_reception.appFolder = appFolder;
     m_reception.ownFiles = {texts::ChangeFileName.toString(), texts::LogFileName.toString(),
                             QFileInfo(QCoreApplication::applicationFilePath()).fileName()};
     m_reception.namesInUse = &m_namesInUse;
@@ -92,12 +92,11 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
     common::Trap trap{texts::FormLoad.toString(), texts::ClassLabel.toString()};
     if (m_instanceLock->unavailable())
         trap.step([&] { throw m_instanceLock->failure(); });
-    trap.step([&] { m_saveFolder = saveFolderFromField(launch->saveField, m_appFolder); });
-    // What a killed run left of its unfinished uploads here goes.
-    trap.step([&] { UploadFile::removeLeftovers(m_saveFolder); });
+    trap.step([&] { saveFolder = saveFolderFromField(launch->saveField, appFolder); });
+    trap.step([&] { removeLeftovers(); });
     // A folder change written before the start is not applied.
     trap.step([&] {
-        const QString changeFile = m_appFolder + texts::ChangeFileName.toString();
+        const QString changeFile = appFolder + texts::ChangeFileName.toString();
         if (platform::fileExists(changeFile) && !QFile::remove(changeFile))
             throw platform::PlatformError(texts::ErrPathFileAccess, texts::ToolLabel.toString(),
                                           QStringLiteral("Cannot delete ") + changeFile);
@@ -109,6 +108,16 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
     tmrCheckForChanges.start();
     tmrIdle.start();
     return true;
+}
+
+void frmFileReciver::removeLeftovers() const
+{
+    std::vector<const UploadFile*> inUse;
+    for (const TransferRecord& transfer : transfers) {
+        if (transfer.FileNumber)
+            inUse.push_back(transfer.FileNumber.get());
+    }
+    UploadFile::removeLeftovers(saveFolder, inUse);
 }
 
 void frmFileReciver::Timer1_Timer()
@@ -125,15 +134,15 @@ void frmFileReciver::RemoveFromTaskList()
 
 void frmFileReciver::Form_QueryUnload()
 {
-    const size_t highest = m_sockets.size();
+    const size_t highest = SckReceiveFile.size();
     for (size_t i = 0; i < highest; ++i) {
-        if (m_sockets[i]->State() != platform::Winsock::Closed)
+        if (SckReceiveFile[i]->State() != platform::Winsock::Closed)
             SckReceiveFile_Close(int(i));
     }
-    while (m_sockets.size() > 1) {
-        delete m_sockets.back();
-        m_sockets.pop_back();
-        m_transfers.pop_back();
+    while (SckReceiveFile.size() > 1) {
+        delete SckReceiveFile.back();
+        SckReceiveFile.pop_back();
+        transfers.pop_back();
     }
 }
 

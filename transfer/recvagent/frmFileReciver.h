@@ -66,12 +66,20 @@ public:
     void Form_QueryUnload();
     void Form_Unload();
 
-    // State for the tests and the demo.
-    const QString& appFolder() const { return m_appFolder; }
-    const QString& saveFolder() const { return m_saveFolder; }
+    // Controls.
+    std::vector<platform::Winsock*> SckReceiveFile;  // 0 is the listener
+    QTimer Timer1;
+    QTimer tmrCheckForChanges;
+
+    // Form-level state.
+    QString appFolder;
+    QString saveFolder;
+    std::vector<TransferRecord> transfers;  // one per socket of SckReceiveFile
+    QString changeText;
+
+    // For the tests and the demo.
     int listeningPort() const;  // 0 while not listening
-    int slotCount() const { return int(m_sockets.size()) - 1; }
-    const TransferRecord& transfer(int index) const { return m_transfers.at(size_t(index)); }
+    int slotCount() const { return int(SckReceiveFile.size()) - 1; }
     int socketState(int index) const;
 
 protected:
@@ -79,10 +87,15 @@ protected:
 
 private:
     void RemoveFromTaskList();
+    // What a killed run left of its unfinished uploads in the save folder goes; run whenever a
+    // folder becomes the save folder.
+    void removeLeftovers() const;
     platform::Winsock* createSocket();
     bool startListening(QStringView procName);
     // The first closed slot, or 0 when a new one would be needed.
     int freeSlot() const;
+    // The connections of one peer address that its peer keeps open.
+    int slotsHeldBy(const QString& peer) const;
     // Holds the listener's requests while every slot is busy and none can be made.
     void updateRequestHold();
     void logRecord(QStringView procName, std::int32_t number, const QString& description) const;
@@ -92,18 +105,9 @@ private:
     frmFileReciverServices m_services;
     std::unique_ptr<platform::InstanceLock> m_instanceLock;
 
-    // Controls.
-    std::vector<platform::Winsock*> m_sockets;  // SckReceiveFile; 0 is the listener
-    QTimer Timer1;
-    QTimer tmrCheckForChanges;
     QTimer tmrListen;
     QTimer tmrIdle;
 
-    // Form-level state.
-    QString m_appFolder;
-    QString m_saveFolder;
-    std::vector<TransferRecord> m_transfers;  // transfers, one per socket
-    QString changeText;
     NamesInUse m_namesInUse;
     ReceptionContext m_reception;
     std::optional<RecordThrottle> m_throttle;

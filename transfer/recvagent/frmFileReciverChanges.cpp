@@ -28,7 +28,7 @@ bool unfinished(const QString& text)
 
 void frmFileReciver::tmrCheckForChanges_Timer()
 {
-    const QString path = m_appFolder + texts::ChangeFileName.toString();
+    const QString path = appFolder + texts::ChangeFileName.toString();
     if (!platform::fileExists(path)) {
         m_changeWaitTicks = 0;
         m_deleteFailureLogged = false;
@@ -53,8 +53,10 @@ void frmFileReciver::tmrCheckForChanges_Timer()
     if (read && common::trimBlanks(changeText).size() >= 2) {
         changeText = common::InStrBetween(changeText, texts::ChangeStartMarker.toString(),
                                           texts::ChangeEndMarker.toString(), 1, 0);
-        if (!common::trimBlanks(changeText).isEmpty())
-            m_saveFolder = folderWithSeparator(changeText);
+        if (!common::trimBlanks(changeText).isEmpty()) {
+            saveFolder = folderWithSeparator(changeText);
+            removeLeftovers();
+        }
     }
 
     // A file that cannot be deleted is applied again at every tick, and logged once.

@@ -11,10 +11,10 @@ void frmFileReciver::SckReceiveFile_DataArrival(int index, std::int64_t /*bytesT
 {
     if (index <= 0)
         return;
-    m_sockets.at(size_t(index))->GetData(m_block);
+    SckReceiveFile.at(size_t(index))->GetData(m_block);
     if (m_block.isEmpty())
         return;
-    TransferRecord& transfer = m_transfers.at(size_t(index));
+    TransferRecord& transfer = transfers.at(size_t(index));
     const QString peer = transfer.peer;
     const Failure failed = [this, &peer](const platform::PlatformError& e) {
         peerRecord(peer, texts::DataArrival, e.number(), e.description());

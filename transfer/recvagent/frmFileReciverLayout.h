@@ -11,6 +11,9 @@ inline constexpr int kListenRetryMs = 3000;
 
 // Transfer slots at once, besides the listener.
 inline constexpr int kMaxSlots = 256;
+// Slots one peer address may hold at once; its further connections are refused at once, so that
+// one client cannot keep the others out.
+inline constexpr int kMaxSlotsPerPeer = 16;
 // An upload header longer than this is refused.
 inline constexpr std::int64_t kMaxHeaderBytes = 4096;
 // A connection's header must be complete this long after it was accepted; afterwards, every
@@ -21,6 +24,8 @@ inline constexpr std::int64_t kProgressBytes = std::int64_t{16} * 1024;
 inline constexpr int kBoundsCheckMs = 1000;
 // Records of one kind from one peer: at most one in this time.
 inline constexpr std::int64_t kLogQuietMs = 60000;
+// Records caused by peers, of all kinds and from all peers together: at most this many a second.
+inline constexpr int kPeerRecordsPerSecond = 4;
 // Ticks a change file without its end marker is kept for the server to finish it.
 inline constexpr int kChangeFilePatienceTicks = 5;
 

@@ -17,10 +17,10 @@ namespace recvagent {
 
 platform::Winsock* frmFileReciver::createSocket()
 {
-    const int index = int(m_sockets.size());
+    const int index = int(SckReceiveFile.size());
     auto* socket = new platform::Winsock(this);
-    m_sockets.push_back(socket);
-    m_transfers.resize(m_sockets.size());
+    SckReceiveFile.push_back(socket);
+    transfers.resize(SckReceiveFile.size());
     connect(socket, &platform::Winsock::ConnectionRequestEvent, this,
             [this, index](std::intptr_t id) { SckReceiveFile_ConnectionRequest(index, id); });
     connect(socket, &platform::Winsock::DataArrivalEvent, this,
@@ -34,17 +34,17 @@ platform::Winsock* frmFileReciver::createSocket()
 
 int frmFileReciver::listeningPort() const
 {
-    return m_sockets.at(0)->State() == platform::Winsock::Listening ? m_sockets.at(0)->LocalPort() : 0;
+    return SckReceiveFile.at(0)->State() == platform::Winsock::Listening ? SckReceiveFile.at(0)->LocalPort() : 0;
 }
 
 int frmFileReciver::socketState(int index) const
 {
-    return m_sockets.at(size_t(index))->State();
+    return SckReceiveFile.at(size_t(index))->State();
 }
 
 bool frmFileReciver::startListening(QStringView procName)
 {
-    platform::Winsock& listener = *m_sockets.at(0);
+    platform::Winsock& listener = *SckReceiveFile.at(0);
     bool listening = false;
     try {
         listener.Close();
@@ -76,11 +76,24 @@ void frmFileReciver::tmrListen_Timer()
 
 int frmFileReciver::freeSlot() const
 {
-    for (size_t i = 1; i < m_sockets.size(); ++i) {
-        if (m_sockets[i]->State() == platform::Winsock::Closed)
+    for (size_t i = 1; i < SckReceiveFile.size(); ++i) {
+        if (SckReceiveFile[i]->State() == platform::Winsock::Closed)
             return int(i);
     }
     return 0;
+}
+
+int frmFileReciver::slotsHeldBy(const QString& peer) const
+{
+    // A connection whose peer has closed is not held: its slot ends once its bytes are read, so a
+    // station's short uploads one after the other are never refused.
+    int held = 0;
+    for (size_t i = 1; i < SckReceiveFile.size(); ++i) {
+        const platform::Winsock& socket = *SckReceiveFile[i];
+        if (socket.State() != platform::Winsock::Closed && transfers[i].peer == peer && !socket.PeerHasClosed())
+            ++held;
+    }
+    return held;
 }
 
 void frmFileReciver::updateRequestHold()
@@ -89,7 +102,7 @@ void frmFileReciver::updateRequestHold()
     if (full == m_holding)
         return;
     m_holding = full;
-    m_sockets.at(0)->HoldRequests(full);
+    SckReceiveFile.at(0)->HoldRequests(full);
     if (full)
         peerRecord(QString(), texts::ConnectionRequest, texts::ErrRefused,
                    texts::SlotsFull.toString() + QString::number(layout::kMaxSlots));
@@ -104,6 +117,12 @@ void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr
         return;
     }
 
+    if (slotsHeldBy(peer) >= layout::kMaxSlotsPerPeer) {
+        peerRecord(peer, texts::ConnectionRequest, texts::ErrRefused,
+                   texts::PeerSlotsFull.toString().arg(layout::kMaxSlotsPerPeer) + peer);
+        return;
+    }
+
     int slot = freeSlot();
     if (slot == 0) {
         if (slotCount() >= layout::kMaxSlots) {
@@ -114,14 +133,14 @@ void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr
         slot = slotCount();
     }
 
-    TransferRecord& transfer = m_transfers[size_t(slot)];
+    TransferRecord& transfer = transfers[size_t(slot)];
     transfer = TransferRecord{};
     // A later change of the save folder does not move an upload already accepted.
-    transfer.SavePath = m_saveFolder;
+    transfer.SavePath = saveFolder;
     transfer.peer = peer;
     transfer.acceptedMs = transfer.windowStartMs = m_services.clock->monotonicMs();
     common::Trap trap{texts::ConnectionRequest.toString(), texts::ClassLabel.toString()};
-    trap.step([&] { m_sockets[size_t(slot)]->Accept(requestID); });
+    trap.step([&] { SckReceiveFile[size_t(slot)]->Accept(requestID); });
     updateRequestHold();
 }
 
@@ -129,10 +148,10 @@ void frmFileReciver::SckReceiveFile_Close(int index)
 {
     // Every step runs; nothing here is logged.
     try {
-        m_sockets.at(size_t(index))->Close();
+        SckReceiveFile.at(size_t(index))->Close();
     } catch (...) {
     }
-    endTransfer(m_transfers.at(size_t(index)), m_namesInUse);
+    endTransfer(transfers.at(size_t(index)), m_namesInUse);
     if (index > 0 && m_holding)
         updateRequestHold();
 }
@@ -152,10 +171,10 @@ void frmFileReciver::SckReceiveFile_Error(int index, std::int32_t number, const 
 void frmFileReciver::tmrIdle_Timer()
 {
     const std::int64_t now = m_services.clock->monotonicMs();
-    for (size_t i = 1; i < m_sockets.size(); ++i) {
-        if (m_sockets[i]->State() == platform::Winsock::Closed)
+    for (size_t i = 1; i < SckReceiveFile.size(); ++i) {
+        if (SckReceiveFile[i]->State() == platform::Winsock::Closed)
             continue;
-        TransferRecord& transfer = m_transfers[i];
+        TransferRecord& transfer = transfers[i];
         if (!transfer.headerRead) {
             // The time since the connection counts, not the gaps between its bytes.
             if (now - transfer.acceptedMs < layout::kHeaderDeadlineMs)

@@ -46,11 +46,15 @@ inline constexpr QStringView SizeTooLarge = u"The announced size is beyond 21474
 inline constexpr QStringView NameRefused = u"The file name cannot be stored: ";
 inline constexpr QStringView NameInUse = u"Another upload of this name is running: ";
 inline constexpr QStringView PeerRefused = u"Connection refused from an address outside the allowed networks: ";
+inline constexpr QStringView PeerSlotsFull =
+    u"Connection refused: the address holds the most transfer slots one address may hold, %1: ";
 inline constexpr QStringView SlotsFull = u"Every transfer slot is busy; further connections wait: at most ";
 inline constexpr QStringView IdleHeader = u"No complete upload header arrived in time from ";
 inline constexpr QStringView SlowData = u"The upload brought too few bytes in time: ";
 inline constexpr QStringView ChangeUnfinished = u"The change file has no end marker: ";
 // Appended to a record that stands for others of its kind left out since the last one.
 inline constexpr QStringView LeftOut = u" (%1 more of this kind left out since the last record)";
+// Appended to a record that stands for the records of all peers left out before it.
+inline constexpr QStringView LeftOutInAll = u" (%1 more records caused by peers left out before it: too many at once)";
 
 }  // namespace recvagent::texts

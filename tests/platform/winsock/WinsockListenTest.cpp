@@ -3,6 +3,7 @@
 
 #include "platform/PlatformError.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -121,6 +122,26 @@ TEST_F(Listener, APeerThatSentEverythingAndLeftBeforeItsAcceptIsStillRead)
     client->disconnectFromHost();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.empty() && closes[0] == 1; }, kWaitMs));
     EXPECT_EQ(received[0], "sent and gone");
+}
+
+TEST_F(Listener, TellsAPeerThatClosedBeforeAnEventHasSaidSo)
+{
+    auto client = connectClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return elements.size() == 1; }, kWaitMs));
+    EXPECT_FALSE(elements[0]->PeerHasClosed());
+    client->write("last words");
+    ASSERT_TRUE(client->waitForBytesWritten(kWaitMs));
+    client->disconnectFromHost();
+    // No event runs meanwhile: only the system knows.
+    QElapsedTimer waited;
+    waited.start();
+    while (!elements[0]->PeerHasClosed() && waited.elapsed() < kWaitMs)
+        ::usleep(1000);
+    EXPECT_TRUE(elements[0]->PeerHasClosed());
+    EXPECT_EQ(elements[0]->State(), Winsock::Connected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes[0] == 1; }, kWaitMs));
+    EXPECT_EQ(received[0], "last words");
+    EXPECT_TRUE(elements[0]->PeerHasClosed());
 }
 
 TEST_F(Listener, AFailedAcceptIsAnErrorOfTheListener)

@@ -181,6 +181,85 @@ TEST_F(RecvAgentProcess, AKilledRunLeavesNothingAfterTheNextStart)
     agent->waitForFinished(kWaitMs);
 }
 
+// Killed in the middle of uploads into a folder that a change file had named: after a restart on
+// another folder, a change back to that one removes what the killed run left there.
+TEST_F(RecvAgentProcess, AKilledRunsLeftoversGoWhenTheirFolderIsTheSaveFolderAgain)
+{
+    const QString line = QString("VTX RECV AGNT*%1*%2").arg(port).arg(save);
+    const QString moved = m_dir.path() + "/moved/";
+    auto changeTo = [&](const QString& folder) {
+        QFile change(this->folder + "RecvDir.dll");
+        ASSERT_TRUE(change.open(QIODevice::WriteOnly));
+        change.write(("*b*" + folder + "*e*").toUtf8());
+        change.close();
+        ASSERT_TRUE(testsupport::eventually([&] { return !QFileInfo::exists(this->folder + "RecvDir.dll"); }, kWaitMs));
+    };
+    auto inMoved = [&] { return QDir(moved).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); };
+
+    auto agent = std::make_unique<QProcess>();
+    start(*agent, line);
+    connectStation();  // listening: the start is done
+    changeTo(moved);
+    std::vector<std::unique_ptr<QTcpSocket>> stations;
+    for (const char* upload : {"100,a.bin:abc", "100,b.bin:xyz"}) {
+        stations.push_back(connectStation());
+        send(*stations.back(), upload);
+    }
+    ASSERT_TRUE(testsupport::eventually([&] { return inMoved().size() == 2; }, kWaitMs));
+    ::kill(pid_t(agent->processId()), SIGKILL);
+    ASSERT_TRUE(agent->waitForFinished(kWaitMs));
+
+    agent = std::make_unique<QProcess>();
+    start(*agent, line);
+    connectStation();
+    EXPECT_EQ(inMoved().size(), 2);  // not its save folder yet
+    changeTo(moved);
+    EXPECT_TRUE(inMoved().isEmpty()) << inMoved().join(' ').toStdString();
+    ::kill(pid_t(agent->processId()), SIGKILL);
+    agent->waitForFinished(kWaitMs);
+}
+
+// The program's own folder under another name that no link shows (a second mount of it, in a
+// mount namespace of the program's own) is still its folder: no upload replaces its files there.
+TEST_F(RecvAgentProcess, ItsOwnFolderMountedElsewhereIsStillItsFolder)
+{
+    const QString alias = m_dir.path() + "/alias/";
+    ASSERT_TRUE(QDir().mkpath(alias));
+    auto inItsOwnMount = [&](const QString& command, const QStringList& arguments) {
+        QStringList args{"--mount", "--propagation", "private"};
+        if (::getuid() != 0)
+            args.prepend("--map-root-user");
+        return args + QStringList{"--", "sh", "-c", "mount --bind \"$0\" \"$1\" && " + command, folder, alias} +
+               arguments;
+    };
+    QProcess probe;
+    probe.start("unshare", inItsOwnMount("true", {}));
+    if (!probe.waitForFinished(kWaitMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace here: " << probe.readAllStandardError().toStdString();
+
+    QProcess agent;
+    agent.setProcessEnvironment(m_env);
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start("unshare",
+                inItsOwnMount("exec \"$2\" \"$3\"", {m_exe, QString("VTX RECV AGNT*%1*%2").arg(port).arg(alias)}));
+    ASSERT_TRUE(agent.waitForStarted(kWaitMs));
+    const QByteArray program = read(m_exe);
+    for (const char* upload : {"9,RecvAgent:overwrite", "9,ErrLog.vtxlog:overwrite", "2,ok.txt:ok"}) {
+        auto station = connectStation();
+        send(*station, upload);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return station->state() == QAbstractSocket::UnconnectedState; }, kWaitMs))
+            << upload;
+    }
+    EXPECT_TRUE(read(m_exe) == program);
+    EXPECT_EQ(read(folder + "ok.txt"), "ok");  // the folder itself: the mount shows it
+    const QList<testsupport::LogRecord> records = testsupport::readErrorLog(folder + "ErrLog.vtxlog");
+    ASSERT_EQ(records.size(), 1);  // the second refusal of its kind from this peer waits its minute
+    EXPECT_TRUE(records.at(0).errDescription.contains("a file of the program"))
+        << records.at(0).errDescription.toStdString();
+    ::kill(pid_t(agent.processId()), SIGKILL);
+    agent.waitForFinished(kWaitMs);
+}
+
 // A lock that cannot be made (here a folder where its file would be) does not mean another copy:
 // the program records why, once, and serves.
 TEST_F(RecvAgentProcess, ALockThatCannotBeMadeIsRecordedAndTheStartGoesOn)

@@ -194,6 +194,7 @@ TEST_F(UploadReception, RefusedHeadersStoreNothingAndLogOnce)
         {{",nosize:abc"}, "no number"},
         {{"12:no comma"}, "no size"},
         {{"12:x,late:abc"}, "no size"},
+        {{"5:3,n.txt:abcde"}, "no size"},
         {{"3,:abc"}, "cannot be stored"},
         {{"3,dir/:abc"}, "cannot be stored"},
         {{"3,..:abc"}, "cannot be stored"},

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -20,10 +21,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,6 +40,72 @@ using Station = std::unique_ptr<QTcpSocket>;
 using recvtest::entries;
 using recvtest::readFile;
 using recvtest::writeFile;
+
+// A client that keeps as many connections open from one loopback address as it can, connecting
+// again at once for each one that ends, for at most a minute; it never sends a byte.
+class Hog {
+public:
+    Hog(int port, bool ipv6, int connections) : m_thread([=, this] { run(port, ipv6, connections); }) {}
+    ~Hog()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    Hog(const Hog&) = delete;
+    Hog& operator=(const Hog&) = delete;
+
+    std::atomic<int> made{0};   // connections asked for
+    std::atomic<int> ended{0};  // of them, ended by the receiver
+
+private:
+    void run(int port, bool ipv6, int connections)
+    {
+        sockaddr_storage to{};
+        socklen_t length = 0;
+        if (ipv6) {
+            auto& a = reinterpret_cast<sockaddr_in6&>(to);
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(quint16(port));
+            a.sin6_addr = in6addr_loopback;
+            length = sizeof a;
+        } else {
+            auto& a = reinterpret_cast<sockaddr_in&>(to);
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof a;
+        }
+        std::vector<pollfd> fds;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_stop && std::chrono::steady_clock::now() < deadline) {
+            while (int(fds.size()) < connections) {
+                const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (fd < 0)
+                    break;
+                // Under way; how it ends shows in the poll.
+                (void)::connect(fd, reinterpret_cast<sockaddr*>(&to), length);
+                fds.push_back(pollfd{fd, POLLIN, 0});
+                ++made;
+            }
+            ::poll(fds.data(), nfds_t(fds.size()), 10);
+            // Nothing is ever sent to it: any event is the connection's end.
+            for (auto it = fds.begin(); it != fds.end();) {
+                if (it->revents != 0) {
+                    ::close(it->fd);
+                    it = fds.erase(it);
+                    ++ended;
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const pollfd& p : fds)
+            ::close(p.fd);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // Its lock in a runtime folder of its own, its log in a folder of its own.
 class RecvForm : public testsupport::RuntimeFolderTest {
@@ -69,9 +138,15 @@ protected:
         return form;
     }
 
-    static Station connectTo(int port)
+    // The `n`th of many loopback addresses a station may come from, apart from 127.0.0.1.
+    static QHostAddress source(int n) { return QHostAddress(quint32(0x7F010001 + n)); }
+
+    static Station connectTo(int port, const QHostAddress& from = QHostAddress())
     {
         auto s = std::make_unique<QTcpSocket>();
+        if (!from.isNull()) {
+            EXPECT_TRUE(s->bind(from, 0)) << from.toString().toStdString();
+        }
         s->connectToHost(QHostAddress::LocalHost, quint16(port));
         EXPECT_TRUE(s->waitForConnected(kWaitMs));
         return s;
@@ -102,7 +177,7 @@ protected:
     // Bytes a slot has taken after its header; -1 before the slot exists.
     static std::int64_t received(const frmFileReciver& form, int slot)
     {
-        return form.slotCount() >= slot ? form.transfer(slot).Received : -1;
+        return form.slotCount() >= slot ? form.transfers.at(size_t(slot)).Received : -1;
     }
 
     static QByteArray randomBytes(qsizetype n)
@@ -157,10 +232,10 @@ TEST_F(RecvForm, StartsWithItsDefaultsAndIgnoresAnOldChangeFile)
     writeFile(app + "RecvDir.dll", "*b*/elsewhere*e*");
     frmFileReciver form(services);
     ASSERT_TRUE(form.Form_Load("  VTX RECV AGNT  *not a number*  "));
-    EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
+    EXPECT_EQ(form.saveFolder, app + "RecvFiles/");
     EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
     form.tmrCheckForChanges_Timer();
-    EXPECT_EQ(form.saveFolder(), app + "RecvFiles/");
+    EXPECT_EQ(form.saveFolder, app + "RecvFiles/");
     EXPECT_GT(form.listeningPort(), 0);  // no number is port 0: one the system picks
 
     uploadWhole(form.listeningPort(), "2,x:ok");
@@ -207,7 +282,7 @@ TEST_F(RecvForm, StoresConcurrentUploadsByteForByte)
     // Every slot is free again: the next station takes slot 1.
     auto next = connectTo(form->listeningPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->socketState(1) == platform::Winsock::Connected; }, kWaitMs));
-    EXPECT_EQ(form->transfer(1).SavePath, save);
+    EXPECT_EQ(form->transfers.at(1).SavePath, save);
     EXPECT_EQ(form->slotCount(), int(uploads.size()));
 }
 
@@ -366,10 +441,10 @@ TEST_F(RecvForm, AtTheSlotCapFurtherConnectionsWaitTheirTurn)
     std::vector<Station> stations;
     stations.reserve(256);
     for (int i = 0; i < 256; ++i)
-        stations.push_back(connectTo(form->listeningPort()));
+        stations.push_back(connectTo(form->listeningPort(), source(i)));
     ASSERT_TRUE(testsupport::eventually([&] { return form->slotCount() == 256; }, kWaitMs));
     // The next one is not taken, nor refused: it waits in the backlog with its upload.
-    auto late = connectTo(form->listeningPort());
+    auto late = connectTo(form->listeningPort(), source(256));
     send(*late, "1,late:!");
     QTest::qWait(300);
     EXPECT_EQ(late->state(), QAbstractSocket::ConnectedState);
@@ -404,17 +479,17 @@ TEST_F(RecvForm, TheChangeFileMovesTheSaveFolder)
     };
     auto form = start();
     for (const Case& c : cases) {
-        const QString before = form->saveFolder();
+        const QString before = form->saveFolder;
         writeFile(app + "RecvDir.dll", c.content);
         for (int tick = 0; tick < 10 && QFile::exists(app + "RecvDir.dll"); ++tick)
             form->tmrCheckForChanges_Timer();
         EXPECT_FALSE(QFile::exists(app + "RecvDir.dll")) << c.content.toStdString();
-        EXPECT_EQ(form->saveFolder(), *c.folder ? QString::fromLatin1(c.folder) : before) << c.content.toStdString();
+        EXPECT_EQ(form->saveFolder, *c.folder ? QString::fromLatin1(c.folder) : before) << c.content.toStdString();
     }
     // The file is text in the system's code page.
     writeFile(app + "RecvDir.dll", "*b*/srv/\xe3\xcf\xd1\xd3\xe5*e*");
     form->tmrCheckForChanges_Timer();
-    EXPECT_EQ(form->saveFolder(), QString::fromUtf8("/srv/مدرسه/"));
+    EXPECT_EQ(form->saveFolder, QString::fromUtf8("/srv/مدرسه/"));
 }
 
 TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
@@ -426,7 +501,7 @@ TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
     EXPECT_TRUE(QFile::exists(app + "RecvDir.dll"));
     writeFile(app + "RecvDir.dll", "*b*/srv/whole*e*");
     form->tmrCheckForChanges_Timer();
-    EXPECT_EQ(form->saveFolder(), "/srv/whole/");
+    EXPECT_EQ(form->saveFolder, "/srv/whole/");
     EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
     EXPECT_TRUE(records().isEmpty());
 
@@ -438,7 +513,7 @@ TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
         ++ticks;
     }
     EXPECT_EQ(ticks, 6);
-    EXPECT_EQ(form->saveFolder(), "/srv/whole/");
+    EXPECT_EQ(form->saveFolder, "/srv/whole/");
     ASSERT_EQ(records().size(), 1);
     EXPECT_EQ(records().at(0).subFunc, "tmrCheckForChanges_Timer");
 }
@@ -459,6 +534,40 @@ TEST_F(RecvForm, AnUploadKeepsTheFolderItWasAcceptedWith)
     EXPECT_TRUE(endedByReceiver(*after));
     EXPECT_EQ(readFile(save + "old.txt"), "abcdef");
     EXPECT_EQ(readFile(moved + "new.txt"), "xyz");
+}
+
+// What a killed run left of its uploads goes from every folder as it becomes the save folder,
+// and only that: a look-alike stays, and so does the file of an upload still running there,
+// whatever spelling of the folder the change file gives.
+TEST_F(RecvForm, EveryFolderThatBecomesTheSaveFolderLosesItsLeftovers)
+{
+    auto form = start();
+    const QString other = app + "other/";
+    writeFile(other + ".RecvAgent-abc123.part", "left by a killed run");
+    writeFile(other + ".RecvAgent-notes.txt", "not an upload's");
+    auto running = connectTo(form->listeningPort());
+    send(*running, "10,run.txt:abc");
+    ASSERT_TRUE(testsupport::eventually([&] { return received(*form, 1) == 3; }, kWaitMs));
+    writeFile(save + ".RecvAgent-zz9.part", "left by a killed run too");
+    ASSERT_EQ(entries(save).size(), 2);
+    ASSERT_TRUE(QFile::link(save, app + "link"));
+
+    auto changeTo = [&](const QString& folder) {
+        writeFile(app + "RecvDir.dll", ("*b*" + folder + "*e*").toUtf8());
+        form->tmrCheckForChanges_Timer();
+        ASSERT_EQ(form->saveFolder, folder + "/");
+    };
+    changeTo(app + "other");
+    EXPECT_EQ(entries(other), QStringList{".RecvAgent-notes.txt"});
+    changeTo(app + "link");
+    ASSERT_EQ(entries(save).size(), 1);  // the running upload's
+    EXPECT_TRUE(entries(save).at(0).startsWith(".RecvAgent-")) << entries(save).join(' ').toStdString();
+
+    send(*running, "defghij");
+    EXPECT_TRUE(endedByReceiver(*running));
+    EXPECT_EQ(readFile(save + "run.txt"), "abcdefghij");
+    EXPECT_EQ(entries(save), QStringList{"run.txt"});
+    EXPECT_TRUE(records().isEmpty());
 }
 
 TEST_F(RecvForm, ClosingKeepsCompleteFilesAndDropsTheRest)
@@ -511,7 +620,8 @@ TEST_F(RecvForm, ABurstOfShortUploadsIsStoredWhole)
     EXPECT_TRUE(records().isEmpty());
 }
 
-// More stations at once than there are slots, each with a megabyte: every one is stored.
+// More stations at once than there are slots, each from its own address with a megabyte: every
+// one is stored.
 TEST_F(RecvForm, MoreConcurrentUploadsThanSlotsAreAllStored)
 {
     auto form = start();
@@ -540,6 +650,7 @@ TEST_F(RecvForm, MoreConcurrentUploadsThanSlotsAreAllStored)
     for (int i = 0; i < kStations; ++i) {
         Upload& u = uploads[size_t(i)];
         u.socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(u.socket->bind(source(i), 0));
         u.head = QByteArray::number(kSize) + ",s" + QByteArray::number(i) + ":";
         QObject::connect(u.socket.get(), &QTcpSocket::bytesWritten, [&u, &topUp] { topUp(u); });
         u.socket->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
@@ -577,6 +688,7 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
     std::vector<Station> slow;
     for (int i = 0; i < 256; ++i) {
         slow.push_back(std::make_unique<QTcpSocket>());
+        EXPECT_TRUE(slow.back()->bind(source(i), 0));
         slow.back()->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
         if (i % 2)
             slow.back()->write("100000,slow" + QByteArray::number(i) + ":");  // then a byte now and then
@@ -588,7 +700,7 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
     };
 
     const QByteArray content = randomBytes(qsizetype{1} * 1024 * 1024);
-    auto real = connectTo(form->listeningPort());
+    auto real = connectTo(form->listeningPort(), source(256));
     real->write(wire("real.bin", content));
     // A byte from each every 20 s: never silent for long, never getting anywhere.
     for (int round = 0; round < 7; ++round) {
@@ -608,6 +720,63 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
     EXPECT_TRUE(readFile(save + "real.bin") == content);
     EXPECT_TRUE(testsupport::eventually([&] { return connected() == 0; }, kWaitMs)) << connected();
     EXPECT_EQ(entries(save).join(u' ').toStdString(), "real.bin");
+}
+
+// Two addresses (IPv4 and, where the machine has it, IPv6 loopback) each connecting as often as
+// they can, keeping every connection and making again each one that ends, hold a few slots each;
+// a real upload from another address is stored at once.
+TEST_F(RecvForm, OneAddressCannotKeepTheOthersOut)
+{
+    auto form = start();
+    constexpr int kConnections = 1100;  // beyond the slots and the listen backlog together
+    std::vector<QHostAddress> hogAddresses{QHostAddress(QHostAddress::LocalHost)};
+    if (QTcpServer probe; probe.listen(QHostAddress::LocalHostIPv6, 0))
+        hogAddresses.emplace_back(QHostAddress::LocalHostIPv6);
+    std::vector<std::unique_ptr<Hog>> hogs;
+    hogs.reserve(hogAddresses.size());
+    for (const QHostAddress& a : hogAddresses)
+        hogs.push_back(
+            std::make_unique<Hog>(form->listeningPort(), a.protocol() == QAbstractSocket::IPv6Protocol, kConnections));
+    auto heldBy = [&](const QHostAddress& peer) {
+        int held = 0;
+        for (int i = 1; i <= form->slotCount(); ++i) {
+            if (form->socketState(i) != platform::Winsock::Closed &&
+                QHostAddress(form->transfers.at(size_t(i)).peer).isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+                ++held;
+        }
+        return held;
+    };
+    // Every one has asked for all its connections and met a refusal, or they took every slot.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            const bool asked = std::all_of(hogs.begin(), hogs.end(), [](auto& h) { return h->made >= kConnections; });
+            const bool refused = std::all_of(hogs.begin(), hogs.end(), [](auto& h) { return h->ended > 0; });
+            return asked && (refused || form->slotCount() == 256);
+        },
+        kWaitMs));
+
+    const QByteArray content = randomBytes(qsizetype{1024} * 1024);
+    QTcpSocket real;
+    ASSERT_TRUE(real.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    real.connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
+    real.write(wire("real.bin", content));
+    EXPECT_TRUE(testsupport::eventually([&] { return QFileInfo(save + "real.bin").size() == content.size(); }, kWaitMs));
+    EXPECT_TRUE(readFile(save + "real.bin") == content);
+    for (size_t i = 0; i < hogs.size(); ++i) {
+        SCOPED_TRACE(hogAddresses[i].toString().toStdString());
+        EXPECT_EQ(heldBy(hogAddresses[i]), 16);
+        EXPECT_GT(hogs[i]->ended, 100);  // refused at once, not kept waiting
+    }
+
+    // Once for each address, under the throttle.
+    const QList<testsupport::LogRecord> written = records();
+    ASSERT_EQ(written.size(), qsizetype(hogs.size()));
+    for (const testsupport::LogRecord& r : written) {
+        EXPECT_EQ(r.subFunc, "SckReceiveFile_ConnectionRequest");
+        EXPECT_TRUE(r.errDescription.contains("16")) << r.errDescription.toStdString();
+        EXPECT_TRUE(r.errDescription.endsWith("127.0.0.1") || r.errDescription.endsWith(":1"))
+            << r.errDescription.toStdString();
+    }
 }
 
 // A peer that sends the same refused header again and again leaves one record, then one a
@@ -645,6 +814,72 @@ TEST_F(RecvForm, OnePeerCannotFloodTheLog)
     }
 }
 
+// 5,000 stations, each from a loopback address of its own, each with a refused header: a few
+// records a second over all of them, and every refusal told of.
+TEST_F(RecvForm, ManyAddressesTogetherCannotFloodTheLog)
+{
+    auto form = start();
+    const int port = form->listeningPort();
+    constexpr int kStations = 5000;
+    std::atomic<int> sent{0};
+    std::thread client([&] {
+        for (int i = 0; i < kStations; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7F030001 + quint32(i));
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(quint16(port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                ::close(fd);
+                return;
+            }
+            if (::write(fd, "-1,x:", 5) == 5)
+                ++sent;
+            ::close(fd);
+        }
+    });
+    // Each record itself and the ones it says were left out.
+    auto accounted = [&] {
+        static const QRegularExpression more(QStringLiteral("\\((\\d+) more "));
+        int total = 0;
+        for (const testsupport::LogRecord& r : records()) {
+            ++total;
+            for (auto m = more.globalMatch(r.errDescription); m.hasNext();)
+                total += m.next().captured(1).toInt();
+        }
+        return total;
+    };
+    // The clock stands still: all of them come within one second.
+    const bool allCame = testsupport::eventually(
+        [&] {
+            return sent == kStations && form->slotCount() > 0 && form->socketState(1) == platform::Winsock::Closed &&
+                   records().size() == 4;
+        },
+        60000);
+    client.join();
+    ASSERT_TRUE(allCame) << sent << " " << records().size();
+    // A second later the one that stands for the rest; a quiet time later those held for each
+    // peer's kind.
+    int seconds = 0;
+    EXPECT_TRUE(testsupport::eventually(
+        [&] {
+            clock.advanceMs(1000);
+            ++seconds;
+            form->tmrIdle_Timer();
+            return accounted() == kStations;
+        },
+        60000))
+        << accounted();
+    EXPECT_LE(records().size(), 4 * (seconds + 1));
+    EXPECT_LE(records().size(), 12);
+    EXPECT_TRUE(records().at(4).errDescription.contains("more records caused by peers left out before it"))
+        << records().at(4).errDescription.toStdString();
+}
+
 // Two names of one folder are one folder: the second upload of a name stores nothing however
 // the folder is spelt, and the first one's file stays whole.
 TEST_F(RecvForm, TheSecondUploadOfANameThroughALinkedFolderStoresNothing)
@@ -657,7 +892,7 @@ TEST_F(RecvForm, TheSecondUploadOfANameThroughALinkedFolderStoresNothing)
     ASSERT_TRUE(testsupport::eventually([&] { return received(*form, 1) == 5; }, kWaitMs));
     writeFile(app + "RecvDir.dll", ("*b*" + app + "link*e*").toUtf8());
     form->tmrCheckForChanges_Timer();
-    ASSERT_EQ(form->saveFolder(), app + "link/");
+    ASSERT_EQ(form->saveFolder, app + "link/");
     expectTheSecondUploadStoresNothing(*form, *first);
 }
 
