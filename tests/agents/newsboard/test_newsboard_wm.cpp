@@ -1,6 +1,7 @@
 // NewsBoard's start place under a real window manager on a private X server: the frame the
 // manager draws round the window, not only the window, lies inside the work area's corner.
 #include "support/Eventually.h"
+#include "support/PrivateXServer.h"
 #include "support/ProcessTest.h"
 
 #include <QFileInfo>
@@ -19,28 +20,13 @@
 
 namespace {
 
-QString g_display;
-
-// Runs an X tool on the display; false when it fails.
-bool runX11(const QString& tool, const QStringList& arguments, QString* printed = nullptr)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), g_display);
-    p.setProcessEnvironment(env);
-    p.start(tool, arguments);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return false;
-    if (printed)
-        *printed = QString::fromLocal8Bit(p.readAllStandardOutput());
-    return true;
-}
+const testsupport::PrivateXServer* g_x = nullptr;
 
 // What an X tool prints about the display, or an empty text when it fails.
 QString x11Tool(const QString& tool, const QStringList& arguments)
 {
     QString printed;
-    runX11(tool, arguments, &printed);
+    g_x->run(tool, arguments, &printed);
     return printed;
 }
 
@@ -88,7 +74,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ProcessTest::SetUp());
         installProgram(QStringLiteral(NEWSBOARD_EXE), QStringLiteral("NewsBoard"));
-        m_env.insert(QStringLiteral("DISPLAY"), g_display);
+        m_env.insert(QStringLiteral("DISPLAY"), g_x->display());
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     }
 };
@@ -105,10 +91,10 @@ public:
         QStringList values;
         for (int v : strut)
             values << QString::number(v);
-        m_set = runX11(QStringLiteral("xprop"),
-                       {QStringLiteral("-id"), QString::number(m_window.winId()), QStringLiteral("-f"),
-                        QStringLiteral("_NET_WM_STRUT"), QStringLiteral("32c"), QStringLiteral("-set"),
-                        QStringLiteral("_NET_WM_STRUT"), values.join(u',')});
+        m_set = g_x->run(QStringLiteral("xprop"),
+                         {QStringLiteral("-id"), QString::number(m_window.winId()), QStringLiteral("-f"),
+                          QStringLiteral("_NET_WM_STRUT"), QStringLiteral("32c"), QStringLiteral("-set"),
+                          QStringLiteral("_NET_WM_STRUT"), values.join(u',')});
     }
     bool set() const { return m_set; }
 
@@ -165,34 +151,19 @@ TEST_F(NewsBoardUnderAWindowManager, TheFrameStartsInsideTheWorkAreasBottomRight
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
-            std::fprintf(stderr, "%s is not installed (tools/setup.sh installs it)\n", tool);
-            return 1;
-        }
-    QProcess xvfb;
-    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    // The server writes the display it took to standard output.
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(20000))
-        number += xvfb.readAllStandardOutput();
-    if (!number.contains('\n')) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    if (!testsupport::toolsInstalled({"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"}))
         return 1;
-    }
-    g_display = u':' + QString::fromLatin1(number.trimmed());
-    qputenv("DISPLAY", g_display.toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    const testsupport::PrivateXServer x(QStringLiteral("1280x800x24"));
+    if (x.display().isEmpty())
+        return 1;
+    g_x = &x;
 
     // The manager says it is ready by running its start-up command.
     QTemporaryDir dir;
     const QString ready = dir.filePath(QStringLiteral("ready"));
     QProcess wm;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), g_display);
+    env.insert(QStringLiteral("DISPLAY"), x.display());
     wm.setProcessEnvironment(env);
     wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     wm.setStandardOutputFile(QProcess::nullDevice());
@@ -207,7 +178,5 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
     wm.terminate();
     wm.waitForFinished(10000);
-    xvfb.terminate();
-    xvfb.waitForFinished(10000);
     return result;
 }

@@ -27,18 +27,23 @@ protected:
         common::setLogFolder(QString());
         RuntimeFolderTest::TearDown();
     }
+    // The window as the server starts it, its folder the test's own.
+    timecalc::frmDlSpeedCalcServices services() const
+    {
+        timecalc::frmDlSpeedCalcServices s;
+        s.arguments = {QStringLiteral("TimeCalc"),
+                       QStringLiteral(ROVU_TIMECALC_TOKEN) + u'*' + m_dir.path() + QStringLiteral("/*")};
+        s.appFolder = m_dir.path() + u'/';
+        s.exitProcess = [] {};
+        return s;
+    }
 
     QTemporaryDir m_dir;
 };
 
 TEST_F(TimeCalcAccessible, TheResultIsReadAsTheSentenceItShows)
 {
-    timecalc::frmDlSpeedCalcServices services;
-    services.arguments = {QStringLiteral("TimeCalc"),
-                          QStringLiteral(ROVU_TIMECALC_TOKEN) + u'*' + m_dir.path() + QStringLiteral("/*")};
-    services.appFolder = m_dir.path() + u'/';
-    services.exitProcess = [] {};
-    timecalc::frmDlSpeedCalc window(services);
+    timecalc::frmDlSpeedCalc window(services());
     ASSERT_TRUE(window.started());
     window.show();
 
@@ -57,12 +62,7 @@ TEST_F(TimeCalcAccessible, TheResultIsReadAsTheSentenceItShows)
 
 TEST_F(TimeCalcAccessible, EachBoxIsNamedAfterTheCaptionBesideIt)
 {
-    timecalc::frmDlSpeedCalcServices services;
-    services.arguments = {QStringLiteral("TimeCalc"),
-                          QStringLiteral(ROVU_TIMECALC_TOKEN) + u'*' + m_dir.path() + QStringLiteral("/*")};
-    services.appFolder = m_dir.path() + u'/';
-    services.exitProcess = [] {};
-    timecalc::frmDlSpeedCalc window(services);
+    timecalc::frmDlSpeedCalc window(services());
     ASSERT_TRUE(window.started());
     window.show();
     QTest::keyClicks(window.txtSize, QStringLiteral("10"));

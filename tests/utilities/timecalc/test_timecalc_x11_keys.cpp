@@ -4,6 +4,7 @@
 #include "utilities/timecalc/frmDlSpeedCalc.h"
 
 #include "support/Eventually.h"
+#include "support/PrivateXServer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,17 +19,12 @@
 
 namespace {
 
-QString g_display;
+const testsupport::PrivateXServer* g_x = nullptr;
 
 // Types keys as the keyboard does, into whatever window has the focus.
 bool xdotool(const QStringList& arguments)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), g_display);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), arguments);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return g_x->run(QStringLiteral("xdotool"), arguments);
 }
 
 class X11Keys : public ::testing::Test {
@@ -100,33 +96,16 @@ TEST_F(X11Keys, DeleteEditsTheBoxesAndTabMovesTheFocus)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    for (const char* tool : {"Xvfb", "xdotool"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
-            std::fprintf(stderr, "%s is not installed (tools/setup.sh installs it)\n", tool);
-            return 1;
-        }
-    QProcess xvfb;
-    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    // The server writes the display it took to standard output.
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(20000))
-        number += xvfb.readAllStandardOutput();
-    if (!number.contains('\n')) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    if (!testsupport::toolsInstalled({"Xvfb", "xdotool"}))
         return 1;
-    }
-    g_display = u':' + QString::fromLatin1(number.trimmed());
-    qputenv("DISPLAY", g_display.toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    const testsupport::PrivateXServer x(QStringLiteral("800x600x24"));
+    if (x.display().isEmpty())
+        return 1;
+    g_x = &x;
     int result = 0;
     {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    xvfb.terminate();
-    xvfb.waitForFinished(10000);
     return result;
 }
