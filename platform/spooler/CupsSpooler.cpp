@@ -90,6 +90,11 @@ void CupsSpooler::beginPoll()
         m_nextListing = now + kListingMs;
         m_listed = list(now);
         changed = true;
+        // After a silence (a restart of the server, perhaps) the finished jobs tell what was missed.
+        if (!m_listed)
+            m_lostContact = true;
+        else if (m_polling && std::exchange(m_lostContact, false))
+            m_finishedDue = true;
     }
     if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
         changed |= listFinished(now);
@@ -242,8 +247,8 @@ void CupsSpooler::take(const CupsEvent& event)
     CupsJob& job = tracked.job;
     if (!added && event.kind == u"job-created") {
         // The id names a new job: the one followed was lost with a crash of the server.
-        if (tracked.job.impressionsCompleted > 0) {
-            vanish(tracked);
+        if (tracked.asListed.impressionsCompleted > 0) {
+            replaced(tracked);
             m_finishedDue = true;  // the new one is learnt from the finished jobs, or a listing
             return;
         }
@@ -282,6 +287,15 @@ void CupsSpooler::vanish(Tracked& tracked)
     tracked.listed = false;
 }
 
+void CupsSpooler::replaced(Tracked& tracked)
+{
+    if (tracked.asListed.id != 0)
+        tracked.job = tracked.asListed;
+    else
+        tracked.job.impressionsCompleted = tracked.job.processingAt = 0;
+    vanish(tracked);
+}
+
 void CupsSpooler::awaitRecord(Tracked& tracked, std::int64_t now)
 {
     if (!m_pageLogReadable)
@@ -302,6 +316,7 @@ bool CupsSpooler::adopt(Tracked& tracked, const CupsJob& job)
             tracked.printedBefore = done->second.printed;
     }
     takeJob(tracked.job, job);
+    tracked.asListed = tracked.job;
     return true;
 }
 
@@ -323,8 +338,8 @@ bool CupsSpooler::list(std::int64_t now)
         Tracked& tracked = it->second;
         if (!added && !adopt(tracked, job)) {
             // The id names a new job: the one followed was lost with a crash of the server.
-            if (tracked.job.impressionsCompleted > 0) {
-                vanish(tracked);
+            if (tracked.asListed.impressionsCompleted > 0) {
+                replaced(tracked);
                 m_changed = true;  // the new one in the next listing
                 continue;
             }
@@ -353,7 +368,7 @@ bool CupsSpooler::list(std::int64_t now)
             continue;
         }
         if (*last) {
-            vanish(tracked);  // its id names another job now: the one followed was lost with a crash
+            replaced(tracked);  // its id names another job now: the one followed was lost with a crash
             continue;
         }
         // The server keeps no history: its end event and its page record tell what it printed.

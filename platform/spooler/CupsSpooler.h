@@ -59,11 +59,12 @@ public:
 private:
     struct Tracked {
         CupsJob job;
-        int printedBefore = 0;      // of the same job, shown before it was printed again
-        bool listed = false;        // in the last listing
-        bool ended = false;         // an event or the server said it has ended
-        bool final = false;         // left the list with what it printed: shown once more, then dropped
-        bool shown = false;         // a final job that a poll has listed
+        CupsJob asListed;       // as the server last listed it: events name only an id, which a crash hands out again
+        int printedBefore = 0;  // of the same job, shown before it was printed again
+        bool listed = false;    // in the last listing
+        bool ended = false;     // an event or the server said it has ended
+        bool final = false;     // left the list with what it printed: shown once more, then dropped
+        bool shown = false;     // a final job that a poll has listed
         bool awaitsRecord = false;  // forgotten by the server: its page log record is awaited
         std::int64_t goneAt = 0;    // when a server without history was found to have forgotten it
     };
@@ -87,6 +88,8 @@ private:
     bool adopt(Tracked& tracked, const CupsJob& job);
     // The server lost the job without finishing it.
     static void vanish(Tracked& tracked);
+    // Lost, and its id names another job now: what the events told may be of that one.
+    static void replaced(Tracked& tracked);
     // Forgotten by the server: its page record is looked for, for a while.
     void awaitRecord(Tracked& tracked, std::int64_t now);
     std::int64_t renewalMs(int subscription);

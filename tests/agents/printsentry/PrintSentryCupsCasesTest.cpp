@@ -9,6 +9,7 @@
 
 #include <QThread>
 
+#include <csignal>
 #include <functional>
 #include <map>
 
@@ -51,6 +52,24 @@ public:
             send(cupsd, QStringLiteral("PC-%1").arg(1 + i % clients), 1 + i % 3);
     }
 
+    // Jobs sent while PrintSentry is stopped (as a busy machine stalls it): they come and go
+    // between two of its polls.
+    void whileStalled(PrivateCupsd& cupsd, const std::function<void()>& jobs)
+    {
+        ::kill(static_cast<pid_t>(sentry->processId()), SIGSTOP);
+        jobs();
+        EXPECT_TRUE(testsupport::eventually([&] { return noJobLeft(cupsd); }, kCountedMs));
+        ::kill(static_cast<pid_t>(sentry->processId()), SIGCONT);
+    }
+    static bool noJobLeft(PrivateCupsd& cupsd)
+    {
+        QProcess lpstat;
+        lpstat.setProcessEnvironment(cupsd.environment());
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+        lpstat.waitForFinished(20000);
+        return lpstat.exitCode() == 0 && lpstat.readAllStandardOutput().trimmed().isEmpty();
+    }
+
     // The counts file's totals.
     std::map<QString, int> totals() const
     {
@@ -78,15 +97,8 @@ public:
     // Until no job is left on the server and PrintSentry's totals are the page_log's.
     bool countedAsLogged(PrivateCupsd& cupsd)
     {
-        return testsupport::eventually(
-            [&] {
-                QProcess lpstat;
-                lpstat.setProcessEnvironment(cupsd.environment());
-                lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
-                lpstat.waitForFinished(20000);
-                return lpstat.readAllStandardOutput().trimmed().isEmpty() && totals() == cupsd.pagesPerClient();
-            },
-            kCountedMs);
+        return testsupport::eventually([&] { return noJobLeft(cupsd) && totals() == cupsd.pagesPerClient(); },
+                                       kCountedMs);
     }
     QProcess* sentry = nullptr;
 };
@@ -109,7 +121,10 @@ const Case kCases[] = {
          }
      }},
     {"SubscriptionsRefusedByPolicyOnAFastQueue", [](PrivateCupsd::Options& o) { o.refuseSubscriptions = true; }, false,
-     [](Cases& t, PrivateCupsd& cupsd) { t.burst(cupsd, 25, 5); }},
+     [](Cases& t, PrivateCupsd& cupsd) {
+         t.burst(cupsd, 10, 5);
+         t.whileStalled(cupsd, [&] { t.burst(cupsd, 6, 3); });
+     }},
     {"SubscriptionsRefusedByMaxSubscriptionsOnAFastQueueAndTriedAgain",
      [](PrivateCupsd::Options& o) {
          o.maxSubscriptions = 1;
@@ -117,7 +132,8 @@ const Case kCases[] = {
      },
      false,
      [](Cases& t, PrivateCupsd& cupsd) {
-         t.burst(cupsd, 8, 2);
+         t.burst(cupsd, 4, 2);
+         t.whileStalled(cupsd, [&] { t.burst(cupsd, 4, 2); });
          // The other subscription's lease runs out: PrintSentry's next attempt is made and used.
          EXPECT_TRUE(testsupport::eventually(
              [&] { return cupsd.requestsLogged(QStringLiteral("Get-Notifications")) > 0; }, 60000));
