@@ -404,8 +404,9 @@ bool CupsSpooler::listFinished(std::int64_t now)
     for (const CupsJob& job : *finished) {
         const JobKey key{job.id, job.createdAt};
         listed.insert(key);
-        if (!m_finishedTaken) {
-            m_done[key] = {job.completedAt, job.impressionsCompleted, now};  // not ours
+        // Finished before the first listing of them, and no event or listing showed it: not ours.
+        if (!m_finishedTaken && !m_jobs.contains(job.id)) {
+            m_done[key] = {job.completedAt, job.impressionsCompleted, now};
             continue;
         }
         int printedBefore = 0;

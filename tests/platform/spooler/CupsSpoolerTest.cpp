@@ -16,6 +16,7 @@ struct FakeServer {
     std::vector<CupsJob> active;
     bool down = false;
     bool jobLookupDown = false;
+    bool finishedDown = false;
     std::map<int, CupsJob> history;  // what Get-Job-Attributes knows
     int activeRequests = 0;
     std::vector<int> jobRequests;
@@ -82,7 +83,7 @@ public:
     }
     std::optional<std::vector<CupsJob>> completedJobs() override
     {
-        if (m_s.down)
+        if (m_s.down || m_s.finishedDown)
             return std::nullopt;
         std::vector<CupsJob> done;
         for (const auto& [id, j] : m_s.history)
@@ -474,6 +475,23 @@ TEST_F(CupsSpoolerTest, ASubscriptionWhoseEventsAreRefusedIsCancelledAndAnotherA
     spooler.beginPoll();
     EXPECT_TRUE(spooler.subscribed());
     EXPECT_EQ(server.subscriptionsMade, 2);
+}
+
+TEST_F(CupsSpoolerTest, AJobItsEventsShowedIsShownThoughTheFirstListingOfFinishedJobsFailed)
+{
+    server.history[1] = finished(1, 100, 101, 2);  // before start: not ours
+    server.finishedDown = true;
+    spooler.beginPoll();  // the listing of finished jobs that would have been the first fails
+    // Job 2 comes and goes before the next.
+    server.history[2] = finished(2, 200, 201, 3);
+    server.event(2, "A", IppJobState::Pending, 0);
+    server.event(2, "A", IppJobState::Completed, 3);
+    server.finishedDown = false;
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    ASSERT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{2}));
+    listingPoll();
+    EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
 }
 
 }  // namespace
