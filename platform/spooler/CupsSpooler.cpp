@@ -476,8 +476,9 @@ void CupsSpooler::readPageLog(std::int64_t now)
     for (auto& [id, tracked] : m_jobs) {
         if (!tracked.awaitsRecord)
             continue;
-        const auto record =
-            std::find_if(records.rbegin(), records.rend(), [&](const CupsPageRecord& r) { return r.jobId == id; });
+        const int jobId = id;
+        const auto record = std::find_if(records.rbegin(), records.rend(),
+                                         [jobId](const CupsPageRecord& r) { return r.jobId == jobId; });
         if (record != records.rend()) {
             tracked.job.host = record->host;
             tracked.job.impressionsCompleted = record->pages;
