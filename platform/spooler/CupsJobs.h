@@ -78,26 +78,48 @@ struct CupsSubscription {
 
 // The events of a subscription from a sequence number on.
 struct CupsNotifications {
-    enum Status { Read, Gone, Unreachable };  // Gone: the server no longer knows the subscription
+    // Gone: the server no longer knows the subscription; Refused: it will not show its events.
+    enum Status { Read, Gone, Refused, Unreachable };
     Status status = Unreachable;
     std::vector<CupsEvent> events;  // in order
 };
+
+// The answer to a renewal of a subscription's lease.
+enum class CupsRenewal { Renewed, Gone, Unreachable };
+
+// One job's line of the server's page log: its whole count so far, under its client host.
+struct CupsPageRecord {
+    int jobId = 0;
+    QString printerName;
+    QString host;   // job-originating-host-name
+    int pages = 0;  // every copy
+};
+
+// The "total" lines of a page log in the server's usual format ("<printer> <user> <job-id>
+// [<time>] total <pages> <billing> <host> ..."), in order; other lines are passed over.
+std::vector<CupsPageRecord> pageRecordsOf(const QByteArray& log);
 
 // The requests the spooler makes of the print server; each answers nullopt when the server
 // cannot be reached or refuses.
 class CupsRequests {
 public:
     virtual ~CupsRequests() = default;
-    virtual std::optional<QStringList> printers() = 0;             // every printer and class
-    virtual std::optional<std::vector<CupsJob>> activeJobs() = 0;  // not-completed jobs of all queues
+    virtual std::optional<QStringList> printers() = 0;                // every printer and class
+    virtual std::optional<std::vector<CupsJob>> activeJobs() = 0;     // not-completed jobs of all queues
+    virtual std::optional<std::vector<CupsJob>> completedJobs() = 0;  // the finished jobs the server keeps
     // One job's attributes; the inner nullopt when the server no longer knows the job or will not show it.
     virtual std::optional<std::optional<CupsJob>> job(int id) = 0;
     // A pull subscription to the job events of every queue and to new printers, for leaseSeconds.
     virtual CupsSubscription subscribe(int leaseSeconds) = 0;
-    // False when the lease could not be renewed (the subscription is gone, or no answer).
-    virtual bool renew(int id, int leaseSeconds) = 0;
+    virtual CupsRenewal renew(int id, int leaseSeconds) = 0;
+    // The lease the server granted, in seconds (0: without end); nullopt when it does not say.
+    virtual std::optional<int> lease(int id) = 0;
     virtual CupsNotifications notifications(int id, int fromSequence) = 0;
     virtual void unsubscribe(int id) = 0;
+    // The server's page log, its own record of every job's pages and client even where it keeps no
+    // history (empty while there is none); nullopt when it cannot be read now, with `refused` set
+    // where it never can be by this user.
+    virtual std::optional<QByteArray> pageLog(bool& refused) = 0;
 };
 
 // The requests over IPP to the server the environment names (CUPS_SERVER, client.conf), as

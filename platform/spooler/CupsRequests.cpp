@@ -11,13 +11,19 @@
 #include <memory>
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
-constexpr int kConnectMs = 3000;
-constexpr double kAnswerSeconds = 5.0;  // a server that stops answering fails the poll instead of stalling it
+// A server that stops answering fails the poll instead of stalling it, and is left alone for a
+// moment after, so that the program's other timers (its end check) still run about on time.
+constexpr int kConnectMs = 500;
+constexpr double kAnswerSeconds = 0.5;
+constexpr int kQuietMs = 1000;
+constexpr qsizetype kMaxPageLog = qsizetype{64} << 20;
 
 constexpr std::array kJobAttributes = {
     "job-id",           "job-printer-uri",    "job-originating-host-name", "job-name",
@@ -159,11 +165,11 @@ void addJobAttributes(ipp_t* request)
                   static_cast<int>(kJobAttributes.size()), nullptr, kJobAttributes.data());
 }
 
-// The not-completed jobs of every queue, with all the attributes or with their ids alone.
-Ipp activeJobsRequest(bool idsOnly)
+// The not-completed (or the completed) jobs of every queue, with all the attributes or with their ids alone.
+Ipp jobsRequest(bool idsOnly, const char* which = "not-completed")
 {
     Ipp request = newRequest(IPP_OP_GET_JOBS);
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
     if (idsOnly)
         ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
     else
@@ -205,6 +211,8 @@ public:
         if (!m_usable)
             return std::nullopt;
         auto answer = exchange(unreachable);
+        if (!answer && m_silent)
+            *unreachable = true;  // no answer in time: asking again at once would only wait again
         if (!answer) {
             close();
             if (!*unreachable && ++m_failures >= kMaxFailures)
@@ -267,10 +275,13 @@ private:
         qsizetype headEnd = -1;
         qsizetype length = -1;
         const QDeadlineTimer deadline(qint64(kAnswerSeconds * 1000));
+        m_silent = false;
         while (headEnd < 0 || in.size() < headEnd + length) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) {
+                m_silent = true;
                 return std::nullopt;
+            }
             char buffer[4096];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
@@ -307,6 +318,7 @@ private:
     QByteArray m_message;
     http_t* m_http = nullptr;
     bool m_usable = false;
+    bool m_silent = false;  // the last exchange failed for want of an answer
     int m_failures = 0;
 };
 
@@ -332,10 +344,14 @@ public:
     std::optional<std::vector<CupsJob>> activeJobs() override
     {
         // Most polls find no job: they ask for the ids alone, which costs the server less to answer.
+        if (quiet())
+            return std::nullopt;
         bool unreachable = false;
         std::optional<std::vector<int>> ids = m_probe.jobIds(&unreachable);
-        if (unreachable)
+        if (unreachable) {
+            m_quiet = QDeadlineTimer(kQuietMs);
             return std::nullopt;
+        }
         if (!ids) {
             const Ipp answer = send(m_idsRequest.get(), "/");
             if (!answer)
@@ -361,14 +377,22 @@ public:
         return jobs;
     }
 
+    std::optional<std::vector<CupsJob>> completedJobs() override
+    {
+        const Ipp answer = send(m_completedRequest.get(), "/");
+        if (!answer)
+            return std::nullopt;
+        return jobsOf(answer.get());
+    }
+
     std::optional<std::optional<CupsJob>> job(int id) override
     {
         Ipp request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
         addJobAttributes(request.get());
-        bool gone = false;
-        const Ipp answer = send(request.get(), "/jobs/", &gone);
-        if (gone)
+        ipp_status_t refusal = IPP_STATUS_OK;
+        const Ipp answer = send(request.get(), "/jobs/", &refusal);
+        if (refusal != IPP_STATUS_OK)
             return std::optional<CupsJob>();
         if (!answer)
             return std::nullopt;
@@ -385,22 +409,39 @@ public:
         ippAddStrings(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
                       static_cast<int>(kEvents.size()), nullptr, kEvents.data());
         ippAddInteger(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", leaseSeconds);
-        bool refused = false;
-        const Ipp answer = send(request.get(), "/", &refused);
+        ipp_status_t refusal = IPP_STATUS_OK;
+        const Ipp answer = send(request.get(), "/", &refusal);
         if (!answer)
-            return {refused ? CupsSubscription::Refused : CupsSubscription::Unreachable, 0};
+            return {refusal != IPP_STATUS_OK ? CupsSubscription::Refused : CupsSubscription::Unreachable, 0};
         ipp_attribute_t* id = ippFindAttribute(answer.get(), "notify-subscription-id", IPP_TAG_INTEGER);
         if (!id || ippGetGroupTag(id) != IPP_TAG_SUBSCRIPTION)
             return {CupsSubscription::Refused, 0};  // the group says why; the answer is no all the same
         return {CupsSubscription::Made, ippGetInteger(id, 0)};
     }
 
-    bool renew(int id, int leaseSeconds) override
+    CupsRenewal renew(int id, int leaseSeconds) override
     {
         Ipp request = newRequest(IPP_OP_RENEW_SUBSCRIPTION);
         ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id);
         ippAddInteger(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", leaseSeconds);
-        return send(request.get(), "/") != nullptr;
+        ipp_status_t refusal = IPP_STATUS_OK;
+        if (send(request.get(), "/", &refusal))
+            return CupsRenewal::Renewed;
+        return refusal != IPP_STATUS_OK ? CupsRenewal::Gone : CupsRenewal::Unreachable;
+    }
+
+    std::optional<int> lease(int id) override
+    {
+        Ipp request = newRequest(IPP_OP_GET_SUBSCRIPTION_ATTRIBUTES);
+        ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id);
+        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "notify-lease-duration");
+        const Ipp answer = send(request.get(), "/");
+        ipp_attribute_t* attr = answer ? ippFindAttribute(answer.get(), "notify-lease-duration", IPP_TAG_INTEGER)
+                                       : nullptr;
+        if (!attr)
+            return std::nullopt;
+        return ippGetInteger(attr, 0);
     }
 
     CupsNotifications notifications(int id, int fromSequence) override
@@ -409,10 +450,13 @@ public:
         ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids", id);
         ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers", fromSequence);
         ippAddBoolean(request.get(), IPP_TAG_OPERATION, "notify-wait", 0);
-        bool refused = false;
-        const Ipp answer = send(request.get(), "/", &refused);
-        if (!answer)
-            return {refused ? CupsNotifications::Gone : CupsNotifications::Unreachable, {}};
+        ipp_status_t refusal = IPP_STATUS_OK;
+        const Ipp answer = send(request.get(), "/", &refusal);
+        if (!answer) {
+            if (refusal == IPP_STATUS_OK)
+                return {CupsNotifications::Unreachable, {}};
+            return {refusal == IPP_STATUS_ERROR_NOT_FOUND ? CupsNotifications::Gone : CupsNotifications::Refused, {}};
+        }
         return {CupsNotifications::Read, eventsOf(answer.get())};
     }
 
@@ -423,7 +467,47 @@ public:
         send(request.get(), "/");
     }
 
+    std::optional<QByteArray> pageLog(bool& refused) override
+    {
+        refused = false;
+        if (quiet())
+            return std::nullopt;
+        http_t* http = connection();
+        const int fd = http ? ::memfd_create("page_log", MFD_CLOEXEC) : -1;
+        if (fd < 0) {
+            failed();
+            return std::nullopt;
+        }
+        // libcups answers the login a log asks for, where the user can give one without a password.
+        const http_status_t status = cupsGetFd(http, "/admin/log/page_log", fd);
+        std::optional<QByteArray> log;
+        if (status == HTTP_STATUS_OK && ::lseek(fd, 0, SEEK_SET) == 0) {
+            QByteArray text;
+            char buffer[65536];
+            ssize_t n = 0;
+            while (text.size() < kMaxPageLog && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+                text.append(buffer, n);
+            if (n >= 0)
+                log = text;
+        }
+        ::close(fd);
+        if (status == HTTP_STATUS_NOT_FOUND)
+            return QByteArray();  // no job has ended yet
+        refused = status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_FORBIDDEN;
+        if (status == HTTP_STATUS_ERROR)
+            failed();
+        return log;
+    }
+
 private:
+    bool quiet() const { return !m_quiet.hasExpired(); }
+    // A broken connection is made afresh by the next request, after a moment.
+    void failed()
+    {
+        closeConnection();
+        m_quiet = QDeadlineTimer(kQuietMs);
+    }
+
     http_t* connection()
     {
         if (!m_http) {
@@ -441,10 +525,12 @@ private:
         m_http = nullptr;
     }
 
-    // The answer of a successful request, else null; `gone` tells a request the server refuses for good.
+    // The answer of a successful request, else null; `refusal` tells why the server refused it for good.
     // The request stays the caller's, so that the poll's requests are made once and sent again.
-    Ipp send(ipp_t* request, const char* resource, bool* gone = nullptr)
+    Ipp send(ipp_t* request, const char* resource, ipp_status_t* refusal = nullptr)
     {
+        if (quiet())
+            return nullptr;
         ippSetRequestId(request, ++m_requestId);
         Ipp answer;
         if (m_plain) {
@@ -466,21 +552,21 @@ private:
                 ippSetRequestId(copy, m_requestId);
                 ippCopyAttributes(copy, request, 0, nullptr, nullptr);
                 answer.reset(cupsDoRequest(http, copy, resource));  // frees the copy
-                if (!answer && gone && isRefusal(cupsLastError()))
-                    *gone = true;  // libcups read the refusal and kept no answer
+                if (!answer && refusal && isRefusal(cupsLastError()))
+                    *refusal = cupsLastError();  // libcups read the refusal and kept no answer
             }
         }
         if (!answer) {
-            // A broken connection is made afresh by the next request.
-            closeConnection();
+            if (!refusal || *refusal == IPP_STATUS_OK)
+                failed();
             return nullptr;
         }
         const ipp_status_t status = ippGetStatusCode(answer.get());
         if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return answer;
         // A refusal of this request (no such job, not allowed) stays a refusal; a busy server may answer later.
-        if (gone && isRefusal(status))
-            *gone = true;
+        if (refusal && isRefusal(status))
+            *refusal = status;
         return nullptr;
     }
 
@@ -521,8 +607,10 @@ private:
     http_t* m_http = nullptr;
     bool m_plain = true;
     int m_requestId = 0;
-    const Ipp m_idsRequest = activeJobsRequest(true);
-    const Ipp m_jobsRequest = activeJobsRequest(false);
+    QDeadlineTimer m_quiet;  // no request until then
+    const Ipp m_idsRequest = jobsRequest(true);
+    const Ipp m_jobsRequest = jobsRequest(false);
+    const Ipp m_completedRequest = jobsRequest(false, "completed");
     IdsProbe m_probe{m_idsRequest.get()};
 };
 

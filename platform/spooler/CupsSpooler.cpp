@@ -1,6 +1,7 @@
 #include "platform/spooler/CupsSpooler.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace platform {
@@ -17,6 +18,9 @@ void takeJob(CupsJob& into, const CupsJob& from)
 constexpr std::int64_t kEndPullMs = 100;  // a job waiting for its end event asks for events this soon
 // A job shown finished is not taken in again by a late event of it for this long.
 constexpr std::int64_t kFinishedKeepMs = std::int64_t{10} * 60 * 1000;
+constexpr int kPullsAtOnce = 10;          // while each brings events; the next poll goes on
+constexpr std::int64_t kPageLogMs = 200;  // the page log, read again while a record is awaited
+constexpr std::int64_t kShortestRenewalMs = 500;
 
 }  // namespace
 
@@ -63,9 +67,13 @@ void CupsSpooler::beginPoll()
 {
     const std::int64_t now = m_clock.monotonicMs();
     bool changed = false;
+    m_dropped.clear();
     for (auto it = m_jobs.begin(); it != m_jobs.end();) {
         if (it->second.shown) {
+            const CupsJob& job = it->second.job;
             m_finished[it->first] = now;
+            m_done[{job.id, job.createdAt}] = {job.completedAt, job.impressionsCompleted, now};
+            m_dropped.insert(it->first);
             it = m_jobs.erase(it);
             changed = true;
         } else {
@@ -73,40 +81,84 @@ void CupsSpooler::beginPoll()
         }
     }
     std::erase_if(m_finished, [&](const auto& entry) { return now - entry.second >= kFinishedKeepMs; });
-    if (!m_polling) {
-        keepSubscription(now);
-        if (m_subscription && now >= m_nextPull)
-            changed |= pull(now);
-    }
+    std::erase_if(m_byRecord, [&](const auto& entry) { return now - entry.second >= kFinishedKeepMs; });
+    keepSubscription(now);
+    if (m_subscription && now >= m_nextPull)
+        changed |= pull(now);
     if (m_polling || m_changed || now >= m_nextListing) {
         m_changed = false;
         m_nextListing = now + kListingMs;
         m_listed = list(now);
         changed = true;
+        // After a silence (a restart of the server, perhaps) the finished jobs tell what was missed.
+        if (!m_listed)
+            m_lostContact = true;
+        else if (m_polling && std::exchange(m_lostContact, false))
+            m_finishedDue = true;
+    }
+    if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
+        changed |= listFinished(now);
+    if (m_listed && m_pageLogDue && now >= m_nextPageLog) {
+        readPageLog(now);
+        changed = true;
     }
     // Most polls learn nothing new: they list what the last one did.
     if (!changed)
         return;
+    // A job shown finished already, met again through its late events or a listing of finished jobs.
+    std::erase_if(m_jobs, [&](const auto& entry) {
+        const CupsJob& job = entry.second.job;
+        if (!entry.second.final || job.createdAt == 0)
+            return false;
+        const auto done = m_done.find({job.id, job.createdAt});
+        return done != m_done.end() && done->second.completedAt == job.completedAt;
+    });
     m_view.clear();
     if (!m_listed)
         return;
     const std::int64_t seconds = m_jobs.empty() ? 0 : m_clock.secondsSinceEpoch();
     for (auto& [id, tracked] : m_jobs) {
-        m_view.push_back(jobInfoOf(tracked.job, seconds));
-        tracked.shown = tracked.final;
+        // A job just shown finished is missing from one poll before its id is shown again.
+        if (m_dropped.contains(id))
+            continue;
+        CupsJob job = tracked.job;
+        job.impressionsCompleted = std::max(0, job.impressionsCompleted - tracked.printedBefore);
+        m_view.push_back(jobInfoOf(job, seconds));
+        tracked.shown = tracked.final && !tracked.awaitsRecord;
         notePrinter(m_view.back().pPrinterName);
     }
 }
 
+void CupsSpooler::polling(std::int64_t now, const QString& note)
+{
+    m_polling = true;
+    m_nextSubscribe = now + kResubscribeMs;
+    m_finishedDue = true;
+    if (!std::exchange(m_refusalNoted, true))
+        m_notes << note;
+}
+
+std::int64_t CupsSpooler::renewalMs(int subscription)
+{
+    const int granted = m_requests->lease(subscription).value_or(kLeaseSeconds);
+    return std::max(std::int64_t{granted > 0 ? granted : kLeaseSeconds} * 500, kShortestRenewalMs);
+}
+
 void CupsSpooler::keepSubscription(std::int64_t now)
 {
-    const std::int64_t halfLeaseMs = std::int64_t{kLeaseSeconds} * 500;
     if (m_subscription && now >= m_renewAt) {
-        if (m_requests->renew(m_subscription, kLeaseSeconds)) {
-            m_renewAt = now + halfLeaseMs;
-        } else {
-            m_subscription = 0;  // gone with a restart of the server, or no answer: made anew
+        switch (m_requests->renew(m_subscription, kLeaseSeconds)) {
+        case CupsRenewal::Renewed:
+            m_renewAt = now + renewalMs(m_subscription);
+            m_finishedDue = true;  // a lease that ran out before it lost events
+            break;
+        case CupsRenewal::Gone:  // gone with a restart of the server: made anew
+            m_subscription = 0;
             m_nextSubscribe = now;
+            break;
+        case CupsRenewal::Unreachable:  // kept: another would be a second one on the server
+            m_renewAt = now + kPullMs;
+            break;
         }
     }
     if (m_subscription || now < m_nextSubscribe)
@@ -115,14 +167,16 @@ void CupsSpooler::keepSubscription(std::int64_t now)
     switch (made.status) {
     case CupsSubscription::Made:
         m_subscription = made.id;
+        m_polling = false;
         m_nextSequence = 1;
-        m_renewAt = now + halfLeaseMs;
+        m_renewAt = now + renewalMs(made.id);
         m_nextPull = now;
-        m_changed = true;  // what happened before it is learnt from a listing
+        m_changed = true;      // what happened before it is learnt from a listing
+        m_finishedDue = true;  // and from the finished jobs
         break;
     case CupsSubscription::Refused:
-        m_polling = true;
-        m_notes << QStringLiteral("The print server refuses event subscriptions: its queues are listed at every poll");
+        polling(now,
+                QStringLiteral("The print server refuses event subscriptions: its queues are listed at every poll"));
         break;
     case CupsSubscription::Unreachable:
         m_nextSubscribe = now + kListingMs;
@@ -132,40 +186,75 @@ void CupsSpooler::keepSubscription(std::int64_t now)
 
 bool CupsSpooler::pull(std::int64_t now)
 {
-    m_nextPull = now + kPullMs;
-    const CupsNotifications read = m_requests->notifications(m_subscription, m_nextSequence);
-    if (read.status == CupsNotifications::Unreachable) {
-        m_lostContact = true;
-        return false;
+    bool came = false;
+    for (int i = 0; i < kPullsAtOnce && m_subscription; ++i) {
+        const CupsNotifications read = m_requests->notifications(m_subscription, m_nextSequence);
+        if (read.status == CupsNotifications::Unreachable) {
+            m_lostContact = true;
+            break;
+        }
+        if (read.status == CupsNotifications::Gone) {
+            m_subscription = 0;
+            m_nextSubscribe = now;
+            keepSubscription(now);
+            break;
+        }
+        if (read.status == CupsNotifications::Refused) {
+            // Of no use, and it would hold one of the server's places for subscriptions.
+            m_requests->unsubscribe(std::exchange(m_subscription, 0));
+            polling(now,
+                    QStringLiteral("The print server refuses to show its events: its queues are listed at every poll"));
+            break;
+        }
+        // Back after a silence, or events dropped before these: listings tell what was missed.
+        if (std::exchange(m_lostContact, false) ||
+            (!read.events.empty() && read.events.front().sequence > m_nextSequence)) {
+            m_changed = true;
+            m_finishedDue = true;
+            m_pageLogDue = m_pageLogDue || m_forgets;
+        }
+        for (const CupsEvent& event : read.events) {
+            if (event.sequence < m_nextSequence)
+                continue;
+            m_nextSequence = event.sequence + 1;
+            take(event);
+        }
+        if (read.events.empty())
+            break;
+        came = true;
     }
-    if (read.status == CupsNotifications::Gone) {
-        m_subscription = 0;
-        m_nextSubscribe = now;
-        keepSubscription(now);
-        return false;
-    }
-    // Back after a silence, or events dropped before these: a listing tells what was missed.
-    if (std::exchange(m_lostContact, false) || (!read.events.empty() && read.events.front().sequence > m_nextSequence))
-        m_changed = true;
-    for (const CupsEvent& event : read.events) {
-        if (event.sequence < m_nextSequence)
-            continue;
-        m_nextSequence = event.sequence + 1;
-        take(event);
-    }
-    return !read.events.empty();
+    // While events come, the next poll asks again.
+    m_nextPull = came ? now : now + kPullMs;
+    return came;
 }
 
 void CupsSpooler::take(const CupsEvent& event)
 {
     if (event.kind == u"printer-added")
         notePrinter(event.printerName);
-    if (event.jobId <= 0 || m_finished.contains(event.jobId))
-        return;
+    if (event.jobId <= 0 || m_byRecord.contains(event.jobId))
+        return;  // a job known by its page record alone: its late events add nothing
+    const bool ends = event.state >= IppJobState::Canceled;
+    if (const auto finished = m_finished.find(event.jobId); finished != m_finished.end()) {
+        if (ends || event.state == 0)
+            return;  // the end of a job already shown finished, told again
+        // It lives again: printed again, or its id handed out anew after a restart of the server.
+        m_finished.erase(finished);
+    }
     m_changed = true;
     auto [it, added] = m_jobs.try_emplace(event.jobId);
     Tracked& tracked = it->second;
     CupsJob& job = tracked.job;
+    if (!added && event.kind == u"job-created") {
+        // The id names a new job: the one followed was lost with a crash of the server.
+        if (tracked.asListed.impressionsCompleted > 0) {
+            replaced(tracked);
+            m_finishedDue = true;  // the new one is learnt from the finished jobs, or a listing
+            return;
+        }
+        tracked = Tracked();
+        added = true;
+    }
     if (added) {
         // All an event tells of a job that no listing has shown yet.
         job.id = event.jobId;
@@ -179,11 +268,56 @@ void CupsSpooler::take(const CupsEvent& event)
     job.impressionsCompleted = std::max(job.impressionsCompleted, event.impressionsCompleted);
     if (job.processingAt == 0 && (event.state == IppJobState::Processing || event.impressionsCompleted > 0))
         job.processingAt = m_clock.secondsSinceEpoch();
-    if (event.state >= IppJobState::Canceled) {
+    if (ends) {
         tracked.ended = true;
-        // Already forgotten by the server: this event is the last word on it.
-        tracked.final = tracked.goneAt != 0;
+        // Already forgotten by the server: this event is the last word on it, or its page record.
+        if (tracked.goneAt != 0) {
+            tracked.final = true;
+            m_forgets = true;
+            awaitRecord(tracked, m_clock.monotonicMs());
+        }
     }
+}
+
+void CupsSpooler::vanish(Tracked& tracked)
+{
+    if (tracked.job.state < IppJobState::Canceled)
+        tracked.job.state = IppJobState::Canceled;
+    tracked.ended = tracked.final = true;
+    tracked.listed = false;
+}
+
+void CupsSpooler::replaced(Tracked& tracked)
+{
+    if (tracked.asListed.id != 0)
+        tracked.job = tracked.asListed;
+    else
+        tracked.job.impressionsCompleted = tracked.job.processingAt = 0;
+    vanish(tracked);
+}
+
+void CupsSpooler::awaitRecord(Tracked& tracked, std::int64_t now)
+{
+    if (!m_pageLogReadable)
+        return;
+    tracked.awaitsRecord = true;
+    tracked.goneAt = now;
+    m_pageLogDue = true;
+}
+
+bool CupsSpooler::adopt(Tracked& tracked, const CupsJob& job)
+{
+    if (tracked.job.createdAt != 0 && job.createdAt != 0 && tracked.job.createdAt != job.createdAt)
+        return false;
+    if (tracked.job.createdAt == 0 && job.createdAt != 0) {
+        // Printed again: what it printed before was shown then.
+        const auto done = m_done.find({job.id, job.createdAt});
+        if (done != m_done.end())
+            tracked.printedBefore = done->second.printed;
+    }
+    takeJob(tracked.job, job);
+    tracked.asListed = tracked.job;
+    return true;
 }
 
 bool CupsSpooler::list(std::int64_t now)
@@ -194,14 +328,30 @@ bool CupsSpooler::list(std::int64_t now)
     for (auto& [id, tracked] : m_jobs)
         tracked.listed = false;
     for (const CupsJob& job : *active) {
-        if (m_finished.contains(job.id))
-            continue;
-        Tracked& tracked = m_jobs[job.id];
-        takeJob(tracked.job, job);
+        const bool ended = job.state >= IppJobState::Canceled;
+        if (m_finished.contains(job.id)) {
+            if (ended)
+                continue;
+            m_finished.erase(job.id);  // printed again, or a new job of a reused id
+        }
+        auto [it, added] = m_jobs.try_emplace(job.id);
+        Tracked& tracked = it->second;
+        if (!added && !adopt(tracked, job)) {
+            // The id names a new job: the one followed was lost with a crash of the server.
+            if (tracked.asListed.impressionsCompleted > 0) {
+                replaced(tracked);
+                m_changed = true;  // the new one in the next listing
+                continue;
+            }
+            tracked = Tracked();
+            added = true;
+        }
+        if (added)
+            adopt(tracked, job);
         tracked.listed = true;
         tracked.goneAt = 0;
         // A job that ended between the listing's two questions is listed as it ended.
-        if (job.state >= IppJobState::Canceled)
+        if (ended)
             tracked.ended = tracked.final = true;
     }
 
@@ -211,27 +361,155 @@ bool CupsSpooler::list(std::int64_t now)
         const auto last = m_requests->job(id);
         if (!last)
             return false;  // the departures wait for a listing that can ask for them
-        if (*last) {
-            takeJob(tracked.job, **last);
+        if (*last && adopt(tracked, **last)) {
             // Still queued: it came after the listing, which will show it next time.
             tracked.ended = tracked.final = tracked.job.state >= IppJobState::Canceled;
             tracked.listed = !tracked.final;
             continue;
         }
-        // The server keeps no history: the job's end event holds its count. Without events the
-        // last listing is all there is.
+        if (*last) {
+            replaced(tracked);  // its id names another job now: the one followed was lost with a crash
+            continue;
+        }
+        // The server keeps no history: its end event and its page record tell what it printed.
+        // Without events the last listing and the page record are all there is.
         if (tracked.ended || m_polling) {
-            tracked.final = true;
+            m_forgets = true;
+            vanish(tracked);
+            awaitRecord(tracked, now);
             continue;
         }
         if (tracked.goneAt == 0)
             tracked.goneAt = now;
-        if (now - tracked.goneAt >= kEndWaitMs)
-            tracked.final = true;  // no end event came: as last seen
-        else
+        if (now - tracked.goneAt >= kEndWaitMs) {
+            vanish(tracked);  // no end event came: what it printed so far
+            if (m_forgets)
+                awaitRecord(tracked, now);
+        } else {
             m_nextPull = std::min(m_nextPull, now + kEndPullMs);
+        }
     }
     return true;
+}
+
+bool CupsSpooler::listFinished(std::int64_t now)
+{
+    const auto finished = m_requests->completedJobs();
+    if (!finished)
+        return false;
+    m_finishedDue = false;
+    m_nextFinishedListing = now + kListingMs;
+    std::set<JobKey> listed;
+    bool came = false;
+    for (const CupsJob& job : *finished) {
+        const JobKey key{job.id, job.createdAt};
+        listed.insert(key);
+        // Finished before the first listing of them, and no event or listing showed it: not ours.
+        if (!m_finishedTaken && !m_jobs.contains(job.id)) {
+            m_done[key] = {job.completedAt, job.impressionsCompleted, now};
+            continue;
+        }
+        int printedBefore = 0;
+        if (const auto done = m_done.find(key); done != m_done.end()) {
+            if (done->second.completedAt == job.completedAt)
+                continue;
+            printedBefore = done->second.printed;  // printed again since
+        }
+        const auto it = m_jobs.find(job.id);
+        if (it != m_jobs.end()) {
+            Tracked& tracked = it->second;
+            if (adopt(tracked, job)) {
+                tracked.ended = tracked.final = true;
+                tracked.awaitsRecord = false;
+                came = true;
+            } else {
+                m_finishedDue = true;  // another job of that id is still followed: the next listing
+            }
+            continue;
+        }
+        if (m_dropped.contains(job.id)) {
+            m_finishedDue = true;
+            continue;
+        }
+        Tracked& tracked = m_jobs[job.id];
+        tracked.job = job;
+        tracked.printedBefore = printedBefore;
+        tracked.ended = tracked.final = true;
+        m_finished.erase(job.id);
+        came = true;
+    }
+    if (!std::exchange(m_finishedTaken, true) && m_pageLogSeen < 0)
+        readPageLog(now);  // where the page log's own record of jobs starts being ours
+    std::erase_if(m_done, [&](const auto& entry) {
+        return !listed.contains(entry.first) && now - entry.second.at >= kFinishedKeepMs;
+    });
+    return came;
+}
+
+void CupsSpooler::readPageLog(std::int64_t now)
+{
+    m_pageLogDue = false;
+    m_nextPageLog = now + kPageLogMs;
+    bool refused = false;
+    const auto log = m_requests->pageLog(refused);
+    bool awaited = false;
+    if (!log) {
+        m_pageLogReadable = !refused;
+        for (auto& [id, tracked] : m_jobs) {
+            // Shown with what the events said, unless the log may be read in a moment.
+            if (refused || now - tracked.goneAt >= kEndWaitMs)
+                tracked.awaitsRecord = false;
+            awaited |= tracked.awaitsRecord;
+        }
+        m_pageLogDue = awaited;
+        return;
+    }
+    const qsizetype complete = log->lastIndexOf('\n') + 1;
+    if (m_pageLogSeen > complete)
+        m_pageLogSeen = 0;  // a new log: the old one was put aside
+    const std::vector<CupsPageRecord> records = pageRecordsOf(log->left(complete));
+    const std::vector<CupsPageRecord> fresh = m_pageLogSeen < 0
+                                                  ? std::vector<CupsPageRecord>()
+                                                  : pageRecordsOf(log->mid(m_pageLogSeen, complete - m_pageLogSeen));
+    m_pageLogSeen = complete;
+
+    for (auto& [id, tracked] : m_jobs) {
+        if (!tracked.awaitsRecord)
+            continue;
+        const int jobId = id;
+        const auto record = std::find_if(records.rbegin(), records.rend(),
+                                         [jobId](const CupsPageRecord& r) { return r.jobId == jobId; });
+        if (record != records.rend()) {
+            tracked.job.host = record->host;
+            tracked.job.impressionsCompleted = record->pages;
+            if (tracked.job.state < IppJobState::Canceled || tracked.job.processingAt == 0) {
+                tracked.job.state = IppJobState::Completed;
+                tracked.job.processingAt = m_clock.secondsSinceEpoch();
+            }
+            tracked.awaitsRecord = false;
+        } else if (now - tracked.goneAt >= kEndWaitMs) {
+            tracked.awaitsRecord = false;  // none came: as the events said
+        } else {
+            awaited = true;
+        }
+    }
+    // Where the server keeps no history, a job no event or listing showed is known by its record alone.
+    if (m_forgets)
+        for (const CupsPageRecord& record : fresh) {
+            if (m_jobs.contains(record.jobId) || m_finished.contains(record.jobId))
+                continue;
+            Tracked& tracked = m_jobs[record.jobId];
+            tracked.job.id = record.jobId;
+            tracked.job.printerUri = record.printerName;
+            tracked.job.host = record.host;
+            tracked.job.copies = 1;
+            tracked.job.impressionsCompleted = record.pages;
+            tracked.job.state = IppJobState::Completed;
+            tracked.job.processingAt = m_clock.secondsSinceEpoch();
+            tracked.ended = tracked.final = true;
+            m_byRecord[record.jobId] = now;
+        }
+    m_pageLogDue = awaited;
 }
 
 std::optional<std::vector<JobInfo2>> CupsSpooler::jobs(const QString& printer)

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 #include <cups/cups.h>
 
 #include <arpa/inet.h>
@@ -209,26 +211,39 @@ bool PrivateCupsd::writeConfiguration()
                                                        "    AuthType Basic\n    Require user rovu-nobody\n"
                                                        "    Order deny,allow\n  </Limit>\n")
                                       : QString();
+    QString limits;
+    if (m_options.maxEvents > 0)
+        limits += QStringLiteral("MaxEvents %1\n").arg(m_options.maxEvents);
+    if (m_options.maxSubscriptions > 0)
+        limits += QStringLiteral("MaxSubscriptions %1\n").arg(m_options.maxSubscriptions);
+    if (m_options.maxLeaseSeconds > 0)
+        limits += QStringLiteral("MaxLeaseDuration %1\n").arg(m_options.maxLeaseSeconds);
+    const QString notifications = m_options.refuseNotifications
+                                      ? QStringLiteral("  <Limit Get-Notifications>\n"
+                                                       "    AuthType Basic\n    Require user rovu-nobody\n"
+                                                       "    Order deny,allow\n  </Limit>\n")
+                                      : QString();
     const QString conf = root + QStringLiteral("/conf/");
     const bool written =
         writeFile(conf + QStringLiteral("cupsd.conf"),
-                  listen + QStringLiteral("LogLevel warn\n"
-                                          "AccessLogLevel %1\n"
-                                          "MaxLogSize 0\n"
-                                          "WebInterface No\n"
-                                          "Browsing Off\n"
-                                          "PreserveJobHistory %2\n"
-                                          "PreserveJobFiles No\n"
-                                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                          "<Policy default>\n"
-                                          "  JobPrivateAccess all\n  JobPrivateValues none\n"
-                                          "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
-                                          "%3"
-                                          "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                          "</Policy>\n")
-                               .arg(m_options.logEveryRequest ? QStringLiteral("all") : QStringLiteral("actions"),
-                                    m_options.keepHistory ? QStringLiteral("Yes") : QStringLiteral("No"),
-                                    subscriptions)) &&
+                  listen + limits +
+                      QStringLiteral("LogLevel warn\n"
+                                     "AccessLogLevel %1\n"
+                                     "MaxLogSize 0\n"
+                                     "WebInterface No\n"
+                                     "Browsing Off\n"
+                                     "PreserveJobHistory %2\n"
+                                     "PreserveJobFiles %4\n"
+                                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                     "<Policy default>\n"
+                                     "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                                     "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                                     "%3%5"
+                                     "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                                     "</Policy>\n")
+                          .arg(m_options.logEveryRequest ? QStringLiteral("all") : QStringLiteral("actions"),
+                               m_options.keepHistory ? QStringLiteral("Yes") : QStringLiteral("No"), subscriptions,
+                               m_options.keepJobFiles ? QStringLiteral("Yes") : QStringLiteral("No"), notifications)) &&
         writeFile(conf + QStringLiteral("cups-files.conf"), QStringLiteral("ServerRoot %1/conf\n"
                                                                            "RequestRoot %1/spool\n"
                                                                            "TempDir %1/tmp\n"
@@ -245,8 +260,18 @@ bool PrivateCupsd::writeConfiguration()
     return written;
 }
 
+bool PrivateCupsd::crash()
+{
+    if (m_cupsd && m_cupsd->state() != QProcess::NotRunning) {
+        m_cupsd->kill();
+        m_cupsd->waitForFinished(5000);
+    }
+    return launch();
+}
+
 bool PrivateCupsd::launch()
 {
+    m_launchedAt.push_back(QFileInfo(m_dir.filePath(QStringLiteral("log/page_log"))).size());
     const QString conf = m_dir.path() + QStringLiteral("/conf/");
     m_cupsd = std::make_unique<QProcess>();
     m_cupsd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -336,6 +361,8 @@ int PrivateCupsd::submit(const Submission& job)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, QFile::encodeName(file).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/postscript");
+    if (job.hold)
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "indefinite");
     if (job.declaredPages > 0)
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-impressions", job.declaredPages);
     ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", job.copies);
@@ -367,6 +394,57 @@ int PrivateCupsd::pagesLogged(int jobId) const
             pages += match.captured(1).toInt();
     }
     return pages;
+}
+
+std::map<QString, int> PrivateCupsd::pagesPerClient() const
+{
+    // "<queue> <user> <job> [<date>] total <pages> <billing> <host> ..."
+    QFile f(m_dir.filePath(QStringLiteral("log/page_log")));
+    std::map<QString, int> pages;
+    if (!f.open(QIODevice::ReadOnly))
+        return pages;
+    const QByteArray text = f.readAll();
+    const QRegularExpression line(QStringLiteral("^\\S+ \\S+ (\\d+) \\[[^]]*\\] total (\\d+) \\S+ (\\S+)"));
+    // Per run of the server and job: its last count, under its host.
+    std::map<std::pair<std::size_t, int>, std::pair<QString, int>> jobs;
+    qint64 at = 0;
+    for (const QByteArray& row : text.split('\n')) {
+        const auto run =
+            std::size_t(std::upper_bound(m_launchedAt.begin(), m_launchedAt.end(), at) - m_launchedAt.begin());
+        at += row.size() + 1;
+        const auto match = line.match(QString::fromUtf8(row));
+        if (match.hasMatch())
+            jobs[{run, match.captured(1).toInt()}] = {match.captured(3), match.captured(2).toInt()};
+    }
+    for (const auto& [key, job] : jobs)
+        pages[job.first] += job.second;
+    return pages;
+}
+
+bool PrivateCupsd::reprint(int jobId)
+{
+    return run(QStringLiteral("lp"),
+               {QStringLiteral("-i"), QString::number(jobId), QStringLiteral("-H"), QStringLiteral("restart")});
+}
+
+int PrivateCupsd::subscribe()
+{
+    http_t* http = httpConnect2(QFile::encodeName(socketPath()).constData(), 0, nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+    if (!http)
+        return 0;
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "rovu-other");
+    ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
+    ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events", nullptr, "job-completed");
+    ipp_t* answer = cupsDoRequest(http, request, "/");
+    int id = 0;
+    if (ipp_attribute_t* attr = ippFindAttribute(answer, "notify-subscription-id", IPP_TAG_INTEGER))
+        id = ippGetInteger(attr, 0);
+    ippDelete(answer);
+    httpClose(http);
+    return id;
 }
 
 bool PrivateCupsd::jobActive(int jobId)

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 class QProcess;
 
@@ -21,6 +23,11 @@ public:
         bool keepHistory = true;           // false: PreserveJobHistory No, a finished job is forgotten at once
         bool refuseSubscriptions = false;  // event subscriptions need a user nobody is
         QStringList addresses;             // IP addresses listened on besides the socket, at one free port
+        int maxEvents = 0;                 // events kept per subscription (MaxEvents); 0: the server's own
+        int maxSubscriptions = 0;          // subscriptions the server allows at once (MaxSubscriptions); 0: its own
+        int maxLeaseSeconds = 0;           // the longest lease it grants (MaxLeaseDuration); 0: its own
+        bool refuseNotifications = false;  // subscriptions are made but their events are read only by a user nobody is
+        bool keepJobFiles = false;         // a finished job's document is kept, so that it can be printed again
     };
 
     // A job as a client sends it over IPP.
@@ -31,6 +38,7 @@ public:
         int declaredPages = 0;  // the length the client claims (job-impressions), 0 for none
         QString clientName;     // job-originating-host-name, as a server that forwards jobs passes it
         QString address;        // the server's address to send to; empty: its socket
+        bool hold = false;      // held until released (job-hold-until indefinite)
     };
 
     explicit PrivateCupsd(Options options);
@@ -44,6 +52,8 @@ public:
     // Stops it as a system stop would and starts it again with its queues, jobs and state; with
     // forgetSubscriptions the event subscriptions it keeps across a restart are gone.
     bool restart(bool forgetSubscriptions = false);
+    // Kills it (SIGKILL, so that what it had not yet saved is lost) and starts it again.
+    bool crash();
     bool addQueue(const QString& name);
     // A stopped queue keeps its jobs pending until it is started again.
     bool stopQueue(const QString& name);
@@ -56,8 +66,15 @@ public:
     int submit(const Submission& job);
     // The job's state as lpstat sees it: true while the server still lists it as not completed.
     bool jobActive(int jobId);
+    // Prints a finished job again (lp -i N -H restart).
+    bool reprint(int jobId);
+    // Makes a subscription of a user of its own (to use up MaxSubscriptions); its id, or 0.
+    int subscribe();
     // The pages page_log holds for the job, every copy.
     int pagesLogged(int jobId) const;
+    // The pages page_log holds per client host, every copy, each job once: a job printed again is
+    // logged with its whole count so far, and a job id used again after a crash is another job.
+    std::map<QString, int> pagesPerClient() const;
 
     // An address of this machine's own other than loopback and link-local, or "" when it has none.
     static QString globalIPv6Address();
@@ -83,6 +100,7 @@ private:
     QString m_error;
     int m_documents = 0;
     int m_port = 0;
+    std::vector<qint64> m_launchedAt;  // page_log's size at each start: a crash starts a new count of ids
 };
 
 }  // namespace testsupport

@@ -11,6 +11,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +109,27 @@ TEST_F(PrintSentryProcess, WithoutARuntimeFolderAnotherUsersObjectInTheSharedTem
         EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("ErrLog.vtxlog")));
         QFile::remove(endSignal());
     }
+}
+
+TEST_F(PrintSentryProcess, AServerThatTakesRequestsAndNeverAnswersDelaysTheEndByNoMoreThanAboutASecond)
+{
+    // A socket that lets clients connect and send, and never reads or answers.
+    const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("silent.sock")));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 64), 0);
+    m_env.insert(QStringLiteral("CUPS_SERVER"), QString::fromUtf8(path));
+
+    QProcess& p = start({kToken});
+    EXPECT_FALSE(p.waitForFinished(3000));  // asking, and waiting for answers
+    touch(endSignal());
+    EXPECT_TRUE(endedCleanly(p, 3000));
+    ::close(fd);
 }
 
 }  // namespace

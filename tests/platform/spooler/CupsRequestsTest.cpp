@@ -59,6 +59,16 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
     // Every copy is in the count, as in the server's page log; the job itself is forgotten.
     EXPECT_EQ(events.back().impressionsCompleted, 6);
     EXPECT_EQ(cupsd.pagesLogged(id), 6);
+    // The server's own record names the job's pages and client though it keeps no history.
+    bool refused = true;
+    const auto log = requests->pageLog(refused);
+    EXPECT_FALSE(refused);
+    ASSERT_TRUE(log.has_value());
+    const std::vector<CupsPageRecord> records = pageRecordsOf(*log);
+    ASSERT_EQ(records.size(), 1u) << log->toStdString();
+    EXPECT_EQ(records[0].jobId, id);
+    EXPECT_EQ(records[0].pages, 6);
+    EXPECT_EQ(records[0].host, QStringLiteral("localhost"));
     EXPECT_TRUE(testsupport::eventually(
         [&] {
             const auto last = requests->job(id);
@@ -67,10 +77,11 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
         10000));
 
     // Past its end the subscription can be renewed; once cancelled it is gone.
-    EXPECT_TRUE(requests->renew(subscription.id, 60));
+    EXPECT_EQ(requests->renew(subscription.id, 60), CupsRenewal::Renewed);
+    EXPECT_EQ(requests->lease(subscription.id), 60);
     requests->unsubscribe(subscription.id);
     EXPECT_EQ(requests->notifications(subscription.id, 1).status, CupsNotifications::Gone);
-    EXPECT_FALSE(requests->renew(subscription.id, 60));
+    EXPECT_EQ(requests->renew(subscription.id, 60), CupsRenewal::Gone);
 }
 
 TEST(CupsRequestsTest, APrinterAddedAfterTheSubscriptionIsToldByNameInItsOwnEvent)

@@ -16,16 +16,21 @@ struct FakeServer {
     std::vector<CupsJob> active;
     bool down = false;
     bool jobLookupDown = false;
+    bool finishedDown = false;
     std::map<int, CupsJob> history;  // what Get-Job-Attributes knows
     int activeRequests = 0;
     std::vector<int> jobRequests;
     // Subscriptions: refused, or the events of the one subscription (ids from 1).
     bool refusesSubscriptions = false;
+    bool refusesNotifications = false;
+    int unsubscribed = 0;
     int subscription = 0;
     int subscriptionsMade = 0;
     std::vector<CupsEvent> events;
     int pulls = 0;
     int renewals = 0;
+    std::optional<int> lease;  // granted, as the server says
+    QByteArray pageLog;
 
     void event(int jobId, const char* printer, int state, int completed)
     {
@@ -76,10 +81,30 @@ public:
         m_s.events.clear();
         return {CupsSubscription::Made, m_s.subscription};
     }
-    bool renew(int id, int) override
+    std::optional<std::vector<CupsJob>> completedJobs() override
+    {
+        if (m_s.down || m_s.finishedDown)
+            return std::nullopt;
+        std::vector<CupsJob> done;
+        for (const auto& [id, j] : m_s.history)
+            if (j.state >= IppJobState::Canceled)
+                done.push_back(j);
+        return done;
+    }
+    CupsRenewal renew(int id, int) override
     {
         ++m_s.renewals;
-        return !m_s.down && id == m_s.subscription;
+        if (m_s.down)
+            return CupsRenewal::Unreachable;
+        return id == m_s.subscription ? CupsRenewal::Renewed : CupsRenewal::Gone;
+    }
+    std::optional<int> lease(int) override { return m_s.lease; }
+    std::optional<QByteArray> pageLog(bool& refused) override
+    {
+        refused = false;
+        if (m_s.down)
+            return std::nullopt;
+        return m_s.pageLog;
     }
     CupsNotifications notifications(int id, int fromSequence) override
     {
@@ -88,13 +113,19 @@ public:
             return {CupsNotifications::Unreachable, {}};
         if (id != m_s.subscription)
             return {CupsNotifications::Gone, {}};
+        if (m_s.refusesNotifications)
+            return {CupsNotifications::Refused, {}};
         CupsNotifications n{CupsNotifications::Read, {}};
         for (const CupsEvent& e : m_s.events)
             if (e.sequence >= fromSequence)
                 n.events.push_back(e);
         return n;
     }
-    void unsubscribe(int) override { m_s.subscription = 0; }
+    void unsubscribe(int) override
+    {
+        ++m_s.unsubscribed;
+        m_s.subscription = 0;
+    }
 
 private:
     FakeServer& m_s;
@@ -180,6 +211,16 @@ TEST_F(CupsSpoolerTest, AJobAServerWithoutHistoryForgotIsListedWithTheCountOfIts
     ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{5}));
     EXPECT_EQ(listed->front().PagesPrinted, 6u);
     EXPECT_EQ(listed->front().Status, JobStatus::Printed | JobStatus::Complete);
+    // Its client is in the server's page record, written a moment later.
+    clock.advanceMs(200);
+    spooler.beginPoll();
+    EXPECT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{5}));
+    server.pageLog = "A root 5 [18/Dec/2026:22:10:16 +0000] total 6 - PC-05 doc.ps - -\n";
+    clock.advanceMs(200);
+    spooler.beginPoll();
+    ASSERT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(spooler.jobs(QStringLiteral("A"))->front().pMachineName, QStringLiteral("PC-05"));
+    EXPECT_EQ(spooler.jobs(QStringLiteral("A"))->front().PagesPrinted, 6u);
 
     spooler.beginPoll();
     EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
@@ -347,6 +388,110 @@ TEST_F(CupsSpoolerTest, AFailedRequestFailsEveryListingAndDeparturesWaitForTheNe
     ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{5}));
     EXPECT_EQ(listed->front().PagesPrinted, 4u);
     EXPECT_EQ(server.jobRequests, (std::vector<int>{5, 5}));
+}
+
+CupsJob finished(int id, std::int64_t createdAt, std::int64_t completedAt, int completed)
+{
+    CupsJob j = job(id, "A", IppJobState::Completed, completed);
+    j.createdAt = createdAt;
+    j.completedAt = completedAt;
+    return j;
+}
+
+TEST_F(CupsSpoolerTest, LostEventsListTheFinishedJobsAndThoseNotYetShownAreShownOnce)
+{
+    server.history[1] = finished(1, 100, 101, 2);  // before start: not ours
+    spooler.beginPoll();
+    EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
+
+    // Job 2 came and went while the server dropped its events (the first kept is number 5).
+    server.history[2] = finished(2, 200, 201, 3);
+    for (int i = 0; i < 5; ++i)
+        server.event(3, "A", IppJobState::Processing, 0);
+    server.events.erase(server.events.begin(), server.events.begin() + 4);
+    server.active = {job(3, "A", IppJobState::Processing)};
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    const auto listed = spooler.jobs(QStringLiteral("A"));
+    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_EQ(listed->front().PagesPrinted, 3u);
+    for (int i = 0; i < 3; ++i)
+        listingPoll();
+    EXPECT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{3}));
+}
+
+TEST_F(CupsSpoolerTest, AnIdTheServerHandsOutAgainIsANewJobAndAJobItLostUnprintedShowsNoStatus)
+{
+    server.history[4] = finished(4, 100, 101, 2);
+    server.active = {job(5, "A", IppJobState::Held)};
+    server.active[0].createdAt = 300;
+    spooler.beginPoll();
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    // A crash: the server comes back with id 4 once more, and without held job 5.
+    server.history.clear();
+    server.active = {job(4, "A", IppJobState::Processing)};
+    server.active[0].createdAt = 400;
+    listingPoll();
+    auto listed = spooler.jobs(QStringLiteral("A"));
+    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{4, 5}));
+    EXPECT_EQ(listed->at(0).Status, JobStatus::Printing);
+    // No end of job 5 comes: it is shown without status, so nothing is counted, then dropped.
+    listingPoll();
+    listingPoll();
+    listed = spooler.jobs(QStringLiteral("A"));
+    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{4, 5}));
+    EXPECT_EQ(listed->at(1).Status, 0u);
+    listingPoll();
+    EXPECT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{4}));
+}
+
+TEST_F(CupsSpoolerTest, TheLeaseIsRenewedAtHalfOfWhatTheServerGranted)
+{
+    server.lease = 10;
+    spooler.beginPoll();
+    clock.advanceMs(4990);
+    spooler.beginPoll();
+    EXPECT_EQ(server.renewals, 0);
+    clock.advanceMs(10);
+    spooler.beginPoll();
+    EXPECT_EQ(server.renewals, 1);
+    EXPECT_EQ(server.subscriptionsMade, 1);
+}
+
+TEST_F(CupsSpoolerTest, ASubscriptionWhoseEventsAreRefusedIsCancelledAndAnotherAskedForOnlyNowAndThen)
+{
+    server.refusesNotifications = true;
+    for (int i = 0; i < 300; ++i) {  // 3 s of polls
+        spooler.beginPoll();
+        clock.advanceMs(10);
+    }
+    EXPECT_FALSE(spooler.subscribed());
+    EXPECT_EQ(server.subscriptionsMade, 1);
+    EXPECT_EQ(server.unsubscribed, 1);
+    EXPECT_EQ(spooler.takeNotes().size(), 1);
+    server.refusesNotifications = false;
+    clock.advanceMs(CupsSpooler::kResubscribeMs);
+    spooler.beginPoll();
+    EXPECT_TRUE(spooler.subscribed());
+    EXPECT_EQ(server.subscriptionsMade, 2);
+}
+
+TEST_F(CupsSpoolerTest, AJobItsEventsShowedIsShownThoughTheFirstListingOfFinishedJobsFailed)
+{
+    server.history[1] = finished(1, 100, 101, 2);  // before start: not ours
+    server.finishedDown = true;
+    spooler.beginPoll();  // the listing of finished jobs that would have been the first fails
+    // Job 2 comes and goes before the next.
+    server.history[2] = finished(2, 200, 201, 3);
+    server.event(2, "A", IppJobState::Pending, 0);
+    server.event(2, "A", IppJobState::Completed, 3);
+    server.finishedDown = false;
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    ASSERT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{2}));
+    listingPoll();
+    EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
 }
 
 }  // namespace

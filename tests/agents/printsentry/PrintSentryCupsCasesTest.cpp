@@ -1,0 +1,214 @@
+// PrintSentry against a real print server under strain: bursts, no history, refused or short-lived
+// subscriptions, a crash that hands out job ids again, a reprint. Every client's total must be
+// what the server's own page_log holds for it, no more and no less.
+#include "ProcessFixture.h"
+
+#include "platform/ini/IniFile.h"
+#include "support/Eventually.h"
+#include "support/PrivateCupsd.h"
+
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <map>
+
+namespace {
+
+using testsupport::PrivateCupsd;
+
+const QString kToken = QStringLiteral(PRINTSENTRY_TOKEN);
+const QString kQueue = QStringLiteral("Office");
+constexpr int kCountedMs = 120000;  // a loaded machine prints slowly
+
+class Cases;
+
+struct Case {
+    const char* name;
+    void (*server)(PrivateCupsd::Options&);  // how the server differs from one that keeps history
+    bool waitForEvents;                      // PrintSentry reads the server's events before the jobs come
+    std::function<void(Cases&, PrivateCupsd&)> jobs;
+};
+
+class Cases : public testsupport::ProcessFixture, public ::testing::WithParamInterface<Case> {
+public:
+    // One job of `pages` pages from a client of its own name.
+    int send(PrivateCupsd& cupsd, const QString& client, int pages, int copies = 1, bool hold = false)
+    {
+        const int id = cupsd.submit({.queue = kQueue,
+                                     .pages = pages,
+                                     .copies = copies,
+                                     .declaredPages = 0,
+                                     .clientName = client,
+                                     .address = {},
+                                     .hold = hold});
+        EXPECT_GT(id, 0) << cupsd.error().toStdString();
+        return id;
+    }
+    // `count` jobs from `clients` clients PC-1.., of 1 to 3 pages, as fast as they can be sent.
+    void burst(PrivateCupsd& cupsd, int count, int clients)
+    {
+        for (int i = 0; i < count; ++i)
+            send(cupsd, QStringLiteral("PC-%1").arg(1 + i % clients), 1 + i % 3);
+    }
+
+    // Jobs sent while PrintSentry is stopped (as a busy machine stalls it): they come and go
+    // between two of its polls.
+    void whileStalled(PrivateCupsd& cupsd, const std::function<void()>& jobs)
+    {
+        ::kill(static_cast<pid_t>(sentry->processId()), SIGSTOP);
+        jobs();
+        EXPECT_TRUE(testsupport::eventually([&] { return noJobLeft(cupsd); }, kCountedMs));
+        ::kill(static_cast<pid_t>(sentry->processId()), SIGCONT);
+    }
+    static bool noJobLeft(PrivateCupsd& cupsd)
+    {
+        QProcess lpstat;
+        lpstat.setProcessEnvironment(cupsd.environment());
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+        lpstat.waitForFinished(20000);
+        return lpstat.exitCode() == 0 && lpstat.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    // The counts file's totals.
+    std::map<QString, int> totals() const
+    {
+        std::map<QString, int> out;
+        QFile f(countsFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        bool inSection = false;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.startsWith('['))
+                inSection = line == "[pjc]";
+            else if (inSection && line.contains('='))
+                out[QString::fromLatin1(line.left(line.indexOf('=')))] = line.mid(line.indexOf('=') + 1).toInt();
+        }
+        return out;
+    }
+    static std::string text(const std::map<QString, int>& m)
+    {
+        std::string s;
+        for (const auto& [k, v] : m)
+            s += k.toStdString() + '=' + std::to_string(v) + ' ';
+        return s;
+    }
+    // Until no job is left on the server and PrintSentry's totals are the page_log's.
+    bool countedAsLogged(PrivateCupsd& cupsd)
+    {
+        return testsupport::eventually([&] { return noJobLeft(cupsd) && totals() == cupsd.pagesPerClient(); },
+                                       kCountedMs);
+    }
+    QProcess* sentry = nullptr;
+};
+
+// Each case fails where jobs are lost, counted twice or counted under the wrong client.
+const Case kCases[] = {
+    {"BurstPastMaxEventsWithHistory", [](PrivateCupsd::Options& o) { o.maxEvents = 10; }, true,
+     [](Cases& t, PrivateCupsd& cupsd) { t.burst(cupsd, 25, 5); }},
+    {"BurstPastMaxEventsWithoutHistory",
+     [](PrivateCupsd::Options& o) {
+         o.keepHistory = false;
+         o.maxEvents = 10;
+     },
+     true, [](Cases& t, PrivateCupsd& cupsd) { t.burst(cupsd, 25, 5); }},
+    {"FastQueueWithoutHistorySeveralClients", [](PrivateCupsd::Options& o) { o.keepHistory = false; }, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         for (int i = 0; i < 8; ++i) {
+             t.send(cupsd, QStringLiteral("PC-%1").arg(1 + i % 4), 3, 2);
+             QThread::msleep(300);
+         }
+     }},
+    {"SubscriptionsRefusedByPolicyOnAFastQueue", [](PrivateCupsd::Options& o) { o.refuseSubscriptions = true; }, false,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         t.burst(cupsd, 10, 5);
+         t.whileStalled(cupsd, [&] { t.burst(cupsd, 6, 3); });
+     }},
+    {"SubscriptionsRefusedByMaxSubscriptionsOnAFastQueueAndTriedAgain",
+     [](PrivateCupsd::Options& o) {
+         o.maxSubscriptions = 1;
+         o.maxLeaseSeconds = 5;
+     },
+     false,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         t.burst(cupsd, 4, 2);
+         t.whileStalled(cupsd, [&] { t.burst(cupsd, 4, 2); });
+         // The other subscription's lease runs out: PrintSentry's next attempt is made and used.
+         EXPECT_TRUE(testsupport::eventually(
+             [&] { return cupsd.requestsLogged(QStringLiteral("Get-Notifications")) > 0; }, 60000));
+         t.burst(cupsd, 4, 2);
+     }},
+    {"CrashedServerHandsOutJobIdsAgainAndLosesAHeldJob", [](PrivateCupsd::Options&) {}, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         // The queue saved; what follows is lost with the crash, the next job ids with it.
+         ASSERT_TRUE(cupsd.restart()) << cupsd.error().toStdString();
+         for (int i = 0; i < 3; ++i)
+             t.send(cupsd, QStringLiteral("PC-1"), 2);
+         t.send(cupsd, QStringLiteral("PC-9"), 2, 1, true);  // never printed
+         EXPECT_TRUE(testsupport::eventually([&] { return t.totals()[QStringLiteral("PC-1")] == 6; }, kCountedMs));
+         ASSERT_TRUE(cupsd.crash()) << cupsd.error().toStdString();
+         for (int i = 0; i < 4; ++i)
+             t.send(cupsd, QStringLiteral("PC-2"), 2);
+     }},
+    {"AFinishedJobPrintedAgain", [](PrivateCupsd::Options& o) { o.keepJobFiles = true; }, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         const int id = t.send(cupsd, QStringLiteral("PC-1"), 3);
+         EXPECT_TRUE(testsupport::eventually([&] { return t.totals()[QStringLiteral("PC-1")] == 3; }, kCountedMs));
+         EXPECT_TRUE(cupsd.reprint(id)) << cupsd.error().toStdString();
+     }},
+    {"ALeaseOfFiveSeconds", [](PrivateCupsd::Options& o) { o.maxLeaseSeconds = 5; }, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         for (int i = 0; i < 30; ++i) {
+             t.send(cupsd, QStringLiteral("PC-%1").arg(1 + i % 3), 1 + i % 2);
+             QThread::msleep(500);
+         }
+     }},
+    {"EventsRefusedThoughSubscriptionsAreMade", [](PrivateCupsd::Options& o) { o.refuseNotifications = true; }, false,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         QThread::msleep(3000);
+         t.burst(cupsd, 10, 3);
+     }},
+};
+
+TEST_P(Cases, EveryClientIsBilledWhatTheServersPageLogHoldsForIt)
+{
+    const Case& c = GetParam();
+    PrivateCupsd::Options options;
+    options.logEveryRequest = true;
+    c.server(options);
+    PrivateCupsd cupsd(options);
+    ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+    ASSERT_TRUE(cupsd.addQueue(kQueue)) << cupsd.error().toStdString();
+    // Another client holds every subscription, for a lease.
+    for (int i = 0; i < options.maxSubscriptions; ++i)
+        ASSERT_GT(cupsd.subscribe(), 0) << cupsd.log().toStdString();
+    m_env.insert(QStringLiteral("CUPS_SERVER"), cupsd.socketPath());
+    sentry = &start({kToken});
+    if (c.waitForEvents)
+        ASSERT_TRUE(testsupport::eventually(
+            [&] { return cupsd.requestsLogged(QStringLiteral("Get-Notifications")) > 0; }, 30000))
+            << cupsd.log().toStdString();
+    else
+        QThread::msleep(1500);  // past start-up
+
+    c.jobs(*this, cupsd);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(countedAsLogged(cupsd)) << "counted " << text(totals()) << "\nlogged " << text(cupsd.pagesPerClient())
+                                        << '\n'
+                                        << cupsd.log().toStdString();
+    // Nothing is counted twice by a later listing or pull.
+    QThread::msleep(6500);
+    EXPECT_EQ(totals(), cupsd.pagesPerClient()) << text(totals());
+    // Subscriptions are asked for now and then, never one after another.
+    const int made = cupsd.requestsLogged(QStringLiteral("Create-Printer-Subscriptions"));
+    EXPECT_LE(made, 20) << made;
+
+    touch(endSignal());
+    EXPECT_TRUE(endedCleanly(*sentry, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintSentryCups, Cases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
