@@ -33,9 +33,9 @@ public:
     {
         m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
         // The server writes the display it took to standard output.
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"), geometry,
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      geometry, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QByteArray number;
         while (!number.contains('\n') && m_xvfb.waitForReadyRead(20000))
             number += m_xvfb.readAllStandardOutput();

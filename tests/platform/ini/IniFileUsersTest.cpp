@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -207,7 +208,13 @@ TEST_F(IniFileUsersTest, AWriterKilledAtRandomMomentsLeavesAWholeFile)
         }
         EXPECT_EQ(highest > 0, w.written);
         expectOwnerGroupAndMode(w);
-        EXPECT_EQ(filesBeside(), QStringList());
+        // The new copy takes a name of its own before it is renamed over the file: a kill in that
+        // instant may leave it beside the file, under that name and no other.
+        QStringList beside = filesBeside();
+        beside.removeIf([](const QString& name) {
+            return QRegularExpression(QStringLiteral("^stpjbs\\.dll\\.\\w{6}$")).match(name).hasMatch();
+        });
+        EXPECT_EQ(beside, QStringList());
     }
 }
 
