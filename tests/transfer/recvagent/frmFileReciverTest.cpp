@@ -822,6 +822,8 @@ TEST_F(RecvForm, ManyAddressesTogetherCannotFloodTheLog)
     const int port = form->listeningPort();
     constexpr int kStations = 5000;
     std::atomic<int> sent{0};
+    std::vector<pollfd> stations;  // kept open, so that each one's end tells the form is done with it
+    stations.reserve(kStations);
     std::thread client([&] {
         for (int i = 0; i < kStations; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -839,7 +841,7 @@ TEST_F(RecvForm, ManyAddressesTogetherCannotFloodTheLog)
             }
             if (::write(fd, "-1,x:", 5) == 5)
                 ++sent;
-            ::close(fd);
+            stations.push_back(pollfd{fd, POLLIN, 0});
         }
     });
     // Each record itself and the ones it says were left out.
@@ -853,15 +855,21 @@ TEST_F(RecvForm, ManyAddressesTogetherCannotFloodTheLog)
         }
         return total;
     };
-    // The clock stands still: all of them come within one second.
-    const bool allCame = testsupport::eventually(
-        [&] {
-            return sent == kStations && form->slotCount() > 0 && form->socketState(1) == platform::Winsock::Closed &&
-                   records().size() == 4;
-        },
-        60000);
+    // The clock stands still: all of them come within one second. A station is done with once the
+    // form has closed its connection.
+    const bool allSent = testsupport::eventually([&] { return sent == kStations; }, 60000);
     client.join();
-    ASSERT_TRUE(allCame) << sent << " " << records().size();
+    ASSERT_TRUE(allSent) << sent;
+    auto ended = [&] {
+        ::poll(stations.data(), stations.size(), 0);
+        return std::all_of(stations.begin(), stations.end(),
+                           [](const pollfd& p) { return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0; });
+    };
+    const bool allEnded = testsupport::eventually(ended, 60000);
+    for (const pollfd& p : stations)
+        ::close(p.fd);
+    ASSERT_TRUE(allEnded);
+    ASSERT_EQ(records().size(), 4);
     // A second later the one that stands for the rest; a quiet time later those held for each
     // peer's kind.
     int seconds = 0;
