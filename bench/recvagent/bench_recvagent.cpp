@@ -1,7 +1,9 @@
 // Many stations uploading to RecvAgent at once, beside socat receiving the same bytes in the
-// same run: throughput and peak memory of each receiver.
+// same run: throughput and peak memory of each receiver; then RecvAgent's memory with every slot
+// taken.
 //
 //   bench_recvagent [--stations N] [--max-mib N] [--big-mib N] [--rounds N] [--seed N] [--dir DIR]
+//                   [--held-mib N] [--held-only]
 //
 // Every station is a station stand-in process (upload mode). The sizes are random: most below
 // 4 MiB, some up to --max-mib, one station sends exactly --max-mib, and one more sends --big-mib.
@@ -11,6 +13,15 @@
 // proportional resident sizes summed over its processes (one listener, one child and one cat
 // per connection). The two take turns for --rounds rounds (3), each printed, then the range over
 // them; before them, what the disk gives one file written plainly and synced before its close.
+//
+// Every slot taken: 16 addresses hold 16 connections each with an unfinished header, and a
+// station from a 17th address announces --held-mib MiB (800; 0 leaves this out) and sends
+// for as long as it can. Once it has handed nothing over for 3 s, the holders close; it then
+// sends the rest and RecvAgent stores it. Printed: what it handed over while the slots were
+// taken, RecvAgent's peak resident size then and over the whole, and whether the file is whole.
+// --held-only runs this alone.
+#include "support/LoopbackStations.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -24,12 +35,14 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -235,6 +248,95 @@ Figures runStations(const QString& station, quint16 port, const std::vector<Uplo
     return figures;
 }
 
+// RecvAgent with every slot taken and a 17th address streaming `size` bytes of `source`.
+bool runEverySlotHeld(const QString& exe, const QProcessEnvironment& env, const QString& recvFolder,
+                      const QString& source, std::int64_t size)
+{
+    QDir().mkpath(recvFolder);
+    const quint16 port = freePort();
+    QProcess agent;
+    agent.setProcessEnvironment(env);
+    agent.start(exe, {QStringLiteral("%1*%2*%3").arg(QStringLiteral(ROVU_RECVAGENT_TOKEN)).arg(port).arg(recvFolder)});
+    if (!agent.waitForStarted() || !waitListening(port))
+        qFatal("RecvAgent does not listen");
+    const qint64 pid = agent.processId();
+
+    std::vector<int> holders;
+    for (int address = 0; address < 16; ++address) {
+        for (int i = 0; i < 16; ++i) {
+            const int fd = testsupport::connectFrom(QHostAddress(quint32(0x7F020001 + address)), port);
+            if (fd < 0 || !testsupport::writeAll(fd, "100000,held", 11))
+                qFatal("a holder cannot connect");
+            holders.push_back(fd);
+        }
+    }
+    // Taken once the listener's backlog holds none of them.
+    for (int polls = 0; testsupport::listenBacklog(port) > 0; ++polls) {
+        if (polls > 500)
+            qFatal("RecvAgent does not take the holders");
+        QThread::msleep(20);
+    }
+
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(source));
+    const int fd = testsupport::connectFrom(QHostAddress(quint32(0x7F020001 + 16)), port);
+    if (fd < 0)
+        qFatal("the 17th station cannot connect");
+    std::atomic<std::int64_t> sent{0};
+    std::atomic<bool> finished{false};
+    std::thread station([&] {
+        const QByteArray head = QByteArray::number(size) + ",held.bin:";
+        bool ok = testsupport::writeAll(fd, head.constData(), head.size());
+        while (ok && !file.atEnd()) {
+            const QByteArray block = file.read(kMiB);
+            ok = testsupport::writeAll(fd, block.constData(), block.size());
+            sent += block.size();
+        }
+        ::shutdown(fd, SHUT_WR);
+        char byte;
+        while (::read(fd, &byte, 1) > 0) {  // until RecvAgent closes
+        }
+        finished = true;
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    std::int64_t last = -1;
+    std::int64_t quietSince = 0;
+    std::int64_t heldPeakKb = 0;
+    while (clock.elapsed() - quietSince < 3000 && !finished) {
+        heldPeakKb = std::max(heldPeakKb, fieldKb(pid, "VmHWM:"));
+        if (sent != last) {
+            last = sent;
+            quietSince = clock.elapsed();
+        }
+        QThread::msleep(100);
+    }
+    const std::int64_t sentWhileHeld = sent;
+    const double heldSeconds = double(clock.elapsed()) / 1000.0;
+    for (const int holder : holders)
+        ::close(holder);
+    clock.restart();
+    while (!finished)
+        QThread::msleep(20);
+    const double restSeconds = double(clock.elapsed()) / 1000.0;
+    const std::int64_t peakKb = fieldKb(pid, "VmHWM:");
+    station.join();
+    ::close(fd);
+    ::kill(pid_t(pid), SIGTERM);
+    agent.waitForFinished(10000);
+    const bool whole = sameContent(source, recvFolder + QStringLiteral("held.bin"));
+    QDir(recvFolder).removeRecursively();
+
+    std::printf("\nevery slot taken (16 addresses x 16 connections), a 17th address streaming %.0f MiB:\n"
+                "  handed over while the slots were taken: %.1f MiB in %.1f s; RecvAgent's peak then %.1f MiB\n"
+                "  the rest once they closed: %.1f s; RecvAgent's peak over all %.1f MiB; the file %s\n",
+                double(size) / kMiB, double(sentWhileHeld) / kMiB, heldSeconds, double(heldPeakKb) / 1024.0,
+                restSeconds, double(peakKb) / 1024.0, whole ? "stored whole" : "NOT stored whole");
+    return whole;
+}
+
 void report(const char* receiver, const Figures& f, std::int64_t bytes, std::size_t files, bool closes)
 {
     std::printf("%-10s %6zu %10.1f %9.2f %10.1f %13.1f %18.1f %9s\n", receiver, files, double(bytes) / kMiB, f.seconds,
@@ -253,6 +355,7 @@ int main(int argc, char** argv)
     const std::int64_t bigMiB = argValue(args, QStringLiteral("--big-mib"), 1024);
     const auto seed = std::uint64_t(argValue(args, QStringLiteral("--seed"), 1));
     const int rounds = std::max(1, int(argValue(args, QStringLiteral("--rounds"), 3)));
+    const std::int64_t heldMiB = argValue(args, QStringLiteral("--held-mib"), 800);
     const qsizetype dirArg = args.indexOf(QStringLiteral("--dir"));
     QTemporaryDir work(dirArg >= 0 && dirArg + 1 < args.size() ? args.at(dirArg + 1) + QStringLiteral("/bench-XXXXXX")
                                                                : QDir::tempPath() + QStringLiteral("/bench-XXXXXX"));
@@ -261,6 +364,25 @@ int main(int argc, char** argv)
     const QString root = work.path() + u'/';
     for (const char* sub : {"src", "RecvAgent", "recv", "socat"})
         QDir().mkpath(root + QLatin1String(sub));
+
+    // RecvAgent, from a folder of its own, started anew for each round.
+    const QString exe = root + QStringLiteral("RecvAgent/RecvAgent");
+    QFile::copy(QStringLiteral(RECVAGENT_EXE), exe);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
+    const QString recvFolder = root + QStringLiteral("recv/");
+
+    // Every slot taken, after the rounds or alone.
+    auto runHeld = [&] {
+        if (heldMiB <= 0)
+            return true;
+        const QString source = root + QStringLiteral("src/held.bin");
+        makeSource(source, heldMiB * kMiB, seed + 7919);
+        return runEverySlotHeld(exe, env, recvFolder, source, heldMiB * kMiB);
+    };
+    if (args.contains(QStringLiteral("--held-only")))
+        return runHeld() ? 0 : 1;
 
     // The uploads: sizes drawn once per seed.
     std::mt19937_64 random(seed);
@@ -290,13 +412,6 @@ int main(int argc, char** argv)
     std::printf("%zu uploads at once, %.1f MiB in all (the largest %lld MiB), work folder %s\n", uploads.size(),
                 double(total) / kMiB, static_cast<long long>(bigMiB), qPrintable(root));
 
-    // RecvAgent, from a folder of its own, started anew for each round.
-    const QString exe = root + QStringLiteral("RecvAgent/RecvAgent");
-    QFile::copy(QStringLiteral(RECVAGENT_EXE), exe);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
-    const QString recvFolder = root + QStringLiteral("recv/");
     auto runRecvAgent = [&](int& wrong) {
         QDir().mkpath(recvFolder);
         const quint16 port = freePort();
@@ -410,5 +525,7 @@ int main(int argc, char** argv)
                 rounds, recvLo, recvHi, double(peakKb) / 1024.0, socatLo, socatHi, ratioLo, ratioHi);
     std::printf("RecvAgent stored %s (%d wrong).\n",
                 wrongInAll == 0 && failuresInAll == 0 ? "every file exactly" : "NOT every file", wrongInAll);
-    return wrongInAll == 0 && failuresInAll == 0 ? 0 : 1;
+
+    const bool heldWhole = runHeld();
+    return wrongInAll == 0 && failuresInAll == 0 && heldWhole ? 0 : 1;
 }

@@ -93,12 +93,14 @@ public:
 
     // Listening side (its own source file).
     void Listen();
-    // While held, a listening element raises no ConnectionRequestEvent: the requests wait in the
-    // system's backlog until it is released.
+    // While held, a listening element raises no ConnectionRequestEvent and takes no connection
+    // from the system: they wait in its backlog until it is released.
     void HoldRequests(bool hold);
     // Takes over the connection of a ConnectionRequestEvent raised by a listening element.
     void Accept(std::intptr_t requestId);
-    // The peer address of a request that waits for Accept(); "" for any other id.
+    // The peer address of a request that waits for Accept(), as the system gave it when the
+    // connection was taken (the peer may have gone since); "" when the system no longer knew it
+    // then, and for any other id.
     static QString RequestHostIP(std::intptr_t requestId);
     // All bytes received and not yet taken.
     QByteArray GetData();

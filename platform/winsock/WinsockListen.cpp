@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include <poll.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -26,11 +27,42 @@ constexpr qint64 kReadBufferBytes = qint64{64} * 1024;
 constexpr int kListenBacklog = 1024;
 constexpr int kRequestsPerTurn = 64;
 
+// A connection as the system handed it over, with its peer's address as the system knew it
+// then: the socket forgets it once the peer has gone, and a peer may have sent everything and
+// gone before its request is raised.
+class AcceptedSocket final : public QTcpSocket {
+public:
+    using QTcpSocket::QTcpSocket;
+    QString peer;
+};
+
+// Every connection is bounded from the moment it is taken from the system, however long it then
+// waits for its request.
+class BoundedServer final : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new AcceptedSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            ::close(int(descriptor));
+            return;
+        }
+        // Set before the event loop runs again, which is when a socket first reads.
+        socket->setReadBufferSize(kReadBufferBytes);
+        socket->peer = socket->peerAddress().toString();
+        addPendingConnection(socket);
+    }
+};
+
 // Connections a listener announced and no element has accepted yet, by request id. A request
 // that is not accepted while its event runs is refused.
 struct Request {
     QPointer<QTcpSocket> socket;
-    QString peer;  // kept: the socket forgets it once the peer has gone
+    QString peer;
 };
 QHash<std::intptr_t, Request>& pendingRequests()
 {
@@ -62,7 +94,7 @@ void Winsock::Listen()
     if (m_localPort < 0 || m_localPort > 65535)
         raise(InvalidArgument, QStringLiteral("Invalid local port %1").arg(m_localPort));
 
-    auto* server = new QTcpServer(this);
+    auto* server = new BoundedServer(this);
     server->setListenBacklogSize(kListenBacklog);
     if (!server->listen(QHostAddress::Any, static_cast<quint16>(m_localPort))) {
         const auto error = server->serverError();
@@ -79,8 +111,11 @@ void Winsock::Listen()
     m_state = Listening;
     m_requestOutstanding = false;
     // Connections are taken from the system one at a time, each once the last request has been
-    // answered: the rest wait in the backlog rather than be taken and refused.
+    // answered, and none while requests are held: the rest wait in the backlog rather than be
+    // taken and refused, or taken and left to read what nobody serves.
     server->setMaxPendingConnections(1);
+    if (m_holdRequests)
+        server->pauseAccepting();
     connect(server, &QTcpServer::newConnection, this, &Winsock::takeRequest);
     // The server stops accepting after such an error: the listener has failed.
     connect(server, &QTcpServer::acceptError, this, [this, server](QAbstractSocket::SocketError) {
@@ -95,8 +130,14 @@ void Winsock::Listen()
 void Winsock::HoldRequests(bool hold)
 {
     m_holdRequests = hold;
-    if (!hold)
-        QMetaObject::invokeMethod(this, &Winsock::takeRequest, Qt::QueuedConnection);
+    if (hold) {
+        if (m_server)
+            m_server->pauseAccepting();
+        return;
+    }
+    if (m_server)
+        m_server->resumeAccepting();
+    QMetaObject::invokeMethod(this, &Winsock::takeRequest, Qt::QueuedConnection);
 }
 
 void Winsock::takeRequest()
@@ -122,16 +163,16 @@ void Winsock::raiseRequests()
             m_requestOutstanding = false;
             return;
         }
-        QTcpSocket* socket = m_server->nextPendingConnection();
+        // Every pending connection is one the server made.
+        auto* socket = static_cast<AcceptedSocket*>(m_server->nextPendingConnection());
         if (!socket && m_server->waitForNewConnection(0))
-            socket = m_server->nextPendingConnection();
+            socket = static_cast<AcceptedSocket*>(m_server->nextPendingConnection());
         if (!socket) {
             m_requestOutstanding = false;
             return;
         }
-        socket->setReadBufferSize(kReadBufferBytes);
         const std::intptr_t id = ++g_lastRequestId;
-        pendingRequests().insert(id, Request{socket, socket->peerAddress().toString()});
+        pendingRequests().insert(id, Request{socket, socket->peer});
         emit ConnectionRequestEvent(id);
         refuse(id);
         if (generation != m_generation)

@@ -1,5 +1,6 @@
 #include "transfer/recvagent/LaunchLine.h"
 
+#include "transfer/recvagent/FolderName.h"
 #include "transfer/recvagent/RoundHalfEven.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
@@ -8,18 +9,51 @@
 
 #include "platform/win/Paths.h"
 
-#include <QStringList>
+#include <QFile>
+#include <QList>
 
 namespace recvagent {
+namespace {
 
-std::optional<Launch> readLaunchLine(const QString& argumentText, const QString& token)
+// Blanks removed at both ends, as trimBlanks does for a text.
+QByteArray trimBlankBytes(const QByteArray& bytes)
 {
-    const QStringList fields = argumentText.split(texts::LaunchSeparator.toString());
-    if (fields.size() < 3 || common::trimBlanks(fields.at(0)) != token)
+    qsizetype from = 0;
+    qsizetype to = bytes.size();
+    while (from < to && bytes.at(from) == ' ')
+        ++from;
+    while (to > from && bytes.at(to - 1) == ' ')
+        --to;
+    return bytes.mid(from, to - from);
+}
+
+}  // namespace
+
+QByteArray argumentBytes(int argc, const char* const* argv)
+{
+    QByteArray text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+std::optional<Launch> readLaunchLine(const QByteArray& argumentBytes, const QString& token)
+{
+    // The separator and the blanks are ASCII: no byte of a longer character is either.
+    const QList<QByteArray> fields = argumentBytes.split(texts::LaunchSeparator.at(0).toLatin1());
+    if (fields.size() < 3 || common::trimBlanks(QFile::decodeName(fields.at(0))) != token)
         return std::nullopt;
     Launch launch;
-    launch.port = roundHalfEven(common::leadingNumber(common::trimBlanks(fields.at(1))).value_or(0.0));
-    launch.saveField = common::trimBlanks(fields.at(2));
+    launch.portField = common::trimBlanks(QFile::decodeName(fields.at(1)));
+    launch.port = roundHalfEven(common::leadingNumber(launch.portField).value_or(0.0));
+    const QByteArray saveBytes = trimBlankBytes(fields.at(2));
+    if (const std::optional<QString> name = nameFromBytes(saveBytes))
+        launch.saveField = *name;
+    else
+        launch.unkeptSaveField = saveBytes;
     return launch;
 }
 

@@ -80,6 +80,8 @@ void openUpload(TransferRecord& slot, const QByteArray& sizeText, const QByteArr
                 const ReceptionContext& context)
 {
     const std::int64_t size = announcedSize(sizeText);
+    if (slot.SavePath.isEmpty())
+        refuse(texts::ErrPathNotFound, texts::NoSaveFolder, quoted(nameText));
     const QString name = lastPathComponent(platform::fromAnsi(nameText));
     const QString why = nameRefusal(name, slot.SavePath, context.appFolder, context.ownFiles);
     if (!why.isEmpty())

@@ -1,6 +1,7 @@
 // The window, its start-up and its end.
 #include "transfer/recvagent/frmFileReciver.h"
 
+#include "transfer/recvagent/FolderName.h"
 #include "transfer/recvagent/LaunchLine.h"
 #include "transfer/recvagent/frmFileReciverLayout.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
@@ -66,15 +67,20 @@ frmFileReciver::~frmFileReciver()
 
 bool frmFileReciver::Form_Load(const QString& argumentText)
 {
+    return Form_Load(QFile::encodeName(argumentText));
+}
+
+bool frmFileReciver::Form_Load(const QByteArray& argumentBytes)
+{
     m_instanceLock = std::make_unique<platform::InstanceLock>(texts::InstanceLockName.toString());
     // Only a lock that another process holds means another copy; one that cannot be made at all
     // is recorded once the log is known, and the start goes on.
     if (!m_instanceLock->acquired() && !m_instanceLock->unavailable())
         return false;
-    if (common::trimBlanks(argumentText).isEmpty())
+    if (argumentBytes.count(' ') == argumentBytes.size())
         return false;
     RemoveFromTaskList();
-    const std::optional<Launch> launch = readLaunchLine(argumentText, m_services.token);
+    const std::optional<Launch> launch = readLaunchLine(argumentBytes, m_services.token);
     if (!launch)
         return false;
 
@@ -92,7 +98,14 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
     common::Trap trap{texts::FormLoad.toString(), texts::ClassLabel.toString()};
     if (m_instanceLock->unavailable())
         trap.step([&] { throw m_instanceLock->failure(); });
-    trap.step([&] { saveFolder = saveFolderFromField(launch->saveField, appFolder); });
+    // A name that cannot be kept is no save folder: uploads are refused until a change file
+    // names one, rather than stored in a folder of another name.
+    trap.step([&] {
+        if (launch->unkeptSaveField)
+            throw platform::PlatformError(texts::ErrBadFileName, texts::ToolLabel.toString(),
+                                          texts::FolderUnkept.toString() + escapedBytes(*launch->unkeptSaveField));
+        saveFolder = saveFolderFromField(launch->saveField, appFolder);
+    });
     trap.step([&] { removeLeftovers(); });
     // A folder change written before the start is not applied.
     trap.step([&] {
@@ -102,6 +115,7 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
                                           QStringLiteral("Cannot delete ") + changeFile);
     });
     m_port = launch->port;
+    m_portField = launch->portField;
     startListening(texts::FormLoad);
 
     Timer1.start();
@@ -112,6 +126,8 @@ bool frmFileReciver::Form_Load(const QString& argumentText)
 
 void frmFileReciver::removeLeftovers() const
 {
+    if (saveFolder.isEmpty())
+        return;
     std::vector<const UploadFile*> inUse;
     for (const TransferRecord& transfer : transfers) {
         if (transfer.FileNumber)

@@ -47,7 +47,11 @@ public:
     explicit frmFileReciver(frmFileReciverServices services = {});
     ~frmFileReciver() override;
 
-    // The whole start-up; false when the program is to end at once, silently.
+    // The whole start-up from the argument text as the system gives it, in bytes, so that the
+    // save folder's name is the one the server wrote; false when the program is to end at once,
+    // silently.
+    bool Form_Load(const QByteArray& argumentBytes);
+    // The same from a text, in the bytes the system's file names take.
     bool Form_Load(const QString& argumentText);
     void Timer1_Timer();
 
@@ -113,6 +117,7 @@ private:
     std::optional<RecordThrottle> m_throttle;
     QByteArray m_block;  // the read buffer, one for every slot
     std::int64_t m_port = 0;
+    QString m_portField;        // as the launch line gives it
     int m_changeWaitTicks = 0;  // ticks the change file has lacked its end marker
     bool m_listenFailureLogged = false;
     bool m_deleteFailureLogged = false;

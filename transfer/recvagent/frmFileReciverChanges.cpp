@@ -1,6 +1,7 @@
 // The change file: the server moves the save folder for the next uploads.
 #include "transfer/recvagent/frmFileReciver.h"
 
+#include "transfer/recvagent/FolderName.h"
 #include "transfer/recvagent/LaunchLine.h"
 #include "transfer/recvagent/frmFileReciverLayout.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
@@ -54,8 +55,14 @@ void frmFileReciver::tmrCheckForChanges_Timer()
         changeText = common::InStrBetween(changeText, texts::ChangeStartMarker.toString(),
                                           texts::ChangeEndMarker.toString(), 1, 0);
         if (!common::trimBlanks(changeText).isEmpty()) {
-            saveFolder = folderWithSeparator(changeText);
-            removeLeftovers();
+            const QString folder = folderWithSeparator(changeText);
+            if (keepsItsName(folder)) {
+                saveFolder = folder;
+                removeLeftovers();
+            } else {
+                logRecord(texts::CheckForChanges, texts::ErrBadFileName,
+                          texts::FolderUnkept.toString() + escapedBytes(QFile::encodeName(folder)));
+            }
         }
     }
 

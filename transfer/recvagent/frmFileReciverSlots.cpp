@@ -45,12 +45,17 @@ int frmFileReciver::socketState(int index) const
 bool frmFileReciver::startListening(QStringView procName)
 {
     platform::Winsock& listener = *SckReceiveFile.at(0);
+    listener.Close();
+    // Port 0 too: a port the system picks is one no station knows. Said once, and not tried
+    // again, since the port stays what the launch line gave.
+    if (m_port < 1 || m_port > 65535) {
+        if (!m_listenFailureLogged)
+            logRecord(procName, texts::ErrInvalidArgument, texts::InvalidPort.toString().arg(m_port).arg(m_portField));
+        m_listenFailureLogged = true;
+        return false;
+    }
     bool listening = false;
     try {
-        listener.Close();
-        if (m_port < 0 || m_port > 65535)
-            throw platform::PlatformError(platform::Winsock::InvalidArgument, QStringLiteral("Winsock"),
-                                          QStringLiteral("Invalid local port %1").arg(m_port));
         listener.setLocalPort(int(m_port));
         listener.Listen();
         listening = true;

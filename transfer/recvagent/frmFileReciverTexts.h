@@ -34,6 +34,8 @@ inline constexpr int ErrTypeMismatch = 13;
 inline constexpr int ErrBadFileName = 52;
 inline constexpr int ErrPermissionDenied = 70;
 inline constexpr int ErrPathFileAccess = 75;
+inline constexpr int ErrPathNotFound = 76;
+inline constexpr int ErrInvalidArgument = 40020;
 inline constexpr int ErrTimeout = 10060;
 inline constexpr int ErrRefused = 10061;
 
@@ -52,6 +54,13 @@ inline constexpr QStringView SlotsFull = u"Every transfer slot is busy; further 
 inline constexpr QStringView IdleHeader = u"No complete upload header arrived in time from ";
 inline constexpr QStringView SlowData = u"The upload brought too few bytes in time: ";
 inline constexpr QStringView ChangeUnfinished = u"The change file has no end marker: ";
+inline constexpr QStringView FolderUnkept =
+    u"The save folder's name is no name the system can be given as it stands (not UTF-8, or a NUL); "
+    u"the save folder stays as it was: ";
+inline constexpr QStringView NoSaveFolder = u"No save folder is set; the upload is refused: ";
+// The port as a number, then the launch line's field.
+inline constexpr QStringView InvalidPort =
+    u"Invalid local port %1, from the launch line's \"%2\": a port is 1 to 65535; no station can upload";
 // Appended to a record that stands for others of its kind left out since the last one.
 inline constexpr QStringView LeftOut = u" (%1 more of this kind left out since the last record)";
 // Appended to a record that stands for the records of all peers left out before it.

@@ -1,3 +1,4 @@
+#include "transfer/recvagent/LaunchLine.h"
 #include "transfer/recvagent/frmFileReciver.h"
 
 #include "platform/forms/Application.h"
@@ -10,7 +11,8 @@ int main(int argc, char** argv)
     platform::useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     recvagent::frmFileReciver window;
-    if (!window.Form_Load(platform::argumentText(QApplication::arguments())))
+    // As the system gives them: a folder's name is bytes.
+    if (!window.Form_Load(recvagent::argumentBytes(argc, argv)))
         return 0;
     platform::closeOnSignals(&window);
     return QApplication::exec();

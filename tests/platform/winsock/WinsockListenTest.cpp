@@ -2,6 +2,8 @@
 #include "platform/winsock/Winsock.h"
 
 #include "platform/PlatformError.h"
+#include "support/Eventually.h"
+#include "support/LoopbackStations.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,6 +25,15 @@ using platform::Winsock;
 namespace {
 
 constexpr int kWaitMs = 10000;
+constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
+
+QByteArray pattern(qsizetype n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    return bytes;
+}
 
 // A listener whose requests are accepted into elements made at run time, one per request.
 class Listener : public ::testing::Test {
@@ -227,4 +239,76 @@ TEST_F(Listener, HeldRequestsWaitInTheBacklogUntilReleased)
     listener.HoldRequests(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty() && received[0] == "waited"; }, kWaitMs));
     EXPECT_EQ(elements.size(), 1u);
+}
+
+bool samePeer(const QString& peer, const QHostAddress& address)
+{
+    return QHostAddress(peer).isEqual(address, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// A connection that waits for its request after the system handed it over (here while the
+// requests before it are answered) keeps its peer's address though its peer has sent everything
+// and gone, and reads no more than its bound meanwhile.
+TEST_F(Listener, AConnectionWaitingForItsRequestKeepsItsAddressAndItsBound)
+{
+    const QHostAddress goneFrom("127.0.0.7");
+    const QHostAddress streamingFrom("127.0.0.8");
+    const QByteArray upload = pattern(100 * 1024);
+    std::unique_ptr<testsupport::SendingStation> gone;
+    std::unique_ptr<testsupport::StreamingStation> streaming;
+    int requests = 0;
+    beforeAccept = [&] {
+        ++requests;
+        if (requests == 1) {
+            gone = std::make_unique<testsupport::SendingStation>(goneFrom, listener.LocalPort(), upload);
+            EXPECT_TRUE(testsupport::eventually([&] { return gone->delivered(); }, kWaitMs));
+            // A few turns of events, in which a socket taken from the system reads what it can.
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+        } else if (requests == 2) {
+            streaming = std::make_unique<testsupport::StreamingStation>(streamingFrom, listener.LocalPort(), "head",
+                                                                        64 * kMiB, 1000);
+            EXPECT_TRUE(testsupport::eventually([&] { return streaming->done(); }, 60000));
+        }
+    };
+    auto opener = connectClient();
+    ASSERT_TRUE(testsupport::eventually([&] { return elements.size() == 3 && closes[1] == 1; }, kWaitMs));
+    EXPECT_TRUE(samePeer(peers[1], goneFrom)) << peers[1].toStdString();
+    EXPECT_TRUE(received[1] == upload) << received[1].size();
+    EXPECT_TRUE(samePeer(peers[2], streamingFrom)) << peers[2].toStdString();
+    // What the two systems buffer, far from all of it.
+    EXPECT_LT(streaming->sent(), 16 * kMiB);
+}
+
+// While held, the listener takes nothing from the system: stations that have sent everything
+// and closed wait in its backlog, and each is read in full once it is released.
+TEST_F(Listener, HeldConnectionsStayInTheSystemsBacklog)
+{
+    listener.HoldRequests(true);
+    std::vector<QHostAddress> from;
+    std::vector<QByteArray> uploads;
+    std::vector<std::unique_ptr<testsupport::SendingStation>> stations;
+    for (int i = 0; i < 3; ++i) {
+        from.emplace_back(quint32(0x7F000010 + i));
+        uploads.push_back(pattern(100 * 1024 + i));
+        stations.push_back(
+            std::make_unique<testsupport::SendingStation>(from.back(), listener.LocalPort(), uploads.back()));
+    }
+    EXPECT_TRUE(testsupport::eventually(
+        [&] {
+            return std::all_of(stations.begin(), stations.end(), [](auto& s) { return s->delivered(); }) &&
+                   testsupport::listenBacklog(listener.LocalPort()) == 3;
+        },
+        kWaitMs))
+        << testsupport::listenBacklog(listener.LocalPort());
+    EXPECT_TRUE(elements.empty());
+
+    listener.HoldRequests(false);
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return elements.size() == 3 && std::count(closes.begin(), closes.end(), 1) == 3; }, kWaitMs));
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(samePeer(peers[i], from[i])) << peers[i].toStdString();
+        EXPECT_TRUE(received[i] == uploads[i]) << received[i].size();
+    }
 }

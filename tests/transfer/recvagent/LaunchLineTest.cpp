@@ -1,3 +1,4 @@
+#include "transfer/recvagent/FolderName.h"
 #include "transfer/recvagent/LaunchLine.h"
 #include "transfer/recvagent/RoundHalfEven.h"
 
@@ -13,7 +14,7 @@ TEST(LaunchLine, RefusesWithoutTheTokenOrThreeFields)
 {
     for (const char* line : {"", "VTX RECV AGNT", "VTX RECV AGNT*5000", "vtx recv agnt*5000*/srv", "VTX RECV AGN*1*/a",
                              "\tVTX RECV AGNT*1*/a"}) {
-        EXPECT_FALSE(recvagent::readLaunchLine(QString::fromLatin1(line), kToken)) << line;
+        EXPECT_FALSE(recvagent::readLaunchLine(QByteArray(line), kToken)) << line;
     }
 }
 
@@ -36,11 +37,54 @@ TEST(LaunchLine, ReadsPortAndFolderField)
         {"VTX RECV AGNT*1e3*", 1, ""},
     };
     for (const Case& c : cases) {
-        const auto launch = recvagent::readLaunchLine(QString::fromLatin1(c.line), kToken);
+        const auto launch = recvagent::readLaunchLine(QByteArray(c.line), kToken);
         ASSERT_TRUE(launch) << c.line;
         EXPECT_EQ(launch->port, c.port) << c.line;
         EXPECT_EQ(launch->saveField, QString::fromLatin1(c.field)) << c.line;
+        EXPECT_FALSE(launch->unkeptSaveField) << c.line;
     }
+}
+
+// The folder field is taken as the bytes the system gave: a name in UTF-8 is that name, and
+// bytes no text gives back are no name at all, never one with replacement characters.
+TEST(LaunchLine, TakesTheFolderFieldAsItsBytes)
+{
+    struct Case {
+        QByteArray field;
+        const char* kept;  // nullptr: not a name
+    };
+    const Case cases[] = {
+        {"/srv/\xd9\x85\xd8\xaf\xd8\xb1\xd8\xb3\xd9\x87", "/srv/\xd9\x85\xd8\xaf\xd8\xb1\xd8\xb3\xd9\x87"},
+        {"/srv/\xef\xbf\xbd", "/srv/\xef\xbf\xbd"},  // a replacement character of its own
+        {"/srv/\xff\xfe\x80name", nullptr},
+        {"/srv/\xc3", nullptr},          // cut short
+        {"/srv/\xc0\xaf", nullptr},      // overlong
+        {"/srv/\xed\xa0\x80", nullptr},  // a surrogate
+        {"  /srv/\xff  ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        const auto launch = recvagent::readLaunchLine("VTX RECV AGNT*5000*" + c.field, kToken);
+        ASSERT_TRUE(launch);
+        if (c.kept) {
+            EXPECT_EQ(launch->saveField, QString::fromUtf8(c.kept));
+            EXPECT_FALSE(launch->unkeptSaveField);
+        } else {
+            EXPECT_TRUE(launch->saveField.isEmpty());
+            EXPECT_EQ(launch->unkeptSaveField.value_or("<kept>"), c.field.trimmed());
+        }
+    }
+    EXPECT_EQ(recvagent::escapedBytes("/srv/\xff\xfe\x80name\\"), "/srv/\\xff\\xfe\\x80name\\x5c");
+}
+
+// A folder that the change file names as text: kept when its bytes for the system name it and
+// nothing else.
+TEST(FolderName, AFolderKeepsItsNameUnlessItsBytesNameAnother)
+{
+    EXPECT_TRUE(recvagent::keepsItsName(QString::fromUtf8("/srv/\xd9\x85\xd8\xaf\xd8\xb1\xd8\xb3\xd9\x87/")));
+    EXPECT_TRUE(recvagent::keepsItsName(QString(QChar(0xFFFD)) + "/"));
+    EXPECT_FALSE(recvagent::keepsItsName(QString::fromUtf16(u"/srv/a\0b/", 9)));    // stops at the NUL
+    EXPECT_FALSE(recvagent::keepsItsName("/srv/" + QString(QChar(0xD800)) + "/"));  // half a pair
 }
 
 TEST(LaunchLine, SaveFolderEndsInOneSeparator)

@@ -3,6 +3,7 @@
 #include "support/LogReader.h"
 #include "support/ProcessSignals.h"
 #include "support/ProcessTest.h"
+#include "RecvTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <memory>
@@ -280,6 +282,39 @@ TEST_F(RecvAgentProcess, ALockThatCannotBeMadeIsRecordedAndTheStartGoesOn)
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.at(0).subFunc, "Form_Load");
     EXPECT_TRUE(records.at(0).errDescription.contains(lockPath)) << records.at(0).errDescription.toStdString();
+}
+
+// The server names a save folder in bytes that are not UTF-8: RecvAgent makes no folder of
+// another name and stores nothing elsewhere; its log says which name it could not keep.
+TEST_F(RecvAgentProcess, ASaveFolderNamedInBytesThatAreNotUtf8IsNotReplacedByAnother)
+{
+    const QByteArray named = QFile::encodeName(m_dir.path()) + "/\xff\xfe\x80name";
+    ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/uploads"));
+    ASSERT_EQ(::mkdir(named.constData(), 0700), 0);
+    // A launcher that can hand over any bytes: the shell, with printf making the three.
+    QProcess agent;
+    agent.setProcessEnvironment(m_env);
+    agent.start("sh", {"-c", "exec \"$0\" \"VTX RECV AGNT*$1*$2$(printf '\\377\\376\\200')name\"", m_exe,
+                       QString::number(port), m_dir.path() + "/"});
+    ASSERT_TRUE(agent.waitForStarted(kWaitMs));
+    auto station = connectStation();
+    send(*station, "2,x.txt:ok");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::readErrorLog(folder + "ErrLog.vtxlog").size() == 2; },
+                                        kWaitMs));
+    ::kill(pid_t(agent.processId()), SIGKILL);
+    agent.waitForFinished(kWaitMs);
+
+    EXPECT_EQ(recvtest::rawEntries(named), QList<QByteArray>{});
+    // Nothing beside it, such as a folder with a replacement character for each of its bytes.
+    EXPECT_EQ(recvtest::rawEntries(QFile::encodeName(m_dir.path())),
+              (QList<QByteArray>{"Rovu", "run", "uploads", "\xff\xfe\x80name"}));
+    const QList<testsupport::LogRecord> records = testsupport::readErrorLog(folder + "ErrLog.vtxlog");
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records.at(0).subFunc, "Form_Load");
+    EXPECT_TRUE(records.at(0).errDescription.endsWith("/\\xff\\xfe\\x80name"))
+        << records.at(0).errDescription.toStdString();
+    EXPECT_TRUE(records.at(1).errDescription.contains("x.txt")) << records.at(1).errDescription.toStdString();
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "common/ErrorLog.h"
 #include "RecvTestFiles.h"
 #include "support/Eventually.h"
+#include "support/LoopbackStations.h"
 #include "platform/win/Clock.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,6 +41,7 @@ constexpr int kWaitMs = 10000;
 using recvagent::frmFileReciver;
 using Station = std::unique_ptr<QTcpSocket>;
 using recvtest::entries;
+using recvtest::rawEntries;
 using recvtest::readFile;
 using recvtest::writeFile;
 
@@ -129,11 +133,20 @@ protected:
 
     QList<testsupport::LogRecord> records() const { return testsupport::readErrorLog(common::logFilePath()); }
 
-    // A window started with the token, `port` and the save folder.
-    std::unique_ptr<frmFileReciver> start(const QString& port = "0", const QString& folder = QString())
+    // A port that was free a moment ago.
+    static QString freePort()
+    {
+        QTcpServer probe;
+        EXPECT_TRUE(probe.listen(QHostAddress::Any, 0));
+        return QString::number(probe.serverPort());
+    }
+
+    // A window started with the token, `port` (a free one when none is given) and the save folder.
+    std::unique_ptr<frmFileReciver> start(const QString& port = QString(), const QString& folder = QString())
     {
         auto form = std::make_unique<frmFileReciver>(services);
-        const QString line = "VTX RECV AGNT*" + port + "*" + (folder.isNull() ? save : folder);
+        const QString line = "VTX RECV AGNT*" + (port.isNull() ? freePort() : port) + "*" +
+                             (folder.isNull() ? save : folder);
         EXPECT_TRUE(form->Form_Load(line));
         return form;
     }
@@ -231,15 +244,55 @@ TEST_F(RecvForm, StartsWithItsDefaultsAndIgnoresAnOldChangeFile)
 {
     writeFile(app + "RecvDir.dll", "*b*/elsewhere*e*");
     frmFileReciver form(services);
-    ASSERT_TRUE(form.Form_Load("  VTX RECV AGNT  *not a number*  "));
+    const QString port = freePort();
+    ASSERT_TRUE(form.Form_Load("  VTX RECV AGNT  * " + port + " *  "));
     EXPECT_EQ(form.saveFolder, app + "RecvFiles/");
     EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
     form.tmrCheckForChanges_Timer();
     EXPECT_EQ(form.saveFolder, app + "RecvFiles/");
-    EXPECT_GT(form.listeningPort(), 0);  // no number is port 0: one the system picks
+    EXPECT_EQ(QString::number(form.listeningPort()), port);
 
     uploadWhole(form.listeningPort(), "2,x:ok");
     EXPECT_EQ(readFile(app + "RecvFiles/x"), "ok");
+    EXPECT_TRUE(records().isEmpty());
+}
+
+// A port field that gives no port from 1 to 65535 (no number reads as 0, which would be a port
+// the system picks and no station knows) is recorded once, however often listening is tried,
+// and nothing listens; the program serves on when closed from outside.
+TEST_F(RecvForm, APortThatIsNoPortIsRecordedOnce)
+{
+    struct Case {
+        const char* field;
+        const char* number;
+    };
+    for (const Case& c : {Case{"abc", "0"}, Case{"0", "0"}, Case{"99999", "99999"}, Case{"-1", "-1"},
+                          Case{"65536", "65536"}, Case{"0.4", "0"}}) {
+        SCOPED_TRACE(c.field);
+        QFile::remove(common::logFilePath());
+        auto form = start(QString::fromLatin1(c.field));
+        form->tmrListen_Timer();
+        form->tmrListen_Timer();
+        EXPECT_EQ(form->listeningPort(), 0);
+        EXPECT_EQ(form->socketState(0), platform::Winsock::Closed);
+        const QList<testsupport::LogRecord> written = records();
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_EQ(written.at(0).subFunc, "Form_Load");
+        EXPECT_TRUE(written.at(0).errDescription.startsWith(
+            QStringLiteral("Invalid local port %1, from the launch line's \"%2\"")
+                .arg(QLatin1String(c.number), QLatin1String(c.field))))
+            << written.at(0).errDescription.toStdString();
+    }
+    // The edges of the range are ports.
+    for (const char* field : {"1", "65535"}) {
+        SCOPED_TRACE(field);
+        QFile::remove(common::logFilePath());
+        auto form = start(QString::fromLatin1(field));
+        if (form->listeningPort() == 0)  // taken by another program, or not ours to take
+            EXPECT_NE(records().value(0).errNum, "40020");
+        else
+            EXPECT_EQ(QString::number(form->listeningPort()), QLatin1String(field));
+    }
 }
 
 TEST_F(RecvForm, StoresConcurrentUploadsByteForByte)
@@ -457,6 +510,156 @@ TEST_F(RecvForm, AtTheSlotCapFurtherConnectionsWaitTheirTurn)
     EXPECT_TRUE(endedByReceiver(*late));
     EXPECT_EQ(readFile(save + "late"), "!");
     EXPECT_EQ(form->slotCount(), 256);
+}
+
+// A save folder whose name is not UTF-8, from the launch line, or one the change file names with
+// a NUL in it, is no save folder: it is recorded, and no folder of another name is made or used.
+// Until a change file names one that can be kept, every upload is refused with a record naming it.
+TEST_F(RecvForm, AFolderNameThatCannotBeKeptIsRefusedAndNoOtherIsUsed)
+{
+    const QByteArray named = QFile::encodeName(app) + "\xff\xfe\x80name";
+    ASSERT_EQ(::mkdir(named.constData(), 0700), 0);
+    frmFileReciver form(services);
+    ASSERT_TRUE(form.Form_Load("VTX RECV AGNT*" + freePort().toLatin1() + "*" + named));
+    EXPECT_TRUE(form.saveFolder.isEmpty());
+    uploadWhole(form.listeningPort(), "2,x.txt:ok");
+    writeFile(app + "RecvDir.dll", "*b*" + QFile::encodeName(app) + QByteArray("a\0b", 3) + "*e*");
+    form.tmrCheckForChanges_Timer();
+    EXPECT_FALSE(QFile::exists(app + "RecvDir.dll"));
+    EXPECT_TRUE(form.saveFolder.isEmpty());  // as it was
+    uploadWhole(form.listeningPort(), "2,y.txt:ok");
+
+    EXPECT_EQ(rawEntries(named), QList<QByteArray>{});
+    EXPECT_EQ(rawEntries(QFile::encodeName(app)), (QList<QByteArray>{"ErrLog.vtxlog", "\xff\xfe\x80name"}));
+    const QList<testsupport::LogRecord> written = records();
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(written.at(0).subFunc, "Form_Load");
+    EXPECT_TRUE(written.at(0).errDescription.endsWith(app + "\\xff\\xfe\\x80name"))
+        << written.at(0).errDescription.toStdString();
+    EXPECT_EQ(written.at(1).subFunc, "SckReceiveFile_DataArrival");
+    EXPECT_TRUE(written.at(1).errDescription.contains("x.txt")) << written.at(1).errDescription.toStdString();
+    EXPECT_EQ(written.at(2).subFunc, "tmrCheckForChanges_Timer");
+    EXPECT_TRUE(written.at(2).errDescription.endsWith(app + "a\\x00b/")) << written.at(2).errDescription.toStdString();
+
+    // A folder that can be kept is the save folder from then on.
+    writeFile(app + "RecvDir.dll", "*b*" + QFile::encodeName(save) + "*e*");
+    form.tmrCheckForChanges_Timer();
+    EXPECT_EQ(form.saveFolder, save);
+    uploadWhole(form.listeningPort(), "2,z.txt:ok");
+    EXPECT_EQ(readFile(save + "z.txt"), "ok");
+}
+
+// Every slot held: 16 addresses with 16 connections each, none of them with its whole header.
+class EverySlotHeld : public RecvForm {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RecvForm::SetUp());
+        form = start();
+        port = form->listeningPort();
+        ASSERT_GT(port, 0);
+        for (int address = 0; address < 16; ++address) {
+            for (int i = 0; i < 16; ++i) {
+                const int fd = testsupport::connectFrom(source(address), port);
+                ASSERT_GE(fd, 0);
+                holders.push_back(fd);
+                ASSERT_TRUE(testsupport::writeAll(fd, "100000,held", 11));
+            }
+        }
+        ASSERT_TRUE(testsupport::eventually(
+            [&] {
+                return form->slotCount() == 256 && std::all_of(form->transfers.begin() + 1, form->transfers.end(),
+                                                               [](const auto& t) { return t.headerBytes.size() == 11; });
+            },
+            kWaitMs));
+    }
+    void TearDown() override
+    {
+        freeTheSlots();
+        RecvForm::TearDown();
+    }
+    void freeTheSlots()
+    {
+        for (const int fd : holders)
+            ::close(fd);
+        holders.clear();
+    }
+
+    std::unique_ptr<frmFileReciver> form;
+    int port = 0;
+    std::vector<int> holders;
+};
+
+// Stations from further addresses that send their whole upload and close before any slot is
+// free, and one with more than the systems buffer, which can only finish sending once it is
+// served: each waits in the system's backlog, and each is stored whole once the slots free.
+TEST_F(EverySlotHeld, UploadsThatArriveMeanwhileAreStoredOnceSlotsFree)
+{
+    struct Upload {
+        QString name;
+        QByteArray content;
+        std::unique_ptr<testsupport::SendingStation> station;
+    };
+    std::vector<Upload> uploads;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("late%1.bin").arg(i);
+        const QByteArray content = randomBytes(i == 3 ? qsizetype{5} * 1024 * 1024 : qsizetype{100} * 1024);
+        auto station =
+            std::make_unique<testsupport::SendingStation>(source(100 + i), port, wire(name.toLatin1(), content));
+        ASSERT_TRUE(station->connected());
+        uploads.push_back(Upload{name, content, std::move(station)});
+    }
+    auto shortOnesGone = [&] {
+        return std::all_of(uploads.begin(), uploads.end(),
+                           [](const Upload& u) { return u.content.size() > 200 * 1024 || u.station->delivered(); });
+    };
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return shortOnesGone() && testsupport::listenBacklog(port) == int(uploads.size()); }, kWaitMs))
+        << testsupport::listenBacklog(port);
+    ASSERT_TRUE(shortOnesGone());
+    for (int turn = 0; turn < 5; ++turn)  // the turns in which a connection taken meanwhile would read
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(entries(save).isEmpty());
+
+    freeTheSlots();
+    const bool stored = testsupport::eventually(
+        [&] {
+            return std::all_of(uploads.begin(), uploads.end(), [&](const Upload& u) {
+                return u.station->closed() && QFileInfo(save + u.name).size() == u.content.size();
+            });
+        },
+        30000);
+    EXPECT_TRUE(stored) << entries(save).join(u' ').toStdString();
+    for (const Upload& u : uploads) {
+        SCOPED_TRACE(u.name.toStdString());
+        EXPECT_EQ(QCryptographicHash::hash(readFile(save + u.name), QCryptographicHash::Sha256).toHex().toStdString(),
+                  QCryptographicHash::hash(u.content, QCryptographicHash::Sha256).toHex().toStdString());
+    }
+    EXPECT_TRUE(testsupport::eventually([&] { return entries(save).size() == qsizetype(uploads.size()); }, kWaitMs))
+        << entries(save).join(u' ').toStdString();
+    ASSERT_EQ(records().size(), 1);  // that every slot was busy, and nothing more
+    EXPECT_TRUE(records().at(0).errDescription.contains("256"));
+}
+
+// A station from a 17th address that streams after its header gets no further than what the
+// two systems buffer while every slot is held; once a slot frees, every byte it sent is taken.
+TEST_F(EverySlotHeld, AStationStreamingMeanwhileIsHeldToTheSystemsBuffers)
+{
+    constexpr std::int64_t kAnnounced = std::int64_t{256} * 1024 * 1024;
+    testsupport::StreamingStation streaming(source(16), port,
+                                            QByteArray::number(kAnnounced) + ",stream.bin:", kAnnounced, 1000);
+    ASSERT_TRUE(streaming.connected());
+    ASSERT_TRUE(testsupport::eventually([&] { return streaming.done(); }, 120000));
+    EXPECT_LT(streaming.sent(), std::int64_t{16} * 1024 * 1024);
+
+    freeTheSlots();
+    EXPECT_TRUE(testsupport::eventually(
+        [&] {
+            return std::any_of(form->transfers.begin(), form->transfers.end(), [&](const auto& t) {
+                return t.FileName == "stream.bin" && t.Received == streaming.sent();
+            });
+        },
+        kWaitMs));
 }
 
 TEST_F(RecvForm, TheChangeFileMovesTheSaveFolder)
