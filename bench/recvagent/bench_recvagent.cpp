@@ -306,7 +306,7 @@ bool runEverySlotHeld(const QString& exe, const QProcessEnvironment& env, const 
     std::int64_t quietSince = 0;
     std::int64_t heldPeakKb = 0;
     while (clock.elapsed() - quietSince < 3000 && !finished) {
-        heldPeakKb = std::max(heldPeakKb, fieldKb(pid, "VmHWM:"));
+        heldPeakKb = std::max({heldPeakKb, fieldKb(pid, "VmHWM:"), fieldKb(pid, "VmRSS:")});
         if (sent != last) {
             last = sent;
             quietSince = clock.elapsed();
@@ -318,10 +318,14 @@ bool runEverySlotHeld(const QString& exe, const QProcessEnvironment& env, const 
     for (const int holder : holders)
         ::close(holder);
     clock.restart();
-    while (!finished)
+    // The system's high-water mark lags the resident size at times: both are sampled, the most kept.
+    std::int64_t peakKb = heldPeakKb;
+    while (!finished) {
+        peakKb = std::max({peakKb, fieldKb(pid, "VmHWM:"), fieldKb(pid, "VmRSS:")});
         QThread::msleep(20);
+    }
     const double restSeconds = double(clock.elapsed()) / 1000.0;
-    const std::int64_t peakKb = fieldKb(pid, "VmHWM:");
+    peakKb = std::max(peakKb, fieldKb(pid, "VmHWM:"));
     station.join();
     ::close(fd);
     ::kill(pid_t(pid), SIGTERM);

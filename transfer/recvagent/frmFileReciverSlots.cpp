@@ -117,6 +117,13 @@ void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr
 {
     // Requests this handler does not accept are refused when it returns.
     const QString peer = m_services.peerAddress(requestID);
+    // Without an address there is no network to check it against: said so, not guessed. Such
+    // stations share one place in the throttle, apart from the record of busy slots.
+    if (peer.isEmpty()) {
+        peerRecord(texts::UnknownPeerKey.toString(), texts::ConnectionRequest, texts::ErrRefused,
+                   texts::PeerUnknown.toString());
+        return;
+    }
     if (!isAllowedPeer(QHostAddress(peer))) {
         peerRecord(peer, texts::ConnectionRequest, texts::ErrRefused, texts::PeerRefused.toString() + peer);
         return;

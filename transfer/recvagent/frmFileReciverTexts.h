@@ -48,6 +48,9 @@ inline constexpr QStringView SizeTooLarge = u"The announced size is beyond 21474
 inline constexpr QStringView NameRefused = u"The file name cannot be stored: ";
 inline constexpr QStringView NameInUse = u"Another upload of this name is running: ";
 inline constexpr QStringView PeerRefused = u"Connection refused from an address outside the allowed networks: ";
+inline constexpr QStringView UnknownPeerKey = u"(address unknown)";
+inline constexpr QStringView PeerUnknown =
+    u"Connection refused: the system no longer knew its address when it was taken (its station had reset it)";
 inline constexpr QStringView PeerSlotsFull =
     u"Connection refused: the address holds the most transfer slots one address may hold, %1: ";
 inline constexpr QStringView SlotsFull = u"Every transfer slot is busy; further connections wait: at most ";

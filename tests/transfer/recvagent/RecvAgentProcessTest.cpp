@@ -300,7 +300,7 @@ TEST_F(RecvAgentProcess, ASaveFolderNamedInBytesThatAreNotUtf8IsNotReplacedByAno
     auto station = connectStation();
     send(*station, "2,x.txt:ok");
     ASSERT_TRUE(QTest::qWaitFor([&] { return station->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
-    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::readErrorLog(folder + "ErrLog.vtxlog").size() == 2; },
+    EXPECT_TRUE(testsupport::eventually([&] { return testsupport::readErrorLog(folder + "ErrLog.vtxlog").size() == 2; },
                                         kWaitMs));
     ::kill(pid_t(agent.processId()), SIGKILL);
     agent.waitForFinished(kWaitMs);

@@ -530,6 +530,7 @@ TEST_F(RecvForm, AFolderNameThatCannotBeKeptIsRefusedAndNoOtherIsUsed)
     uploadWhole(form.listeningPort(), "2,y.txt:ok");
 
     EXPECT_EQ(rawEntries(named), QList<QByteArray>{});
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/x.txt"));  // no save folder is not the one it runs in
     EXPECT_EQ(rawEntries(QFile::encodeName(app)), (QList<QByteArray>{"ErrLog.vtxlog", "\xff\xfe\x80name"}));
     const QList<testsupport::LogRecord> written = records();
     ASSERT_EQ(written.size(), 3);
@@ -639,6 +640,25 @@ TEST_F(EverySlotHeld, UploadsThatArriveMeanwhileAreStoredOnceSlotsFree)
         << entries(save).join(u' ').toStdString();
     ASSERT_EQ(records().size(), 1);  // that every slot was busy, and nothing more
     EXPECT_TRUE(records().at(0).errDescription.contains("256"));
+}
+
+// A station that sends its whole upload and then resets its connection while it waits: the system
+// no longer knows its address when it is taken, and the record says so rather than name a network.
+TEST_F(EverySlotHeld, AStationThatResetWhileItWaitedIsRecordedAsOfNoKnownAddress)
+{
+    const int fd = testsupport::connectFrom(source(100), port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(testsupport::writeAll(fd, "2,reset.txt:ok", 14));
+    const linger reset{1, 0};
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::listenBacklog(port) == 1; }, kWaitMs));
+    ::close(fd);
+    freeTheSlots();
+    ASSERT_TRUE(testsupport::eventually([&] { return records().size() == 2; }, kWaitMs));
+    EXPECT_EQ(records().at(1).subFunc, "SckReceiveFile_ConnectionRequest");
+    EXPECT_TRUE(records().at(1).errDescription.contains("no longer knew its address"))
+        << records().at(1).errDescription.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(save + "reset.txt"));
 }
 
 // A station from a 17th address that streams after its header gets no further than what the
