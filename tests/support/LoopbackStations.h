@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -120,6 +121,9 @@ private:
             m_failed = true;
             return;
         }
+        // A receiver that never reads again cannot keep the test from ending.
+        const timeval patience{60, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
         m_failed = !writeAll(m_fd, m_bytes.constData(), m_bytes.size()) || ::shutdown(m_fd, SHUT_WR) != 0;
         m_closed = !m_failed;
     }
