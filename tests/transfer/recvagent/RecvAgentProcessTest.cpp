@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <memory>
@@ -290,7 +289,8 @@ TEST_F(RecvAgentProcess, ASaveFolderNamedInBytesThatAreNotUtf8IsNotReplacedByAno
 {
     const QByteArray named = QFile::encodeName(m_dir.path()) + "/\xff\xfe\x80name";
     ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/uploads"));
-    ASSERT_EQ(::mkdir(named.constData(), 0700), 0);
+    const recvtest::RawFolder namedFolder(named);
+    ASSERT_TRUE(namedFolder.made());
     // A launcher that can hand over any bytes: the shell, with printf making the three.
     QProcess agent;
     agent.setProcessEnvironment(m_env);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -47,5 +49,24 @@ inline QList<QByteArray> rawEntries(const QByteArray& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A folder named by bytes that may be no text at all: the test's temporary folder could not
+// remove it by its name, so it goes, empty, with this.
+class RawFolder {
+public:
+    explicit RawFolder(QByteArray path) : m_path(std::move(path)) { m_made = ::mkdir(m_path.constData(), 0700) == 0; }
+    ~RawFolder()
+    {
+        if (m_made)
+            ::rmdir(m_path.constData());
+    }
+    RawFolder(const RawFolder&) = delete;
+    RawFolder& operator=(const RawFolder&) = delete;
+    bool made() const { return m_made; }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+};
 
 }  // namespace recvtest

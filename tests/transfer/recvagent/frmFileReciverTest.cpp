@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
-#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -518,7 +517,8 @@ TEST_F(RecvForm, AtTheSlotCapFurtherConnectionsWaitTheirTurn)
 TEST_F(RecvForm, AFolderNameThatCannotBeKeptIsRefusedAndNoOtherIsUsed)
 {
     const QByteArray named = QFile::encodeName(app) + "\xff\xfe\x80name";
-    ASSERT_EQ(::mkdir(named.constData(), 0700), 0);
+    const recvtest::RawFolder folder(named);
+    ASSERT_TRUE(folder.made());
     frmFileReciver form(services);
     ASSERT_TRUE(form.Form_Load("VTX RECV AGNT*" + freePort().toLatin1() + "*" + named));
     EXPECT_TRUE(form.saveFolder.isEmpty());
