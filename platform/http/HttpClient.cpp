@@ -70,6 +70,7 @@ public:
         for (const auto& [name, value] : client.m_headers)
             m_headers.reset(curl_slist_append(m_headers.release(), (name + ": " + value).constData()));
         m_readTimer.setSingleShot(true);
+        m_readTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_readTimer, &QTimer::timeout, [this] {
             fail(QStringLiteral("No reply from %1 within %2 seconds.").arg(m_host).arg(m_readTimeoutMs / 1000.0));
         });
