@@ -4,7 +4,7 @@
 
 #include <climits>
 #include <mutex>
-#include <stdexcept>
+#include <new>
 
 namespace platform {
 

@@ -89,11 +89,10 @@ public:
             failWith(QStringLiteral("The request to %1 was cancelled.").arg(m_host));
         if (m_tooLarge || *result == CURLE_FILESIZE_EXCEEDED)
             failWith(QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(m_host).arg(m_maxBytes));
+        // A status outside success is the failure, also where it ended the transfer unread.
         const long status = responseCode();
-        if (*result == CURLE_OK || status >= 300) {
-            if (status < 200 || status > 299)
-                failWith(statusFailure(status, m_host));
-        }
+        if ((*result == CURLE_OK || status >= 300) && (status < 200 || status > 299))
+            failWith(statusFailure(status, m_host));
         if (*result != CURLE_OK)
             failWith(curlFailure(*result));
         if (lengthsDiffer())
