@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev zlib1g-dev libsqlcipher-dev sqlcipher
+    qt6-base-dev zlib1g-dev libsqlcipher-dev sqlcipher libcurl4-openssl-dev
     libgtest-dev libgmock-dev
     fonts-noto-core fonts-noto-ui-core xvfb xauth imagemagick xdotool x11-utils openbox
     libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf

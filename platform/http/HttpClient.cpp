@@ -1,55 +1,18 @@
 #include "platform/http/HttpClient.h"
 
 #include "platform/PlatformError.h"
+#include "platform/http/CurlTransfer.h"
 
-#include "platform/http/HttpReplyReader.h"
-
-#include <QEventLoop>
-#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStringDecoder>
-#include <QTcpSocket>
 #include <QTimer>
 
-#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace platform {
-
-// One waiting request: its loop and the first failure that ended it.
-class HttpClient::Pending {
-public:
-    explicit Pending(QTcpSocket& socket) : m_socket(socket) {}
-
-    void fail(const QString& message)
-    {
-        if (m_failure.isEmpty() && !m_done)
-            m_failure = message;
-        end();
-    }
-    void succeed()
-    {
-        if (m_failure.isEmpty())
-            m_done = true;
-        end();
-    }
-    const QString& failure() const { return m_failure; }
-    bool done() const { return m_done; }
-
-    QEventLoop loop;
-
-private:
-    // The connection goes with the request, so a server still sending is told to stop.
-    void end()
-    {
-        m_socket.abort();
-        loop.quit();
-    }
-
-    QTcpSocket& m_socket;
-    QString m_failure;
-    bool m_done = false;
-};
 
 namespace {
 
@@ -58,84 +21,18 @@ namespace {
     throw PlatformError(errnum::Fail, QLatin1String(HttpErrorSource), message);
 }
 
+// The host as an address writes it: an IPv6 host in its brackets, the port when one is given.
 QString hostText(const QUrl& url)
 {
-    return url.port() < 0 ? url.host() : url.host() + u':' + QString::number(url.port());
+    QString host = url.host();
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
+    return url.port() < 0 ? host : host + u':' + QString::number(url.port());
 }
 
-QString networkFailure(const QTcpSocket& socket, const QString& host)
+QString statusFailure(long status, const QString& host)
 {
-    switch (socket.error()) {
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("Host %1 not found.").arg(host);
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("Connection to %1 refused.").arg(host);
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("The connection to %1 was closed before the reply was complete.").arg(host);
-    default:
-        return QStringLiteral("The request to %1 failed: %2").arg(host, socket.errorString());
-    }
-}
-
-QString readerFailure(HttpReplyReader::Outcome outcome, const HttpReplyReader& reader, const QString& host,
-                      qint64 maxBytes)
-{
-    switch (outcome) {
-    case HttpReplyReader::Outcome::TooLarge:
-        return QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(host).arg(maxBytes);
-    case HttpReplyReader::Outcome::Malformed:
-        return QStringLiteral("The reply from %1 is no HTTP reply.").arg(host);
-    case HttpReplyReader::Outcome::UnknownEncoding:
-        return QStringLiteral("The reply from %1 is sent in a coding this client does not read (%2).")
-            .arg(host, QString::fromLatin1(reader.header("content-encoding") + ' ' + reader.header("transfer-encoding"))
-                           .trimmed());
-    case HttpReplyReader::Outcome::Undecodable:
-        return QStringLiteral("The compressed reply from %1 is broken or incomplete.").arg(host);
-    case HttpReplyReader::Outcome::Reading:
-    case HttpReplyReader::Outcome::Complete:
-        break;
-    }
-    return {};
-}
-
-// The request as it goes on the wire; the caller's headers replace the client's own of that name.
-QByteArray requestBytes(const QUrl& url, const QByteArray& body, const QList<std::pair<QByteArray, QByteArray>>& own)
-{
-    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (url.hasQuery())
-        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray hostField = url.host(QUrl::FullyEncoded).toLatin1();
-    if (hostField.contains(':'))
-        hostField = '[' + hostField + ']';
-    if (url.port() >= 0)
-        hostField += ':' + QByteArray::number(url.port());
-
-    QList<std::pair<QByteArray, QByteArray>> headers = {
-        {"Host", hostField},
-        {"Content-Type", "application/x-www-form-urlencoded"},
-        {"Content-Length", QByteArray::number(body.size())},
-        {"Accept-Encoding", "gzip, deflate"},
-        {"Connection", "close"},
-    };
-    for (const auto& field : own) {
-        const auto same = [&](const auto& h) { return h.first.compare(field.first, Qt::CaseInsensitive) == 0; };
-        const auto it = std::find_if(headers.begin(), headers.end(), same);
-        if (it != headers.end())
-            it->second = field.second;
-        else
-            headers.append(field);
-    }
-    QByteArray request = "POST " + target + " HTTP/1.1\r\n";
-    for (const auto& [name, value] : headers)
-        request += name + ": " + value + "\r\n";
-    return request + "\r\n" + body;
-}
-
-QString statusFailure(int status, const QString& reason, const QString& host)
-{
-    QString text = QStringLiteral("The server %1 answered %2 %3.").arg(host, QString::number(status), reason);
+    QString text = QStringLiteral("The server %1 answered %2.").arg(host).arg(status);
     if (status >= 300 && status < 400)
         text += QStringLiteral(" Redirections are not followed.");
     return text;
@@ -154,7 +51,187 @@ QString decodeBody(const QByteArray& body, const QString& contentType)
     return QString::fromLatin1(body);
 }
 
+struct HeaderListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+
 }  // namespace
+
+// One request: what it sends, what it has read and the first failure that ended it.
+class HttpClient::Transfer {
+public:
+    Transfer(const HttpClient& client, const QUrl& url, const QByteArray& form)
+        : m_host(hostText(url)), m_url(url.toString(QUrl::FullyEncoded).toUtf8()), m_form(form),
+          m_maxBytes(client.m_maxReplyBytes), m_readTimeoutMs(client.m_readTimeoutMs),
+          m_connectTimeoutMs(client.m_connectTimeoutMs)
+    {
+        // The caller's headers replace curl's own of that name.
+        for (const auto& [name, value] : client.m_headers)
+            m_headers.reset(curl_slist_append(m_headers.release(), (name + ": " + value).constData()));
+        m_readTimer.setSingleShot(true);
+        m_readTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_readTimer, &QTimer::timeout, [this] {
+            fail(QStringLiteral("No reply from %1 within %2 seconds.").arg(m_host).arg(m_readTimeoutMs / 1000.0));
+        });
+        configure(m_curl.easy());
+    }
+
+    // Runs the request; the body read, or a throw with the failure's text.
+    QString run()
+    {
+        const std::optional<CURLcode> result = m_curl.run();
+        m_readTimer.stop();
+        if (!m_failure.isEmpty())
+            failWith(m_failure);
+        // The loop also ends when the application quits while the request waits.
+        if (!result)
+            failWith(QStringLiteral("The request to %1 was cancelled.").arg(m_host));
+        if (m_tooLarge || *result == CURLE_FILESIZE_EXCEEDED)
+            failWith(QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(m_host).arg(m_maxBytes));
+        // A status outside success is the failure, also where it ended the transfer unread.
+        const long status = responseCode();
+        if ((*result == CURLE_OK || status >= 300) && (status < 200 || status > 299))
+            failWith(statusFailure(status, m_host));
+        if (*result != CURLE_OK)
+            failWith(curlFailure(*result));
+        if (lengthsDiffer())
+            failWith(QStringLiteral("The reply from %1 declares two different lengths.").arg(m_host));
+        const char* contentType = nullptr;
+        curl_easy_getinfo(m_curl.easy(), CURLINFO_CONTENT_TYPE, &contentType);
+        return decodeBody(m_body, QString::fromLatin1(contentType));
+    }
+
+    void fail(const QString& message)
+    {
+        if (m_failure.isEmpty())
+            m_failure = message;
+        m_curl.stop();
+    }
+
+private:
+    void configure(CURL* easy)
+    {
+        curl_easy_setopt(easy, CURLOPT_URL, m_url.constData());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        // An empty proxy is none, even where http_proxy or all_proxy is set.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // A request given up during a slow name lookup does not wait for the lookup to end.
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeoutMs));
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, DefaultUserAgent);
+        // A declared length over the bound is refused before any of the body is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes));
+        // Every coding curl can undo; the bound counts the body as undone.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_form.constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_form.size()));
+        m_headers.reset(curl_slist_append(m_headers.release(), "Content-Type: application/x-www-form-urlencoded"));
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers.get());
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    }
+
+    // The connection is made and the request about to go: the wait for the reply starts.
+    static int onConnected(void* self, char*, char*, int, int)
+    {
+        auto* transfer = static_cast<Transfer*>(self);
+        transfer->m_readTimer.start(transfer->m_readTimeoutMs);
+        return CURL_PREREQFUNC_OK;
+    }
+
+    // The body as decoded, piece by piece; a status outside success ends the transfer unread.
+    static size_t onBody(char* data, size_t size, size_t count, void* self)
+    {
+        auto* transfer = static_cast<Transfer*>(self);
+        const qint64 bytes = static_cast<qint64>(size * count);
+        const long status = transfer->responseCode();
+        if (status < 200 || status > 299)
+            return CURL_WRITEFUNC_ERROR;
+        if (transfer->m_body.size() + bytes > transfer->m_maxBytes) {
+            transfer->m_tooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer->m_body.append(data, bytes);
+        return size * count;
+    }
+
+    // curl reads up to the last of several lengths; a reply whose lengths differ has no
+    // trustworthy end. A chunked reply ends by its chunks, whatever lengths it declares.
+    bool lengthsDiffer() const
+    {
+        curl_header* field = nullptr;
+        if (curl_easy_header(m_curl.easy(), "Transfer-Encoding", 0, CURLH_HEADER, -1, &field) == CURLHE_OK)
+            return false;
+        QSet<QByteArray> lengths;
+        for (size_t i = 0, amount = 1; i < amount; ++i) {
+            if (curl_easy_header(m_curl.easy(), "Content-Length", i, CURLH_HEADER, -1, &field) != CURLHE_OK)
+                break;
+            amount = field->amount;
+            for (const QByteArray& length : QByteArray(field->value).split(','))
+                lengths.insert(length.trimmed());
+        }
+        return lengths.size() > 1;
+    }
+
+    long responseCode() const
+    {
+        long status = 0;
+        curl_easy_getinfo(m_curl.easy(), CURLINFO_RESPONSE_CODE, &status);
+        return status;
+    }
+
+    QString curlFailure(CURLcode code) const
+    {
+        long osError = 0;
+        curl_easy_getinfo(m_curl.easy(), CURLINFO_OS_ERRNO, &osError);
+        switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return QStringLiteral("Host %1 not found.").arg(m_host);
+        case CURLE_COULDNT_CONNECT:
+            if (osError == ECONNREFUSED)
+                return QStringLiteral("Connection to %1 refused.").arg(m_host);
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            // The only time-out curl is given is the one for connecting.
+            return QStringLiteral("Could not connect to %1 within %2 seconds.").arg(m_host).arg(m_connectTimeoutMs / 1000.0);
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return QStringLiteral("The connection to %1 was closed before the reply was complete.").arg(m_host);
+        case CURLE_RECV_ERROR:
+            if (osError == ECONNRESET)
+                return QStringLiteral("The connection to %1 was closed before the reply was complete.").arg(m_host);
+            break;
+        default:
+            break;
+        }
+        const QString detail = m_error[0] ? QString::fromLocal8Bit(m_error)
+                                          : QString::fromLatin1(curl_easy_strerror(code));
+        return QStringLiteral("The request to %1 failed: %2").arg(m_host, detail);
+    }
+
+    CurlTransfer m_curl;
+    const QString m_host;
+    const QByteArray m_url;
+    const QByteArray m_form;
+    const qint64 m_maxBytes;
+    const int m_readTimeoutMs;
+    const int m_connectTimeoutMs;
+    HeaderList m_headers;
+    char m_error[CURL_ERROR_SIZE] = {};
+    QTimer m_readTimer;
+    QByteArray m_body;
+    bool m_tooLarge = false;
+    QString m_failure;
+};
 
 HttpClient::HttpClient() = default;
 
@@ -181,97 +258,21 @@ QByteArray HttpClient::encodeForm(const FormFields& fields)
 
 void HttpClient::abort()
 {
-    if (m_pending)
-        m_pending->fail(QStringLiteral("The request was cancelled."));
+    if (m_transfer)
+        m_transfer->fail(QStringLiteral("The request was cancelled."));
 }
 
 QString HttpClient::post(const QUrl& url, const FormFields& fields)
 {
-    if (m_busy)
+    if (m_transfer)
         failWith(QStringLiteral("Another request of this client is still waiting."));
-    const QString host = hostText(url);
     if (url.scheme() != u"http" || url.host().isEmpty())
         failWith(QStringLiteral("Only plain http addresses with a host are requested, not %1.").arg(url.toString()));
 
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    // What the server sends waits in the connection, not in this process, until it is read.
-    socket.setReadBufferSize(ReadPieceBytes);
-    Pending pending(socket);
-    m_busy = true;
-    m_pending = &pending;
-    const auto done = qScopeGuard([this] {
-        m_busy = false;
-        m_pending = nullptr;
-    });
-
-    const QByteArray request = requestBytes(url, encodeForm(fields), m_headers);
-    HttpReplyReader reader(m_maxReplyBytes);
-    qint64 written = 0;
-    bool sent = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &pending.loop, [&] {
-        pending.fail(
-            sent
-                ? QStringLiteral("No reply from %1 within %2 seconds.").arg(host).arg(m_readTimeoutMs / 1000.0)
-                : QStringLiteral("Could not connect to %1 within %2 seconds.").arg(host).arg(m_connectTimeoutMs / 1000.0));
-    });
-
-    // Each piece is counted as it is read, so no reply grows past the bound however it is framed.
-    const auto settle = [&] {
-        if (reader.headerRead() && (reader.status() < 200 || reader.status() > 299))
-            pending.fail(statusFailure(reader.status(), QString::fromLatin1(reader.reason()), host));
-        else if (reader.outcome() == HttpReplyReader::Outcome::Complete)
-            pending.succeed();
-        else if (reader.outcome() != HttpReplyReader::Outcome::Reading)
-            pending.fail(readerFailure(reader.outcome(), reader, host, m_maxReplyBytes));
-    };
-    const auto readAvailable = [&] {
-        while (reader.outcome() == HttpReplyReader::Outcome::Reading && socket.bytesAvailable() > 0) {
-            reader.feed(socket.read(ReadPieceBytes));
-            if (reader.headerRead() && (reader.status() < 200 || reader.status() > 299))
-                break;
-        }
-        settle();
-    };
-    const auto connectionEnded = [&] {
-        if (pending.done() || !pending.failure().isEmpty())
-            return;
-        readAvailable();
-        reader.closed();
-        settle();
-        if (reader.outcome() == HttpReplyReader::Outcome::Reading)
-            pending.fail(networkFailure(socket, host));
-    };
-    QObject::connect(&socket, &QTcpSocket::connected, &pending.loop, [&] { socket.write(request); });
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &pending.loop, [&](qint64 bytes) {
-        written += bytes;
-        if (!sent && written >= request.size()) {
-            sent = true;
-            timer.start(m_readTimeoutMs);
-        }
-    });
-    QObject::connect(&socket, &QTcpSocket::readyRead, &pending.loop, readAvailable);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &pending.loop, [&](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            connectionEnded();
-        else if (!pending.done())
-            pending.fail(networkFailure(socket, host));
-    });
-    QObject::connect(&socket, &QTcpSocket::disconnected, &pending.loop, connectionEnded);
-
-    socket.connectToHost(url.host(), static_cast<quint16>(url.port(80)));
-    timer.start(m_connectTimeoutMs);
-    pending.loop.exec();
-    timer.stop();
-
-    // The loop also ends when the application quits while the request waits.
-    if (pending.failure().isEmpty() && !pending.done())
-        pending.fail(QStringLiteral("The request to %1 was cancelled.").arg(host));
-    if (!pending.failure().isEmpty())
-        failWith(pending.failure());
-    return decodeBody(reader.body(), QString::fromLatin1(reader.header("content-type")));
+    Transfer transfer(*this, url, encodeForm(fields));
+    m_transfer = &transfer;
+    const auto done = qScopeGuard([this] { m_transfer = nullptr; });
+    return transfer.run();
 }
 
 }  // namespace platform

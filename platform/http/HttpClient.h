@@ -5,17 +5,16 @@
 #include <QString>
 #include <QUrl>
 
-#include <memory>
 #include <utility>
 
 namespace platform {
 
 // A blocking HTTP/1.1 client for a program's GUI thread: while a request waits, the caller's
 // windows keep handling their messages (painting, timers, input), so a slow host never freezes
-// them. Plain http only; redirects are not followed, no proxy is used, one connection per
-// request. The reply is read on this thread as it arrives and refused once it passes the bound,
-// however it is framed or compressed. Failures throw PlatformError whose description is the
-// client's own message text.
+// them. Plain http only; redirects are not followed, no proxy is used (whatever the environment
+// says), one connection per request. The reply body is counted as it is decoded and refused once
+// it passes the bound, however it is framed or compressed. Failures throw PlatformError whose
+// description is the client's own message text.
 class HttpClient {
 public:
     using FormFields = QList<std::pair<QString, QString>>;
@@ -23,19 +22,21 @@ public:
     static constexpr int DefaultConnectTimeoutMs = 120000;
     static constexpr int DefaultReadTimeoutMs = 30000;
     static constexpr qint64 DefaultMaxReplyBytes = qint64{1024} * 1024;
+    // Sent unless a User-Agent header is set.
+    static constexpr const char* DefaultUserAgent = "Mozilla/5.0";
 
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // A header sent with every request.
+    // A header sent with every request; it replaces the client's own of that name.
     void setRequestHeader(const QByteArray& name, const QByteArray& value);
-    // Name lookup and connecting until the request is sent.
+    // Name lookup and connecting.
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
-    // From the request sent to the whole reply read.
+    // From the connection made to the whole reply read.
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
-    // A longer reply body, as sent or as decompressed, is a failure.
+    // A longer reply body, as decompressed, is a failure.
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
     // Posts the fields as an URL-encoded form and returns the reply body, decoded from the
@@ -44,7 +45,7 @@ public:
     QString post(const QUrl& url, const FormFields& fields);
 
     // True while a request waits; a second one is refused meanwhile.
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_transfer != nullptr; }
     // Ends a waiting request: its post throws at once.
     void abort();
 
@@ -52,15 +53,12 @@ public:
     static QByteArray encodeForm(const FormFields& fields);
 
 private:
-    class Pending;
-    // The most read from the connection at a time.
-    static constexpr qint64 ReadPieceBytes = qint64{64} * 1024;
+    class Transfer;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_readTimeoutMs = DefaultReadTimeoutMs;
     qint64 m_maxReplyBytes = DefaultMaxReplyBytes;
-    bool m_busy = false;
-    Pending* m_pending = nullptr;
+    Transfer* m_transfer = nullptr;
 };
 
 // The error source of the client's failures.

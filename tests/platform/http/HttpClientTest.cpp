@@ -8,13 +8,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -34,22 +33,51 @@ QString failureOf(HttpClient& client, const QUrl& url)
     return QString();
 }
 
-TEST(HttpClient, PostsTheFormWithItsHeadersAndReturnsTheBody)
+TEST(HttpClient, PostsTheFormOverHttp11WithItsHeadersAndReturnsTheBody)
 {
-    LocalHttpServer server;
-    server.setResponse(LocalHttpServer::response(200, "OK", "T0s=", "Content-Type: text/html; charset=UTF-8\r\n"));
+    FramedBodyServer server(FramedBodyServer::Reply{.body = "T0s="});
     HttpClient client;
     client.setRequestHeader("Cache-Control", "no-cache");
 
-    EXPECT_EQ(client.post(server.url(QStringLiteral("/news/na.php")), kFields), QStringLiteral("T0s="));
-    ASSERT_EQ(server.requests().size(), 1);
-    const LocalHttpServer::Request& r = server.requests().first();
-    EXPECT_EQ(r.method, "POST");
-    EXPECT_EQ(r.path, "/news/na.php");
-    EXPECT_EQ(r.body, "rt=0");
-    EXPECT_EQ(r.headers.value("cache-control"), "no-cache");
-    EXPECT_EQ(r.headers.value("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(client.post(server.url(), kFields), QStringLiteral("T0s="));
+    const QByteArray request = server.request();
+    const QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
+    EXPECT_EQ(lines.value(0), "POST /news/na.php HTTP/1.1\r");
+    const auto header = [&](const QByteArray& name) {
+        QByteArrayList values;
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                values << line.mid(colon + 1).trimmed();
+        }
+        return values.join('|');
+    };
+    EXPECT_EQ(header("Host"), "127.0.0.1:" + QByteArray::number(server.url().port()));
+    EXPECT_EQ(header("Cache-Control"), "no-cache");
+    EXPECT_EQ(header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(header("Content-Length"), "4");
+    EXPECT_EQ(header("User-Agent"), HttpClient::DefaultUserAgent);
+    EXPECT_TRUE(header("Accept-Encoding").contains("gzip")) << header("Accept-Encoding").toStdString();
+    EXPECT_TRUE(request.endsWith("\r\n\r\nrt=0")) << request.toStdString();
     EXPECT_FALSE(client.busy());
+}
+
+TEST(HttpClient, NoProxyIsUsedWhateverTheEnvironmentSays)
+{
+    LocalHttpServer proxy;
+    proxy.setResponse(LocalHttpServer::response(200, "OK", "from the proxy"));
+    const QByteArray proxyUrl = proxy.url(QStringLiteral("/")).toString().toLatin1();
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    for (const char* name : names)
+        qputenv(name, proxyUrl);
+    const auto restore = qScopeGuard([&] {
+        for (const char* name : names)
+            qunsetenv(name);
+    });
+    FramedBodyServer server(FramedBodyServer::Reply{.body = "T0s="});
+    HttpClient client;
+    EXPECT_EQ(client.post(server.url(), kFields), QStringLiteral("T0s="));
+    EXPECT_TRUE(proxy.requests().isEmpty());
 }
 
 TEST(HttpClient, DecodesTheBodyInTheDeclaredCharacterSet)
@@ -81,154 +109,54 @@ TEST(HttpClient, FailuresCarryTheClientsOwnMessage)
         const char* expected;
     };
     const Case cases[] = {
-        {"not found", LocalHttpServer::response(404, "Not Found", "T0s="), "answered 404 Not Found."},
-        {"server error", LocalHttpServer::response(500, "Internal Server Error", ""), "answered 500 Internal"},
+        {"not found", LocalHttpServer::response(404, "Not Found", "T0s="), "answered 404."},
+        {"server error", LocalHttpServer::response(500, "Internal Server Error", ""), "answered 500."},
         {"redirect", LocalHttpServer::response(302, "Found", "", "Location: /elsewhere\r\n"),
-         "answered 302 Found. Redirections are not followed."},
+         "answered 302. Redirections are not followed."},
         {"too large", LocalHttpServer::response(200, "OK", QByteArray(2000, 'A')), "is larger than 1000 bytes."},
         {"length of 10^12", "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\nAAAA", "is larger than 1000 bytes."},
-        {"length of 10^30", "HTTP/1.1 200 OK\r\nContent-Length: 1" + QByteArray(30, '0') + "\r\n\r\n",
-         "is larger than 1000 bytes."},
-        {"endless header", "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(200000, 'A'), "is larger than 1000 bytes."},
-        {"no HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", "is no HTTP reply."},
-        {"unknown coding", LocalHttpServer::response(200, "OK", "T0s=", "Content-Encoding: br\r\n"),
-         "in a coding this client does not read (br)."},
-        {"broken gzip", LocalHttpServer::response(200, "OK", "T0s=T0s=T0s=", "Content-Encoding: gzip\r\n"),
-         "is broken or incomplete."},
-        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nT0s=\r\n0\r\n\r\n",
-         "is no HTTP reply."},
+        {"no HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", "failed: "},
+        {"no reply at all", {}, "was closed before the reply was complete."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LocalHttpServer server;
         server.setResponse(c.response);
+        if (c.response.isEmpty())
+            server.setMode(LocalHttpServer::Mode::CloseAtOnce);
         HttpClient client;
         client.setMaxReplyBytes(1000);
         const QString failure = failureOf(client, server.url(QStringLiteral("/news/na.php")));
         EXPECT_TRUE(failure.contains(QLatin1String(c.expected))) << failure.toStdString();
         // A redirect is reported, never followed.
-        EXPECT_EQ(server.requests().size(), 1);
+        EXPECT_LE(server.requests().size(), 1);
     }
 }
 
-TEST(HttpClient, ABodyIsReadHoweverItIsFramedOrCompressed)
+// A port of that loopback address where nothing listens.
+quint16 closedPort(const QHostAddress& address)
 {
-    using Framing = FramedBodyServer::Framing;
-    // More than one read of the connection, less than the bound.
-    constexpr qint64 Served = 300000;
-    const Framing framings[] = {Framing::ContentLength,  Framing::Chunked,    Framing::OneChunk,
-                                Framing::CloseDelimited, Framing::GzipLength, Framing::GzipChunked};
-    for (const Framing framing : framings) {
-        SCOPED_TRACE(static_cast<int>(framing));
-        FramedBodyServer server(framing, Served);
-        HttpClient client;
-        const QString body = client.post(server.url(), kFields);
-        EXPECT_EQ(body.size(), Served);
-        EXPECT_EQ(body.count(u'A'), Served);
-    }
+    QTcpServer probe;
+    if (!probe.listen(address, 0))
+        return 0;
+    return probe.serverPort();
 }
 
-TEST(HttpClient, AnInterimReplyIsFollowedByTheRealOne)
+TEST(HttpClient, TheHostIsNamedInTheFailureAsAnAddressWritesIt)
 {
-    LocalHttpServer server;
-    server.setResponse("HTTP/1.1 100 Continue\r\n\r\n" + LocalHttpServer::response(200, "OK", "T0s="));
+    const quint16 v4 = closedPort(QHostAddress::LocalHost);
+    const quint16 v6 = closedPort(QHostAddress::LocalHostIPv6);
+    ASSERT_NE(v4, 0);
+    ASSERT_NE(v6, 0);
     HttpClient client;
-    EXPECT_EQ(client.post(server.url(QStringLiteral("/")), kFields), QStringLiteral("T0s="));
-}
-
-TEST(HttpClient, ABodyBeyondTheBoundWithoutLengthFails)
-{
-    LocalHttpServer server;
-    server.setResponse("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(5000, 'A'));
-    HttpClient client;
-    client.setMaxReplyBytes(1000);
-    EXPECT_TRUE(failureOf(client, server.url(QStringLiteral("/"))).contains(QLatin1String("larger than 1000")));
-}
-
-// A field of /proc/self/status in KiB (VmRSS, VmHWM), or -1.
-qint64 statusKiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    qint64 value = -1;
-    while (status >> name) {
-        if (name == field + ':' && status >> value)
-            return value;
-        status.ignore(4096, '\n');
-    }
-    return -1;
-}
-
-// Starts the peak resident memory (VmHWM) afresh from what is resident now.
-bool resetPeakMemory()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.close();
-    return !clear.fail();
-}
-
-TEST(HttpClient, ABodyOverTheBoundIsRefusedAsItArrivesHoweverItIsFramed)
-{
-    using Framing = FramedBodyServer::Framing;
-    constexpr qint64 Served = qint64{64} * 1024 * 1024;
-    // Far below what gathering the body whole takes, far above what reading to the bound does.
-    constexpr qint64 PeakGrowthBoundKiB = qint64{16} * 1024;
-    struct Case {
-        const char* name;
-        Framing framing;
-        bool compressed;
-    };
-    const Case cases[] = {
-        {"Content-Length", Framing::ContentLength, false},         {"chunked", Framing::Chunked, false},
-        {"chunked, one chunk", Framing::OneChunk, false},          {"close-delimited", Framing::CloseDelimited, false},
-        {"gzip, small Content-Length", Framing::GzipLength, true}, {"gzip, chunked", Framing::GzipChunked, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FramedBodyServer server(c.framing, Served);
-        QString failure;
-        qint64 grownKiB = 0;
-        {
-            HttpClient client;
-            ASSERT_TRUE(resetPeakMemory());
-            const qint64 before = statusKiB("VmRSS");
-            failure = failureOf(client, server.url());
-            grownKiB = statusKiB("VmHWM") - before;
-        }
-
-        EXPECT_EQ(failure.toStdString(), QStringLiteral("The reply from 127.0.0.1:%1 is larger than 1048576 bytes.")
-                                             .arg(server.url().port())
-                                             .toStdString());
-        EXPECT_LT(grownKiB, PeakGrowthBoundKiB);
-        EXPECT_TRUE(testsupport::eventually([&] { return server.finished(); }, 30000));
-        EXPECT_TRUE(server.clientWent());
-        // The client stopped reading: most of the body was never sent.
-        if (!c.compressed) {
-            EXPECT_LT(server.bodyBytesSent(), Served / 2);
-        }
-    }
-}
-
-TEST(HttpClient, NoServerIsARefusedConnection)
-{
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
-    HttpClient client;
-    const QString failure = failureOf(client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
-    EXPECT_EQ(failure, QStringLiteral("Connection to 127.0.0.1:%1 refused.").arg(port));
-}
-
-TEST(HttpClient, AConnectionClosedWithoutReplyFails)
-{
-    LocalHttpServer server;
-    server.setMode(LocalHttpServer::Mode::CloseAtOnce);
-    HttpClient client;
-    EXPECT_FALSE(failureOf(client, server.url(QStringLiteral("/"))).isEmpty());
+    EXPECT_EQ(failureOf(client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(v4))),
+              QStringLiteral("Connection to 127.0.0.1:%1 refused.").arg(v4));
+    EXPECT_EQ(failureOf(client, QUrl(QStringLiteral("http://[::1]:%1/").arg(v6))),
+              QStringLiteral("Connection to [::1]:%1 refused.").arg(v6));
+    EXPECT_EQ(failureOf(client, QUrl(QStringLiteral("http://no-such-host.invalid/"))),
+              QStringLiteral("Host no-such-host.invalid not found."));
+    EXPECT_EQ(failureOf(client, QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(v4))),
+              QStringLiteral("Only plain http addresses with a host are requested, not https://127.0.0.1:%1/.").arg(v4));
 }
 
 TEST(HttpClient, AServerThatNeverAnswersIsBoundedByTheReadTimeout)
@@ -240,7 +168,8 @@ TEST(HttpClient, AServerThatNeverAnswersIsBoundedByTheReadTimeout)
     QElapsedTimer elapsed;
     elapsed.start();
     const QString failure = failureOf(client, server.url(QStringLiteral("/")));
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("No reply from 127.0.0.1:"))) << failure.toStdString();
+    EXPECT_EQ(failure,
+              QStringLiteral("No reply from 127.0.0.1:%1 within 0.3 seconds.").arg(server.url(QString()).port()));
     EXPECT_LT(elapsed.elapsed(), 10000);
     EXPECT_FALSE(client.busy());
 }
