@@ -69,12 +69,7 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
     EXPECT_EQ(records[0].jobId, id);
     EXPECT_EQ(records[0].pages, 6);
     EXPECT_EQ(records[0].host, QStringLiteral("localhost"));
-    EXPECT_TRUE(testsupport::eventually(
-        [&] {
-            const auto last = requests->job(id);
-            return last && !last->has_value();  // answered: no such job
-        },
-        10000));
+    EXPECT_TRUE(testsupport::eventually([&] { return requests->job(id).status == CupsJobAnswer::NotFound; }, 10000));
 
     // Past its end the subscription can be renewed; once cancelled it is gone.
     EXPECT_EQ(requests->renew(subscription.id, 60), CupsRenewal::Renewed);
