@@ -278,7 +278,7 @@ private:
         m_silent = false;
         while (headEnd < 0 || in.size() < headEnd + length) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) {
+            if (deadline.hasExpired() || ::poll(&p, 1, int(deadline.remainingTime())) <= 0) {
                 m_silent = true;
                 return std::nullopt;
             }

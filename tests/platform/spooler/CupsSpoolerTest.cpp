@@ -656,3 +656,23 @@ TEST_F(CupsSpoolerTest, AJobShownWhileThePageLogCouldNotBeReadIsNotShownAgainFro
     server.pageLog += pageRecord(2, "A", 3, "PC-02");
     EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{2, 1}}));
 }
+
+TEST_F(CupsSpoolerTest, AJobWhoseLookupIsRefusedIsShownAsItsEndEventSaysAndTellsNothingOfHistory)
+{
+    server.active = {job(5, "A", IppJobState::Processing, 2)};
+    spooler.beginPoll();
+    server.active.clear();
+    server.refusesJobLookups = true;
+    server.event(5, "A", IppJobState::Completed, 4);
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    const auto listed = spooler.jobs(QStringLiteral("A"));
+    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(listed->front().PagesPrinted, 4u);
+    EXPECT_EQ(listed->front().Status, JobStatus::Printed | JobStatus::Complete);
+    EXPECT_FALSE(spooler.forgetsFinishedJobs());
+    EXPECT_EQ(spooler.takeNotes().size(), 1);
+    clock.advanceMs(100);
+    spooler.beginPoll();
+    EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
+}
