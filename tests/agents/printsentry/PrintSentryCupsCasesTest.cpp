@@ -113,8 +113,12 @@ public:
             << "counted " << text(totals()) << "\nlogged " << text(cupsd.pagesPerClient());
     }
 
-    // Until PrintSentry has made its first listings (the jobs finished before them are not its own).
-    static bool startedUp(const PrivateCupsd& cupsd) { return cupsd.requestsLogged(QStringLiteral("Get-Jobs")) >= 2; }
+    // Until PrintSentry has made its first listing of finished jobs, the last step of its start, read
+    // with the page log (the jobs finished before it are not its own).
+    static bool startedUp(const PrivateCupsd& cupsd)
+    {
+        return cupsd.requestsLogged(QStringLiteral("/admin/log/page_log")) > 0;
+    }
     // Until PrintSentry has listed the queues twice more, and pulled events twice more where it reads
     // them (listing at every poll where it does not, its listings of finished jobs among them).
     static bool listedAgain(const PrivateCupsd& cupsd, int listings, int pulls)
