@@ -429,6 +429,9 @@ bool CupsSpooler::listFinished(std::int64_t now)
             m_done[key] = {job.completedAt, job.impressionsCompleted, now};
             continue;
         }
+        // Shown from its page record, which names no creation time: the same job, listed at last.
+        if (m_byRecord.contains(job.id))
+            continue;
         int printedBefore = 0;
         if (const auto done = m_done.find(key); done != m_done.end()) {
             if (done->second.completedAt == job.completedAt)

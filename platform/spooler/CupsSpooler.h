@@ -25,7 +25,10 @@ namespace platform {
 // seen its client), else the count of its last event. A job that came and went between two
 // listings is known from its events; where events were lost (more than the server keeps, a lost
 // subscription, none at all) the finished jobs the server keeps are listed, and those not yet
-// shown are shown once. Those finished before the first such listing are not ours.
+// shown are shown once. Those finished before the first such listing are not ours. That the
+// server keeps no history is taken from its configuration where it may be read, else from a job
+// it said had completed and then no longer knows on a queue still there; a job deleted with its
+// queue, or cancelled and purged, says nothing of it.
 //
 // A job is known by its id and its creation time: a server restarted after a crash hands out ids
 // again, and a finished job printed again is shown again with what it printed since. A job the
@@ -108,8 +111,9 @@ private:
 
     std::unique_ptr<CupsRequests> m_requests;
     const Clock& m_clock;
-    std::map<int, Tracked> m_jobs;           // every job followed, by id
-    std::map<int, std::int64_t> m_finished;  // jobs shown finished, with when: their late events are old news
+    std::map<int, Tracked> m_jobs;  // every job followed, by id
+    // Jobs shown finished, with when: their late events, and their page records, are old news.
+    std::map<int, std::int64_t> m_finished;
     std::map<JobKey, Done> m_done;           // jobs shown finished, as long as the server may list them
     std::map<int, std::int64_t> m_byRecord;  // shown from their page record alone, with when
     QSet<int> m_dropped;                     // shown finished in the last poll: not shown again in this one

@@ -676,3 +676,24 @@ TEST_F(CupsSpoolerTest, AJobWhoseLookupIsRefusedIsShownAsItsEndEventSaysAndTells
     spooler.beginPoll();
     EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
 }
+
+TEST_F(CupsSpoolerTest, AJobShownFromItsPageRecordAloneIsNotShownAgainWhenTheFinishedJobsListItLater)
+{
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    spooler.printerNames();
+    Appearances polls(spooler, clock);
+    polls.over(1, 10);
+    // Job 7 came and went with its events lost; job 8's end has the page log read.
+    server.pageLog = pageRecord(7, "A", 5, "PC-07");
+    server.event(8, "A", IppJobState::Pending, 0);
+    server.event(8, "A", IppJobState::Completed, 1);
+    server.pageLog += pageRecord(8, "A", 1, "PC-08");
+    EXPECT_EQ(polls.over(20, 100), (std::map<std::uint32_t, int>{{7, 1}, {8, 1}}));
+    // A server that keeps some jobs for a moment after all lists job 7 once events are lost again.
+    server.history[7] = finished(7, 700, 701, 5);
+    for (int i = 0; i < 3; ++i)
+        server.event(9, "A", IppJobState::Pending, 0);
+    server.events.erase(server.events.end() - 3, server.events.end() - 1);
+    server.active = {job(9, "A", IppJobState::Pending)};
+    EXPECT_EQ(polls.over(20, 100), (std::map<std::uint32_t, int>{{9, 1}}));
+}
