@@ -127,7 +127,8 @@ public:
         const int pulled = cupsd.requestsLogged(QStringLiteral("Get-Notifications")) - pulls;
         return (listed >= 2 && pulled >= 2) || listed >= kPollsPastAFinishedListing;
     }
-    static constexpr int kPollsPastAFinishedListing = 600;  // 6 s of polls at the most they come
+    static constexpr int kPollsPastAFinishedListing =
+        600;  // at least 6 s: the 10 ms timer polls 100 times a second at most
 
     // Until no job is left on the server and PrintSentry's totals are the page_log's.
     bool countedAsLogged(PrivateCupsd& cupsd)
