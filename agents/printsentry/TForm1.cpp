@@ -14,6 +14,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 
 namespace printsentry {
@@ -107,8 +109,25 @@ void TForm1::FormDestroy()
 
 void TForm1::tmrCheckForEndTimer()
 {
-    if (common::takeEndSignal(m_services.appFolder + texts::EndSignalFile.toString()))
+    if (common::takeEndSignal(m_services.appFolder + texts::EndSignalFile.toString())) {
+        lastPolls();
         requestEnd();
+    }
+}
+
+void TForm1::lastPolls()
+{
+    if (!Timer1->isActive())
+        return;  // never polled: start-up ended it, or it has ended already
+    const QDeadlineTimer deadline(layout::LastPollsMs);
+    m_spooler->askNow();
+    // A job shown finished is counted by the poll after; one still awaited keeps the polls going.
+    do {
+        handled([this] { Timer1Timer(); });
+        if (!m_spooler->settling() && !m_finishedRowsWait)
+            break;
+        QThread::msleep(layout::PollIntervalMs);
+    } while (!deadline.hasExpired());
 }
 
 void TForm1::ApplicationEvents1Exception(const std::exception&)
@@ -119,6 +138,7 @@ void TForm1::ApplicationEvents1Exception(const std::exception&)
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // A close from outside ends the program as the end signal does.
+    lastPolls();
     requestEnd();
     event->accept();
 }

@@ -77,6 +77,8 @@ private:
     void UpdateJobRow(const platform::JobInfo2& JobInfo, const QString& printer);
 
     void requestEnd();
+    // Before the end: what the server has finished by now is counted, if it can be within about a second.
+    void lastPolls();
     void takePrinters();
     void recordSpoolerNotes();
     // The finished-job pass: counts and removes every row whose job no queue lists.
@@ -96,7 +98,8 @@ private:
     HostNames m_hostNames;
     std::unique_ptr<platform::InstanceLock> m_instanceLock;  // held until the process ends
     std::int64_t m_lastPrinterListing = 0;
-    bool m_namelessLogged = false;  // recorded once per run
+    bool m_namelessLogged = false;    // recorded once per run
+    bool m_finishedRowsWait = false;  // the last finished-job pass left a finished job for a later poll
     bool m_endRequested = false;
     bool m_destroyed = false;
 };

@@ -73,6 +73,7 @@ void TForm1::UpdateJobRow(const platform::JobInfo2& JobInfo, const QString& prin
 
 void TForm1::countFinishedJobs(const QSet<QString>& failedPrinters)
 {
+    m_finishedRowsWait = false;
     for (auto it = lv1.begin(); it != lv1.end();) {
         JobRow& row = *it;
         // A printer that could not be listed may still hold the job: it waits for a poll that can tell.
@@ -93,6 +94,7 @@ void TForm1::countFinishedJobs(const QSet<QString>& failedPrinters)
                 row.failureLogged = true;
             }
         }
+        m_finishedRowsWait = m_finishedRowsWait || !done;
         it = done ? lv1.erase(it) : it + 1;
     }
 }

@@ -9,6 +9,8 @@ inline constexpr int PollIntervalMs = 10;
 inline constexpr int EndCheckIntervalMs = 1000;
 // While the spooler gave no printers (it was not ready at start), they are asked for again this often.
 inline constexpr std::int64_t PrinterRetryMs = 5000;
+// At the end, the jobs the server has finished by then are polled for this long at most.
+inline constexpr int LastPollsMs = 1000;
 
 // Reverse name lookups: an answer not there after LookupTimeoutMs counts as no name; answers,
 // found or not, are kept for LookupKeepMs.

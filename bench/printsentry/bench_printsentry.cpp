@@ -166,8 +166,8 @@ int main(int argc, char** argv)
         expected += pages;
         const QDeadlineTimer deadline(60000);
         auto ended = [&] {
-            const auto last = requests->job(id);
-            return !last || !*last || (*last)->state >= platform::IppJobState::Canceled;
+            const platform::CupsJobAnswer last = requests->job(id);
+            return last.status != platform::CupsJobAnswer::Found || last.job.state >= platform::IppJobState::Canceled;
         };
         while (!ended() && !deadline.hasExpired())
             QThread::usleep(500);

@@ -97,4 +97,30 @@ std::vector<CupsPageRecord> pageRecordsOf(const QByteArray& log)
     return records;
 }
 
+std::optional<bool> keepsJobHistory(const QByteArray& configuration)
+{
+    enum { Keeps, Forgets, ForAWhile } said = Keeps;  // the server's default
+    for (const QByteArray& raw : configuration.split('\n')) {
+        const QList<QByteArray> fields = raw.simplified().split(' ');
+        if (fields.size() != 2 || fields[0].toLower() != "preservejobhistory")
+            continue;  // a comment, another directive, or a line the server itself rejects
+        const QByteArray value = fields[1].toLower();
+        if (value == "yes" || value == "on" || value == "true" || value == "enabled") {
+            said = Keeps;
+        } else if (value == "no" || value == "off" || value == "false" || value == "disabled") {
+            said = Forgets;
+        } else {
+            // A time, "30", "10m", "1h": kept that long, and forgotten at once only when it is 0.
+            qsizetype digits = 0;
+            while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9')
+                ++digits;
+            if (digits > 0)
+                said = value.left(digits).toLongLong() == 0 ? Forgets : ForAWhile;
+        }
+    }
+    if (said == ForAWhile)
+        return std::nullopt;
+    return said == Keeps;
+}
+
 }  // namespace platform

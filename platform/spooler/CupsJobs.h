@@ -84,8 +84,18 @@ struct CupsNotifications {
     std::vector<CupsEvent> events;  // in order
 };
 
-// The answer to a renewal of a subscription's lease.
+// The answer to a renewal of a subscription's lease. Gone only where the server says it has no such
+// subscription: a server that refuses the renewal otherwise (busy, not allowed) may still keep it.
 enum class CupsRenewal { Renewed, Gone, Unreachable };
+
+// The answer to a question after one job.
+struct CupsJobAnswer {
+    // NotFound: the server no longer knows the job; Refused: it will not say (not allowed, or a
+    // login a hidden program cannot give), which tells nothing of the job.
+    enum Status { Found, NotFound, Refused, Unreachable };
+    Status status = Unreachable;
+    CupsJob job;  // when found
+};
 
 // One job's line of the server's page log: its whole count so far, under its client host.
 struct CupsPageRecord {
@@ -99,6 +109,11 @@ struct CupsPageRecord {
 // [<time>] total <pages> <billing> <host> ..."), in order; other lines are passed over.
 std::vector<CupsPageRecord> pageRecordsOf(const QByteArray& log);
 
+// What a server configuration (cupsd.conf) says of the finished jobs it keeps: true where it
+// keeps them (PreserveJobHistory Yes, its default), false where it forgets them at once (No, or a
+// time of 0); nullopt where it keeps them for a time only, which says neither.
+std::optional<bool> keepsJobHistory(const QByteArray& configuration);
+
 // The requests the spooler makes of the print server; each answers nullopt when the server
 // cannot be reached or refuses.
 class CupsRequests {
@@ -107,8 +122,8 @@ public:
     virtual std::optional<QStringList> printers() = 0;                // every printer and class
     virtual std::optional<std::vector<CupsJob>> activeJobs() = 0;     // not-completed jobs of all queues
     virtual std::optional<std::vector<CupsJob>> completedJobs() = 0;  // the finished jobs the server keeps
-    // One job's attributes; the inner nullopt when the server no longer knows the job or will not show it.
-    virtual std::optional<std::optional<CupsJob>> job(int id) = 0;
+    // One job's attributes.
+    virtual CupsJobAnswer job(int id) = 0;
     // A pull subscription to the job events of every queue and to new printers, for leaseSeconds.
     virtual CupsSubscription subscribe(int leaseSeconds) = 0;
     virtual CupsRenewal renew(int id, int leaseSeconds) = 0;
@@ -120,6 +135,8 @@ public:
     // history (empty while there is none); nullopt when it cannot be read now, with `refused` set
     // where it never can be by this user.
     virtual std::optional<QByteArray> pageLog(bool& refused) = 0;
+    // The server's own configuration file, where this user may read it; nullopt otherwise.
+    virtual std::optional<QByteArray> configuration() { return std::nullopt; }
 };
 
 // The requests over IPP to the server the environment names (CUPS_SERVER, client.conf), as

@@ -278,7 +278,7 @@ private:
         m_silent = false;
         while (headEnd < 0 || in.size() < headEnd + length) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) {
+            if (deadline.hasExpired() || ::poll(&p, 1, int(deadline.remainingTime())) <= 0) {
                 m_silent = true;
                 return std::nullopt;
             }
@@ -301,6 +301,8 @@ private:
                 if (!ok || length < 0 || length > kMaxAnswer)
                     return std::nullopt;
             }
+            if (headEnd < 0 && in.size() > kMaxHead)
+                return std::nullopt;  // no head a server answering this writes: not worth reading on
         }
         if (in.size() != headEnd + length)
             return std::nullopt;  // more than was asked for: the connection is out of step
@@ -313,6 +315,7 @@ private:
         return idsOf(answer.get());
     }
 
+    static constexpr qsizetype kMaxHead = 16 << 10;
     static constexpr qsizetype kMaxAnswer = 1 << 20;
 
     QByteArray m_message;
@@ -368,11 +371,11 @@ public:
         for (const int id : *ids) {
             if (std::any_of(jobs.begin(), jobs.end(), [id](const CupsJob& j) { return j.id == id; }))
                 continue;
-            const auto last = job(id);
-            if (!last)
+            const CupsJobAnswer last = job(id);
+            if (last.status == CupsJobAnswer::Unreachable)
                 return std::nullopt;
-            if (*last)
-                jobs.push_back(**last);
+            if (last.status == CupsJobAnswer::Found)
+                jobs.push_back(last.job);
         }
         return jobs;
     }
@@ -385,21 +388,23 @@ public:
         return jobsOf(answer.get());
     }
 
-    std::optional<std::optional<CupsJob>> job(int id) override
+    CupsJobAnswer job(int id) override
     {
         Ipp request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
         addJobAttributes(request.get());
         ipp_status_t refusal = IPP_STATUS_OK;
         const Ipp answer = send(request.get(), "/jobs/", &refusal);
+        if (refusal == IPP_STATUS_ERROR_NOT_FOUND)
+            return {CupsJobAnswer::NotFound, {}};
         if (refusal != IPP_STATUS_OK)
-            return std::optional<CupsJob>();
+            return {CupsJobAnswer::Refused, {}};
         if (!answer)
-            return std::nullopt;
+            return {CupsJobAnswer::Unreachable, {}};
         std::vector<CupsJob> jobs = jobsOf(answer.get());
         if (jobs.empty())
-            return std::optional<CupsJob>();
-        return std::optional<CupsJob>(jobs.front());
+            return {CupsJobAnswer::Refused, {}};  // an answer that shows nothing of the job
+        return {CupsJobAnswer::Found, jobs.front()};
     }
 
     CupsSubscription subscribe(int leaseSeconds) override
@@ -427,7 +432,7 @@ public:
         ipp_status_t refusal = IPP_STATUS_OK;
         if (send(request.get(), "/", &refusal))
             return CupsRenewal::Renewed;
-        return refusal != IPP_STATUS_OK ? CupsRenewal::Gone : CupsRenewal::Unreachable;
+        return refusal == IPP_STATUS_ERROR_NOT_FOUND ? CupsRenewal::Gone : CupsRenewal::Unreachable;
     }
 
     std::optional<int> lease(int id) override
@@ -499,7 +504,40 @@ public:
         return log;
     }
 
+    std::optional<QByteArray> configuration() override
+    {
+        if (quiet())
+            return std::nullopt;
+        http_status_t status = HTTP_STATUS_ERROR;
+        auto text = fetch("/admin/conf/cupsd.conf", kMaxConfiguration, status);
+        if (status == HTTP_STATUS_ERROR)
+            failed();
+        return status == HTTP_STATUS_OK ? text : std::nullopt;
+    }
+
 private:
+    static constexpr qsizetype kMaxConfiguration = qsizetype{1} << 20;
+
+    // A file the server serves, read whole up to `limit` bytes (nullopt beyond it), with the HTTP status.
+    std::optional<QByteArray> fetch(const char* resource, qsizetype limit, http_status_t& status)
+    {
+        status = HTTP_STATUS_ERROR;
+        http_t* http = connection();
+        const int fd = http ? ::memfd_create("cups-file", MFD_CLOEXEC) : -1;
+        if (fd < 0)
+            return std::nullopt;
+        status = cupsGetFd(http, resource, fd);
+        std::optional<QByteArray> text;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (status == HTTP_STATUS_OK && size >= 0 && size <= limit && ::lseek(fd, 0, SEEK_SET) == 0) {
+            QByteArray read(qsizetype(size), Qt::Uninitialized);
+            if (::read(fd, read.data(), size_t(size)) == ssize_t(size))
+                text = read;
+        }
+        ::close(fd);
+        return text;
+    }
+
     bool quiet() const { return !m_quiet.hasExpired(); }
     // A broken connection is made afresh by the next request, after a moment.
     void failed()

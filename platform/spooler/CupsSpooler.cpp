@@ -1,6 +1,7 @@
 #include "platform/spooler/CupsSpooler.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -80,7 +81,12 @@ void CupsSpooler::beginPoll()
             ++it;
         }
     }
-    std::erase_if(m_finished, [&](const auto& entry) { return now - entry.second >= kFinishedKeepMs; });
+    // Where the server forgets its jobs, the page log is the one record of them: a job shown
+    // finished is kept from being shown again from its page record until a reading has passed it.
+    std::erase_if(m_finished, [&](const auto& entry) {
+        return now - entry.second >= kFinishedKeepMs &&
+               (!m_forgets || !m_pageLogReadable || entry.second + kEndWaitMs < m_pageLogReadAt);
+    });
     std::erase_if(m_byRecord, [&](const auto& entry) { return now - entry.second >= kFinishedKeepMs; });
     keepSubscription(now);
     if (m_subscription && now >= m_nextPull)
@@ -92,10 +98,12 @@ void CupsSpooler::beginPoll()
         changed = true;
         // After a silence (a restart of the server, perhaps) the finished jobs tell what was missed.
         if (!m_listed)
-            m_lostContact = true;
+            m_lostContact = m_configurationDue = true;
         else if (m_polling && std::exchange(m_lostContact, false))
             m_finishedDue = true;
     }
+    if (m_listed && std::exchange(m_configurationDue, false))
+        readConfiguration();
     if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
         changed |= listFinished(now);
     if (m_listed && m_pageLogDue && now >= m_nextPageLog) {
@@ -155,6 +163,7 @@ void CupsSpooler::keepSubscription(std::int64_t now)
         case CupsRenewal::Gone:  // gone with a restart of the server: made anew
             m_subscription = 0;
             m_nextSubscribe = now;
+            m_configurationDue = true;
             break;
         case CupsRenewal::Unreachable:  // kept: another would be a second one on the server
             m_renewAt = now + kPullMs;
@@ -196,6 +205,7 @@ bool CupsSpooler::pull(std::int64_t now)
         if (read.status == CupsNotifications::Gone) {
             m_subscription = 0;
             m_nextSubscribe = now;
+            m_configurationDue = true;
             keepSubscription(now);
             break;
         }
@@ -270,11 +280,13 @@ void CupsSpooler::take(const CupsEvent& event)
         job.processingAt = m_clock.secondsSinceEpoch();
     if (ends) {
         tracked.ended = true;
-        // Already forgotten by the server: this event is the last word on it, or its page record.
+        // Gone from the list already: this event is the last word on it, or its page record.
         if (tracked.goneAt != 0) {
             tracked.final = true;
-            m_forgets = true;
-            awaitRecord(tracked, m_clock.monotonicMs());
+            if (tracked.notFound && event.state == IppJobState::Completed)
+                forgottenOnItsQueue(job);
+            if (tracked.notFound || m_forgets)
+                awaitRecord(tracked, m_clock.monotonicMs());
         }
     }
 }
@@ -350,6 +362,7 @@ bool CupsSpooler::list(std::int64_t now)
             adopt(tracked, job);
         tracked.listed = true;
         tracked.goneAt = 0;
+        tracked.notFound = false;
         // A job that ended between the listing's two questions is listed as it ended.
         if (ended)
             tracked.ended = tracked.final = true;
@@ -358,25 +371,32 @@ bool CupsSpooler::list(std::int64_t now)
     for (auto& [id, tracked] : m_jobs) {
         if (tracked.listed || tracked.final)
             continue;
-        const auto last = m_requests->job(id);
-        if (!last)
+        const CupsJobAnswer last = m_requests->job(id);
+        if (last.status == CupsJobAnswer::Unreachable)
             return false;  // the departures wait for a listing that can ask for them
-        if (*last && adopt(tracked, **last)) {
+        if (last.status == CupsJobAnswer::Found && adopt(tracked, last.job)) {
             // Still queued: it came after the listing, which will show it next time.
             tracked.ended = tracked.final = tracked.job.state >= IppJobState::Canceled;
             tracked.listed = !tracked.final;
             continue;
         }
-        if (*last) {
+        if (last.status == CupsJobAnswer::Found) {
             replaced(tracked);  // its id names another job now: the one followed was lost with a crash
             continue;
         }
-        // The server keeps no history: its end event and its page record tell what it printed.
-        // Without events the last listing and the page record are all there is.
-        if (tracked.ended || m_polling) {
-            m_forgets = true;
+        // A refusal says nothing of the job: it is shown as its events and the last listing tell.
+        tracked.notFound = last.status == CupsJobAnswer::NotFound;
+        if (!tracked.notFound && !std::exchange(m_lookupRefusalNoted, true))
+            m_notes << QStringLiteral("The print server refuses to show a job that has left its queue: it is counted "
+                                      "as its events and the last listing tell");
+        // Forgotten: its end event and its page record tell what it printed. Without events the
+        // last listing and the page record are all there is.
+        if (tracked.ended || (tracked.notFound && m_polling)) {
+            if (tracked.notFound && tracked.job.state == IppJobState::Completed)
+                forgottenOnItsQueue(tracked.job);
             vanish(tracked);
-            awaitRecord(tracked, now);
+            if (tracked.notFound || m_forgets)
+                awaitRecord(tracked, now);
             continue;
         }
         if (tracked.goneAt == 0)
@@ -409,6 +429,9 @@ bool CupsSpooler::listFinished(std::int64_t now)
             m_done[key] = {job.completedAt, job.impressionsCompleted, now};
             continue;
         }
+        // Shown from its page record, which names no creation time: the same job, listed at last.
+        if (m_byRecord.contains(job.id))
+            continue;
         int printedBefore = 0;
         if (const auto done = m_done.find(key); done != m_done.end()) {
             if (done->second.completedAt == job.completedAt)
@@ -464,6 +487,7 @@ void CupsSpooler::readPageLog(std::int64_t now)
         m_pageLogDue = awaited;
         return;
     }
+    m_pageLogReadAt = now;
     const qsizetype complete = log->lastIndexOf('\n') + 1;
     if (m_pageLogSeen > complete)
         m_pageLogSeen = 0;  // a new log: the old one was put aside
@@ -496,7 +520,7 @@ void CupsSpooler::readPageLog(std::int64_t now)
     // Where the server keeps no history, a job no event or listing showed is known by its record alone.
     if (m_forgets)
         for (const CupsPageRecord& record : fresh) {
-            if (m_jobs.contains(record.jobId) || m_finished.contains(record.jobId))
+            if (m_jobs.contains(record.jobId) || shownFinished(record.jobId))
                 continue;
             Tracked& tracked = m_jobs[record.jobId];
             tracked.job.id = record.jobId;
@@ -510,6 +534,45 @@ void CupsSpooler::readPageLog(std::int64_t now)
             m_byRecord[record.jobId] = now;
         }
     m_pageLogDue = awaited;
+}
+
+void CupsSpooler::askNow()
+{
+    m_changed = m_finishedDue = true;
+    m_nextPull = m_nextPageLog = 0;
+}
+
+bool CupsSpooler::settling() const
+{
+    return m_pageLogDue || std::any_of(m_jobs.begin(), m_jobs.end(),
+                                       [](const auto& entry) { return entry.second.final || entry.second.goneAt != 0; });
+}
+
+bool CupsSpooler::shownFinished(int id) const
+{
+    const auto done = m_done.lower_bound({id, std::numeric_limits<std::int64_t>::min()});
+    return m_finished.contains(id) || (done != m_done.end() && done->first.first == id);
+}
+
+void CupsSpooler::readConfiguration()
+{
+    const auto configuration = m_requests->configuration();
+    if (!configuration)
+        return;  // not this user's to read: what the jobs show tells
+    const std::optional<bool> keeps = keepsJobHistory(*configuration);
+    m_historyStated = keeps.has_value();
+    if (keeps)
+        m_forgets = !*keeps;
+}
+
+void CupsSpooler::forgottenOnItsQueue(const CupsJob& job)
+{
+    if (m_forgets || m_historyStated)
+        return;
+    const QString queue = printerNameOfUri(job.printerUri);
+    const auto printers = m_requests->printers();
+    if (!queue.isEmpty() && printers && printers->contains(queue, Qt::CaseInsensitive))
+        m_forgets = true;
 }
 
 std::optional<std::vector<JobInfo2>> CupsSpooler::jobs(const QString& printer)

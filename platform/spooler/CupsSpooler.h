@@ -25,7 +25,10 @@ namespace platform {
 // seen its client), else the count of its last event. A job that came and went between two
 // listings is known from its events; where events were lost (more than the server keeps, a lost
 // subscription, none at all) the finished jobs the server keeps are listed, and those not yet
-// shown are shown once. Those finished before the first such listing are not ours.
+// shown are shown once. Those finished before the first such listing are not ours. That the
+// server keeps no history is taken from its configuration where it may be read, else from a job
+// it said had completed and then no longer knows on a queue still there; a job deleted with its
+// queue, or cancelled and purged, says nothing of it.
 //
 // A job is known by its id and its creation time: a server restarted after a crash hands out ids
 // again, and a finished job printed again is shown again with what it printed since. A job the
@@ -51,10 +54,14 @@ public:
     QStringList takeAddedPrinters() override;
     void beginPoll() override;
     std::optional<std::vector<JobInfo2>> jobs(const QString& printer) override;
+    void askNow() override;
+    bool settling() const override;
     QStringList takeNotes() override;
 
     // Whether the server's events are followed (false while polling for want of them).
     bool subscribed() const { return m_subscription != 0; }
+    // Whether the server is known to forget a job once it has finished.
+    bool forgetsFinishedJobs() const { return m_forgets; }
 
 private:
     struct Tracked {
@@ -66,7 +73,8 @@ private:
         bool final = false;     // left the list with what it printed: shown once more, then dropped
         bool shown = false;     // a final job that a poll has listed
         bool awaitsRecord = false;  // forgotten by the server: its page log record is awaited
-        std::int64_t goneAt = 0;    // when a server without history was found to have forgotten it
+        bool notFound = false;      // gone from the list, and the server says it has no such job
+        std::int64_t goneAt = 0;    // when it was found gone from the list without a word of its end
     };
     // A job shown finished (or finished before the first listing of finished jobs).
     struct Done {
@@ -84,6 +92,13 @@ private:
     bool list(std::int64_t now);
     bool listFinished(std::int64_t now);
     void readPageLog(std::int64_t now);
+    // What the server's configuration says of the finished jobs it keeps, where it can be read.
+    void readConfiguration();
+    // A job the server said had completed now is unknown to it: where its queue is still there, the
+    // server keeps no history. A job deleted with its queue, or cancelled and purged, says nothing of it.
+    void forgottenOnItsQueue(const CupsJob& job);
+    // Shown finished already, as far as an id tells (a page record names no more).
+    bool shownFinished(int id) const;
     // Takes what the server says of a tracked job; false when the id now names another job.
     bool adopt(Tracked& tracked, const CupsJob& job);
     // The server lost the job without finishing it.
@@ -96,8 +111,9 @@ private:
 
     std::unique_ptr<CupsRequests> m_requests;
     const Clock& m_clock;
-    std::map<int, Tracked> m_jobs;           // every job followed, by id
-    std::map<int, std::int64_t> m_finished;  // jobs shown finished, with when: their late events are old news
+    std::map<int, Tracked> m_jobs;  // every job followed, by id
+    // Jobs shown finished, with when: their late events, and their page records, are old news.
+    std::map<int, std::int64_t> m_finished;
     std::map<JobKey, Done> m_done;           // jobs shown finished, as long as the server may list them
     std::map<int, std::int64_t> m_byRecord;  // shown from their page record alone, with when
     QSet<int> m_dropped;                     // shown finished in the last poll: not shown again in this one
@@ -112,6 +128,10 @@ private:
     bool m_finishedDue = true;     // the finished jobs are to be listed (at start, after lost events)
     bool m_finishedTaken = false;  // the first listing of them has been made
     bool m_forgets = false;        // the server keeps no history of finished jobs
+    bool m_historyStated = false;  // its configuration says whether it keeps them
+    bool m_configurationDue = true;
+    bool m_lookupRefusalNoted = false;
+    std::int64_t m_pageLogReadAt = 0;  // when the page log was last read
     bool m_pageLogDue = false;
     bool m_pageLogReadable = true;
     qsizetype m_pageLogSeen = -1;  // how much of the page log has been looked at (-1: none of it yet)

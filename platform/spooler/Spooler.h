@@ -58,6 +58,10 @@ public:
     // The jobs of one printer in the spooler's order, as of the last beginPoll(); nullopt when
     // the printer cannot be opened or its queue cannot be read.
     virtual std::optional<std::vector<JobInfo2>> jobs(const QString& printer) = 0;
+    // The next beginPoll() asks the server at once, whatever the pace its polls keep.
+    virtual void askNow() {}
+    // Whether a job that has left its queue is still to be shown as finished.
+    virtual bool settling() const { return false; }
     // What the program may want to record about the spooler since the last call (each said once).
     virtual QStringList takeNotes() { return {}; }
 };

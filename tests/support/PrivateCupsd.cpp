@@ -218,11 +218,18 @@ bool PrivateCupsd::writeConfiguration()
         limits += QStringLiteral("MaxSubscriptions %1\n").arg(m_options.maxSubscriptions);
     if (m_options.maxLeaseSeconds > 0)
         limits += QStringLiteral("MaxLeaseDuration %1\n").arg(m_options.maxLeaseSeconds);
-    const QString notifications = m_options.refuseNotifications
-                                      ? QStringLiteral("  <Limit Get-Notifications>\n"
-                                                       "    AuthType Basic\n    Require user rovu-nobody\n"
-                                                       "    Order deny,allow\n  </Limit>\n")
-                                      : QString();
+    QStringList refused = m_options.refusedOperations;
+    if (m_options.refuseNotifications)
+        refused << QStringLiteral("Get-Notifications");
+    const QString notifications = refused.isEmpty() ? QString()
+                                                    : QStringLiteral("  <Limit %1>\n"
+                                                                     "    AuthType Basic\n    Require user rovu-nobody\n"
+                                                                     "    Order deny,allow\n  </Limit>\n")
+                                                          .arg(refused.join(u' '));
+    const QString hidden = m_options.hideConfiguration
+                               ? QStringLiteral("<Location /admin/conf>\n  AuthType Basic\n  Require user rovu-nobody\n"
+                                                "  Order allow,deny\n  Allow all\n</Location>\n")
+                               : QString();
     const QString conf = root + QStringLiteral("/conf/");
     const bool written =
         writeFile(conf + QStringLiteral("cupsd.conf"),
@@ -235,6 +242,7 @@ bool PrivateCupsd::writeConfiguration()
                                      "PreserveJobHistory %2\n"
                                      "PreserveJobFiles %4\n"
                                      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                     "%6"
                                      "<Policy default>\n"
                                      "  JobPrivateAccess all\n  JobPrivateValues none\n"
                                      "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
@@ -243,7 +251,8 @@ bool PrivateCupsd::writeConfiguration()
                                      "</Policy>\n")
                           .arg(m_options.logEveryRequest ? QStringLiteral("all") : QStringLiteral("actions"),
                                m_options.keepHistory ? QStringLiteral("Yes") : QStringLiteral("No"), subscriptions,
-                               m_options.keepJobFiles ? QStringLiteral("Yes") : QStringLiteral("No"), notifications)) &&
+                               m_options.keepJobFiles ? QStringLiteral("Yes") : QStringLiteral("No"), notifications,
+                               hidden)) &&
         writeFile(conf + QStringLiteral("cups-files.conf"), QStringLiteral("ServerRoot %1/conf\n"
                                                                            "RequestRoot %1/spool\n"
                                                                            "TempDir %1/tmp\n"
@@ -302,6 +311,11 @@ bool PrivateCupsd::addQueue(const QString& name)
 {
     return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
                                            QStringLiteral("file:///dev/null"), QStringLiteral("-P"), kPdfDriver});
+}
+
+bool PrivateCupsd::deleteQueue(const QString& name)
+{
+    return run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
 }
 
 bool PrivateCupsd::stopQueue(const QString& name)

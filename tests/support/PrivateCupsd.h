@@ -28,6 +28,8 @@ public:
         int maxLeaseSeconds = 0;           // the longest lease it grants (MaxLeaseDuration); 0: its own
         bool refuseNotifications = false;  // subscriptions are made but their events are read only by a user nobody is
         bool keepJobFiles = false;         // a finished job's document is kept, so that it can be printed again
+        QStringList refusedOperations = {};  // IPP operations only a user nobody is may ask for
+        bool hideConfiguration = false;      // its cupsd.conf is served only to a user nobody is
     };
 
     // A job as a client sends it over IPP.
@@ -55,6 +57,8 @@ public:
     // Kills it (SIGKILL, so that what it had not yet saved is lost) and starts it again.
     bool crash();
     bool addQueue(const QString& name);
+    // Deletes the queue (lpadmin -x), with the jobs it holds.
+    bool deleteQueue(const QString& name);
     // A stopped queue keeps its jobs pending until it is started again.
     bool stopQueue(const QString& name);
     bool startQueue(const QString& name);

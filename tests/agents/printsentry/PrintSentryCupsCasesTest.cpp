@@ -33,9 +33,10 @@ struct Case {
 class Cases : public testsupport::ProcessFixture, public ::testing::WithParamInterface<Case> {
 public:
     // One job of `pages` pages from a client of its own name.
-    int send(PrivateCupsd& cupsd, const QString& client, int pages, int copies = 1, bool hold = false)
+    int send(PrivateCupsd& cupsd, const QString& client, int pages, int copies = 1, bool hold = false,
+             const QString& queue = kQueue)
     {
-        const int id = cupsd.submit({.queue = kQueue,
+        const int id = cupsd.submit({.queue = queue,
                                      .pages = pages,
                                      .copies = copies,
                                      .declaredPages = 0,
@@ -94,6 +95,41 @@ public:
             s += k.toStdString() + '=' + std::to_string(v) + ' ';
         return s;
     }
+    // A queue that holds `jobs` waiting jobs is deleted with them, as an administrator does.
+    void queueDeletedWithWaitingJobs(PrivateCupsd& cupsd, int jobs)
+    {
+        const QString doomed = QStringLiteral("Annex");
+        ASSERT_TRUE(cupsd.addQueue(doomed)) << cupsd.error().toStdString();
+        ASSERT_TRUE(cupsd.stopQueue(doomed)) << cupsd.error().toStdString();
+        for (int i = 0; i < jobs; ++i)
+            send(cupsd, QStringLiteral("PC-9"), 2, 1, false, doomed);
+        ASSERT_TRUE(cupsd.deleteQueue(doomed)) << cupsd.error().toStdString();
+    }
+    // Until the burst so far is counted, so that what follows meets jobs already shown finished.
+    void counted(PrivateCupsd& cupsd)
+    {
+        EXPECT_TRUE(
+            testsupport::eventually([&] { return noJobLeft(cupsd) && totals() == cupsd.pagesPerClient(); }, kCountedMs))
+            << "counted " << text(totals()) << "\nlogged " << text(cupsd.pagesPerClient());
+    }
+
+    // Until PrintSentry has made its first listing of finished jobs, the last step of its start, read
+    // with the page log (the jobs finished before it are not its own).
+    static bool startedUp(const PrivateCupsd& cupsd)
+    {
+        return cupsd.requestsLogged(QStringLiteral("/admin/log/page_log")) > 0;
+    }
+    // Until PrintSentry has listed the queues twice more, and pulled events twice more where it reads
+    // them (listing at every poll where it does not, its listings of finished jobs among them).
+    static bool listedAgain(const PrivateCupsd& cupsd, int listings, int pulls)
+    {
+        const int listed = cupsd.requestsLogged(QStringLiteral("Get-Jobs")) - listings;
+        const int pulled = cupsd.requestsLogged(QStringLiteral("Get-Notifications")) - pulls;
+        return (listed >= 2 && pulled >= 2) || listed >= kPollsPastAFinishedListing;
+    }
+    static constexpr int kPollsPastAFinishedListing =
+        600;  // at least 6 s: the 10 ms timer polls 100 times a second at most
+
     // Until no job is left on the server and PrintSentry's totals are the page_log's.
     bool countedAsLogged(PrivateCupsd& cupsd)
     {
@@ -166,8 +202,40 @@ const Case kCases[] = {
      }},
     {"EventsRefusedThoughSubscriptionsAreMade", [](PrivateCupsd::Options& o) { o.refuseNotifications = true; }, false,
      [](Cases& t, PrivateCupsd& cupsd) {
-         QThread::msleep(3000);
+         // PrintSentry has given its subscription up and lists at every poll.
+         EXPECT_TRUE(testsupport::eventually(
+             [&] { return cupsd.requestsLogged(QStringLiteral("Cancel-Subscription")) > 0; }, 30000));
          t.burst(cupsd, 10, 3);
+     }},
+    // Jobs deleted with their queue are no sign that the server forgets finished jobs.
+    {"AQueueDeletedWithItsWaitingJobsAfterABurst", [](PrivateCupsd::Options&) {}, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         t.burst(cupsd, 30, 5);
+         t.counted(cupsd);
+         t.queueDeletedWithWaitingJobs(cupsd, 3);
+         t.burst(cupsd, 10, 5);
+     }},
+    {"AQueueDeletedWithItsWaitingJobsThenBurstsPastMaxEvents", [](PrivateCupsd::Options& o) { o.maxEvents = 10; }, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         t.burst(cupsd, 10, 5);
+         t.queueDeletedWithWaitingJobs(cupsd, 5);
+         for (int i = 0; i < 3; ++i) {
+             t.burst(cupsd, 30, 5);
+             t.whileStalled(cupsd, [&] { t.burst(cupsd, 15, 5); });
+         }
+     }},
+    // Where its settings cannot be read, a completed job gone from a queue still there tells that it forgets.
+    {"AQueueDeletedWithItsWaitingJobsWithoutHistoryWhoseSettingsAreHidden",
+     [](PrivateCupsd::Options& o) {
+         o.keepHistory = false;
+         o.hideConfiguration = true;
+         o.maxEvents = 10;
+     },
+     true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         t.burst(cupsd, 30, 5);
+         t.queueDeletedWithWaitingJobs(cupsd, 3);
+         t.whileStalled(cupsd, [&] { t.burst(cupsd, 25, 5); });
      }},
 };
 
@@ -185,12 +253,13 @@ TEST_P(Cases, EveryClientIsBilledWhatTheServersPageLogHoldsForIt)
         ASSERT_GT(cupsd.subscribe(), 0) << cupsd.log().toStdString();
     m_env.insert(QStringLiteral("CUPS_SERVER"), cupsd.socketPath());
     sentry = &start({kToken});
-    if (c.waitForEvents)
-        ASSERT_TRUE(testsupport::eventually(
-            [&] { return cupsd.requestsLogged(QStringLiteral("Get-Notifications")) > 0; }, 30000))
-            << cupsd.log().toStdString();
-    else
-        QThread::msleep(1500);  // past start-up
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            return startedUp(cupsd) &&
+                   (!c.waitForEvents || cupsd.requestsLogged(QStringLiteral("Get-Notifications")) > 0);
+        },
+        30000))
+        << cupsd.log().toStdString();
 
     c.jobs(*this, cupsd);
     ASSERT_FALSE(HasFatalFailure());
@@ -198,7 +267,9 @@ TEST_P(Cases, EveryClientIsBilledWhatTheServersPageLogHoldsForIt)
                                         << '\n'
                                         << cupsd.log().toStdString();
     // Nothing is counted twice by a later listing or pull.
-    QThread::msleep(6500);
+    const int listings = cupsd.requestsLogged(QStringLiteral("Get-Jobs"));
+    const int pulls = cupsd.requestsLogged(QStringLiteral("Get-Notifications"));
+    EXPECT_TRUE(testsupport::eventually([&] { return listedAgain(cupsd, listings, pulls); }, kCountedMs));
     EXPECT_EQ(totals(), cupsd.pagesPerClient()) << text(totals());
     // Subscriptions are asked for now and then, never one after another.
     const int made = cupsd.requestsLogged(QStringLiteral("Create-Printer-Subscriptions"));

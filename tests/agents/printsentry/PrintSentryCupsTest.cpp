@@ -8,6 +8,11 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -86,6 +91,51 @@ protected:
         pastTheNextListing();
         EXPECT_EQ(total(kLocal), QStringLiteral("7"));
         endSentry();
+    }
+
+    // Jobs the server finishes while PrintSentry is stopped (as a busy machine stalls it), then its
+    // end: what the server finished before it is counted, to the pages the test sent.
+    void finishedBeforeTheEndAreCounted(bool bySignal)
+    {
+        PrivateCupsd cupsd({.logEveryRequest = true, .keepHistory = true, .refuseSubscriptions = false, .addresses = {}});
+        ASSERT_NO_FATAL_FAILURE(startBoth(cupsd, {QStringLiteral("Office")}));
+        // Past its first listing of finished jobs, the last step of its start (the jobs before it are not its own).
+        ASSERT_TRUE(testsupport::eventually(
+            [&] { return cupsd.requestsLogged(QStringLiteral("/admin/log/page_log")) > 0; }, 30000))
+            << cupsd.log().toStdString();
+        const auto pid = static_cast<pid_t>(sentry->processId());
+        ::kill(pid, SIGSTOP);
+        std::map<QString, int> sent;
+        std::vector<int> ids;
+        for (int i = 0; i < 6; ++i) {
+            const QString client = QStringLiteral("PC-%1").arg(1 + i % 3);
+            ids.push_back(cupsd.submit({.queue = QStringLiteral("Office"),
+                                        .pages = 1 + i % 3,
+                                        .copies = 1,
+                                        .declaredPages = 0,
+                                        .clientName = client,
+                                        .address = {},
+                                        .hold = false}));
+            ASSERT_GT(ids.back(), 0) << cupsd.error().toStdString();
+            sent[client] += 1 + i % 3;
+        }
+        // Finished, as the server's own record of each job's pages says.
+        EXPECT_TRUE(testsupport::eventually(
+            [&] {
+                return std::all_of(ids.begin(), ids.end(), [&](int id) { return cupsd.pagesLogged(id) > 0; }) &&
+                       std::none_of(ids.begin(), ids.end(), [&](int id) { return cupsd.jobActive(id); });
+            },
+            kCountedMs));
+        if (bySignal)
+            ::kill(pid, SIGTERM);
+        else
+            touch(endSignal());
+        ::kill(pid, SIGCONT);
+        EXPECT_TRUE(endedCleanly(*sentry, 5000));
+        std::map<QString, int> counted;
+        for (const auto& [client, pages] : sent)
+            counted[client] = total(client).toInt();
+        EXPECT_EQ(counted, sent) << counts().toStdString() << cupsd.log().toStdString();
     }
 
     QProcess* sentry = nullptr;
@@ -221,6 +271,16 @@ QString reverseName(const QString& address)
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
         return QString();
     return QString::fromLatin1(host).trimmed();
+}
+
+TEST_F(PrintSentryCups, JobsTheServerFinishedBeforeATerminationSignalAreCountedBeforeTheEnd)
+{
+    finishedBeforeTheEndAreCounted(true);
+}
+
+TEST_F(PrintSentryCups, JobsTheServerFinishedBeforeTheEndFileAreCountedBeforeTheEnd)
+{
+    finishedBeforeTheEndAreCounted(false);
 }
 
 TEST_F(PrintSentryCups, ClientsByIPv6AndByPersianNameAreCountedUnderTheirOwnKeys)

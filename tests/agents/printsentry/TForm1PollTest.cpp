@@ -253,3 +253,30 @@ TEST_F(TForm1PrinterListTest, AnEmptyPrinterListIsTakenAgainEveryFewSeconds)
 }
 
 }  // namespace
+
+class TForm1EndTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        reverseNames.insert(QStringLiteral("192.168.1.20"), QStringLiteral("PC-20"));
+        create();
+    }
+};
+
+TEST_F(TForm1EndTest, TheEndSignalCountsTheJobsThatLeftSinceTheLastPollAlsoOneWhoseClientIsStillLookedUp)
+{
+    spooler.putJob(PDF, job(4, QStringLiteral("PC-07"), S::Printing, 3));
+    spooler.putJob(PDF, job(5, QStringLiteral("192.168.1.20"), S::Printing, 2));
+    spooler.putJob(Laser, job(6, QStringLiteral("PC-08"), S::Printing, 1));
+    poll();
+    spooler.removeJob(PDF, 4);
+    spooler.removeJob(PDF, 5);
+    QFile end(appFolder + QStringLiteral("SentryEnd.dll"));
+    ASSERT_TRUE(end.open(QIODevice::WriteOnly));
+    end.close();
+    form->tmrCheckForEndTimer();
+    EXPECT_TRUE(form->endRequested());
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=3\r\nPC-20=2\r\n"));
+    EXPECT_EQ(rowIds(), QStringList{QStringLiteral("6")});  // still queued: not counted
+}

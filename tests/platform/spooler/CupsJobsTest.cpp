@@ -121,4 +121,32 @@ TEST(CupsJobsTest, ThePageLogsTotalLinesGiveEachJobsPagesAndClient)
     EXPECT_EQ(records[1].pages, 0);
 }
 
+TEST(CupsJobsTest, TheServersConfigurationSaysWhetherItKeepsFinishedJobs)
+{
+    const struct {
+        const char* configuration;
+        std::optional<bool> keeps;
+    } cases[] = {
+        {"", true},  // the server's default
+        {"LogLevel warn\nPreserveJobHistory No\n", false},
+        {"  preservejobhistory\tOFF\n", false},
+        {"PreserveJobHistory false\n", false},
+        {"PreserveJobHistory 0\n", false},
+        {"PreserveJobHistory 0m\n", false},
+        {"PreserveJobHistory Yes\n", true},
+        {"PreserveJobHistory on\n", true},
+        {"PreserveJobHistory 30m\n", std::nullopt},  // kept for a while only
+        {"PreserveJobHistory 86400\n", std::nullopt},
+        {"# PreserveJobHistory No\nPreserveJobHistory Yes\n", true},
+        {"PreserveJobHistory No\nPreserveJobHistory Yes\n", true},  // the last one holds
+        {"PreserveJobHistoryNo\nPreserveJobFiles No\n", true},
+        {"PreserveJobHistory No extra\n", true},  // a line the server rejects
+        {"PreserveJobHistory maybe\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        EXPECT_EQ(keepsJobHistory(QByteArray(c.configuration)), c.keeps);
+    }
+}
+
 }  // namespace

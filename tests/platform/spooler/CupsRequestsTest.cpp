@@ -6,12 +6,21 @@
 #include "support/PrivateCupsd.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,12 +78,12 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
     EXPECT_EQ(records[0].jobId, id);
     EXPECT_EQ(records[0].pages, 6);
     EXPECT_EQ(records[0].host, QStringLiteral("localhost"));
-    EXPECT_TRUE(testsupport::eventually(
-        [&] {
-            const auto last = requests->job(id);
-            return last && !last->has_value();  // answered: no such job
-        },
-        10000));
+    EXPECT_TRUE(testsupport::eventually([&] { return requests->job(id).status == CupsJobAnswer::NotFound; }, 10000));
+
+    // Its own settings say it keeps no history, where this user may read them.
+    const auto configuration = requests->configuration();
+    ASSERT_TRUE(configuration.has_value());
+    EXPECT_EQ(keepsJobHistory(*configuration), false);
 
     // Past its end the subscription can be renewed; once cancelled it is gone.
     EXPECT_EQ(requests->renew(subscription.id, 60), CupsRenewal::Renewed);
@@ -114,6 +123,106 @@ TEST(CupsRequestsTest, AServerThatRefusesSubscriptionsSaysNo)
         {.logEveryRequest = false, .keepHistory = true, .refuseSubscriptions = true, .addresses = {}});
     ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
     EXPECT_EQ(requestsTo(cupsd)->subscribe(60).status, CupsSubscription::Refused);
+}
+
+TEST(CupsRequestsTest, OnlyNotFoundSaysAJobOrASubscriptionIsGoneAndAnyOtherRefusalIsToldApart)
+{
+    testsupport::PrivateCupsd::Options options;
+    options.refusedOperations = {QStringLiteral("Renew-Subscription"), QStringLiteral("Get-Job-Attributes")};
+    options.hideConfiguration = true;
+    testsupport::PrivateCupsd cupsd(options);
+    ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+    ASSERT_TRUE(cupsd.addQueue(QStringLiteral("Office"))) << cupsd.error().toStdString();
+    const auto requests = requestsTo(cupsd);
+
+    const CupsSubscription subscription = requests->subscribe(60);
+    ASSERT_EQ(subscription.status, CupsSubscription::Made);
+    EXPECT_EQ(requests->renew(subscription.id, 60), CupsRenewal::Unreachable);
+    EXPECT_EQ(requests->notifications(subscription.id, 1).status, CupsNotifications::Read);  // it lives on
+
+    const int id = cupsd.print(QStringLiteral("Office"), 1);
+    ASSERT_GT(id, 0) << cupsd.error().toStdString();
+    EXPECT_EQ(requests->job(id).status, CupsJobAnswer::Refused);
+    EXPECT_EQ(requests->job(id + 1000).status, CupsJobAnswer::NotFound);
+    EXPECT_FALSE(requests->configuration().has_value());
+    requests->unsubscribe(subscription.id);
+}
+
+// A server of the test's own on a local socket that answers every request with a head that never
+// ends (up to a limit of its own), counting what each connection took before it was closed.
+class EndlessHead {
+public:
+    explicit EndlessHead(const QString& path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof address.sun_path - 1));
+        m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(m_fd, 4) == 0;
+        if (m_ok)
+            m_thread = std::thread([this] { serve(); });
+    }
+    ~EndlessHead()
+    {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+    // What the first connection took.
+    qint64 firstTook() const { return m_firstTook; }
+
+    static constexpr qint64 kLimit = qint64{8} << 20;
+
+private:
+    void serve()
+    {
+        bool first = true;
+        while (!m_stop) {
+            const int peer = ::accept(m_fd, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            char request[65536];
+            [[maybe_unused]] const ssize_t read = ::recv(peer, request, sizeof request, 0);
+            std::string line = "HTTP/1.1 200 OK\r\nX-Padding: ";
+            const std::string pad(65536, 'a');
+            qint64 sent = 0;
+            for (ssize_t n = ::send(peer, line.data(), line.size(), MSG_NOSIGNAL); n > 0 && sent < kLimit;
+                 n = ::send(peer, pad.data(), pad.size(), MSG_NOSIGNAL))
+                sent += n;
+            // Held open and silent until the other side lets go.
+            while (!m_stop && ::recv(peer, request, sizeof request, 0) > 0) {
+            }
+            if (std::exchange(first, false))
+                m_firstTook = sent;
+            ::close(peer);
+        }
+    }
+
+    int m_fd = -1;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_firstTook{-1};
+    std::thread m_thread;
+};
+
+TEST(CupsRequestsTest, AnAnswerWhoseHeadNeverEndsIsGivenUpEarlyNotBufferedUntilItsTimeRunsOut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("endless.sock"));
+    EndlessHead server(path);
+    ASSERT_TRUE(server.ok());
+    qputenv("CUPS_SERVER", QFile::encodeName(path));
+    cupsSetServer(nullptr);
+    const auto requests = makeIppRequests();
+    EXPECT_FALSE(requests->activeJobs().has_value());
+    ASSERT_TRUE(testsupport::eventually([&] { return server.firstTook() >= 0; }, 10000));
+    // What the socket's buffers hold at most, far from all the server would send.
+    EXPECT_LT(server.firstTook(), qint64{2} << 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -18,6 +19,8 @@ struct FakeServer {
     bool jobLookupDown = false;
     bool finishedDown = false;
     std::map<int, CupsJob> history;  // what Get-Job-Attributes knows
+    bool refusesJobLookups = false;
+    std::optional<QByteArray> configuration;  // cupsd.conf, where it can be read
     int activeRequests = 0;
     std::vector<int> jobRequests;
     // Subscriptions: refused, or the events of the one subscription (ids from 1).
@@ -31,6 +34,7 @@ struct FakeServer {
     int renewals = 0;
     std::optional<int> lease;  // granted, as the server says
     QByteArray pageLog;
+    bool pageLogDown = false;
 
     void event(int jobId, const char* printer, int state, int completed)
     {
@@ -63,14 +67,19 @@ public:
             return std::nullopt;
         return m_s.active;
     }
-    std::optional<std::optional<CupsJob>> job(int id) override
+    CupsJobAnswer job(int id) override
     {
         m_s.jobRequests.push_back(id);
         if (m_s.down || m_s.jobLookupDown)
-            return std::nullopt;
+            return {CupsJobAnswer::Unreachable, {}};
+        if (m_s.refusesJobLookups)
+            return {CupsJobAnswer::Refused, {}};
         const auto it = m_s.history.find(id);
-        return it == m_s.history.end() ? std::optional<CupsJob>() : std::optional<CupsJob>(it->second);
+        if (it == m_s.history.end())
+            return {CupsJobAnswer::NotFound, {}};
+        return {CupsJobAnswer::Found, it->second};
     }
+    std::optional<QByteArray> configuration() override { return m_s.down ? std::nullopt : m_s.configuration; }
     CupsSubscription subscribe(int) override
     {
         if (m_s.down)
@@ -102,7 +111,7 @@ public:
     std::optional<QByteArray> pageLog(bool& refused) override
     {
         refused = false;
-        if (m_s.down)
+        if (m_s.down || m_s.pageLogDown)
             return std::nullopt;
         return m_s.pageLog;
     }
@@ -495,3 +504,196 @@ TEST_F(CupsSpoolerTest, AJobItsEventsShowedIsShownThoughTheFirstListingOfFinishe
 }
 
 }  // namespace
+
+QByteArray pageRecord(int id, const char* printer, int pages, const char* host)
+{
+    return QByteArray(printer) + " root " + QByteArray::number(id) + " [18/Dec/2026:22:10:16 +0000] total " +
+           QByteArray::number(pages) + " - " + host + " doc.ps - -\n";
+}
+
+// How the server's end of a job that leaves queue "B" looks.
+struct Departure {
+    const char* name;
+    int endState;     // told by its end event
+    bool queueStays;  // B is still there when the job is asked after
+    std::optional<QByteArray> configuration;
+    bool forgets;  // what the spooler has learnt of the server
+};
+void PrintTo(const Departure& d, std::ostream* os)
+{
+    *os << d.name;
+}
+
+class HistoryLearnt : public CupsSpoolerTest, public ::testing::WithParamInterface<Departure> {};
+
+TEST_P(HistoryLearnt, OnlyACompletedJobUnknownOnAQueueStillThereOrTheConfigurationSaysTheServerForgets)
+{
+    const Departure& d = GetParam();
+    server.configuration = d.configuration;
+    spooler.printerNames();
+    server.active = {job(4, "B", IppJobState::Pending)};
+    spooler.beginPoll();
+    server.active.clear();
+    if (!d.queueStays)
+        server.printers = QStringList{QStringLiteral("A")};
+    server.event(4, "B", d.endState, d.endState == IppJobState::Completed ? 2 : 0);
+    for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(1000);
+        spooler.beginPoll();
+    }
+    EXPECT_EQ(spooler.forgetsFinishedJobs(), d.forgets);
+}
+
+const QByteArray kKeeps = "LogLevel warn\n# PreserveJobHistory No\nPreserveJobHistory Yes\n";
+const QByteArray kForgets = "LogLevel warn\n  preservejobhistory   off\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CupsSpooler, HistoryLearnt,
+    ::testing::Values(
+        Departure{"CancelledWithItsQueue", IppJobState::Canceled, false, std::nullopt, false},
+        Departure{"CancelledAndPurgedFromAQueueStillThere", IppJobState::Canceled, true, std::nullopt, false},
+        Departure{"CompletedThenItsQueueDeleted", IppJobState::Completed, false, std::nullopt, false},
+        Departure{"CompletedOnAQueueStillThere", IppJobState::Completed, true, std::nullopt, true},
+        Departure{"CompletedOnAQueueStillThereWhereTheConfigurationKeepsHistory", IppJobState::Completed, true, kKeeps,
+                  false},
+        Departure{"CancelledWithItsQueueWhereTheConfigurationForgets", IppJobState::Canceled, false, kForgets, true}),
+    [](const ::testing::TestParamInfo<Departure>& info) { return std::string(info.param.name); });
+
+// How often each job appears afresh over some polls: a job shown finished twice appears twice.
+class Appearances {
+public:
+    Appearances(CupsSpooler& spooler, testsupport::FakeClock& clock) : m_spooler(spooler), m_clock(clock) {}
+    std::map<std::uint32_t, int> over(int polls, int stepMs)
+    {
+        std::map<std::uint32_t, int> appeared;
+        for (int i = 0; i < polls; ++i) {
+            m_clock.advanceMs(stepMs);
+            m_spooler.beginPoll();
+            std::set<std::uint32_t> now;
+            for (const char* printer : {"A", "B"})
+                for (const JobInfo2& j : m_spooler.jobs(QString::fromLatin1(printer)).value_or(std::vector<JobInfo2>()))
+                    if (now.insert(j.JobId).second && !m_last.contains(j.JobId))
+                        ++appeared[j.JobId];
+            m_last = now;
+        }
+        return appeared;
+    }
+
+private:
+    CupsSpooler& m_spooler;
+    testsupport::FakeClock& m_clock;
+    std::set<std::uint32_t> m_last;
+};
+
+TEST_F(CupsSpoolerTest, AQueueDeletedWithItsWaitingJobsElevenMinutesLaterShowsNoFinishedJobAgain)
+{
+    spooler.printerNames();
+    spooler.beginPoll();
+    for (int id = 1; id <= 3; ++id) {
+        server.event(id, "A", IppJobState::Pending, 0);
+        server.event(id, "A", IppJobState::Completed, 2);
+        server.history[id] = finished(id, 100 + id, 200 + id, 2);
+        server.pageLog += pageRecord(id, "A", 2, "PC-01");
+    }
+    Appearances polls(spooler, clock);
+    EXPECT_EQ(polls.over(3, 1000), (std::map<std::uint32_t, int>{{1, 1}, {2, 1}, {3, 1}}));
+    polls.over(660, 1000);
+
+    // Queue B, stopped, holds jobs 4 and 5; it is deleted with them.
+    server.active = {job(4, "B", IppJobState::Pending), job(5, "B", IppJobState::Pending)};
+    server.event(4, "B", IppJobState::Pending, 0);
+    server.event(5, "B", IppJobState::Pending, 0);
+    EXPECT_EQ(polls.over(1, 1000), (std::map<std::uint32_t, int>{{4, 1}, {5, 1}}));
+    server.active.clear();
+    server.printers = QStringList{QStringLiteral("A")};
+    server.event(4, "B", IppJobState::Canceled, 0);
+    server.event(5, "B", IppJobState::Canceled, 0);
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{}));  // 4 and 5 shown already
+    EXPECT_FALSE(spooler.forgetsFinishedJobs());
+}
+
+TEST_F(CupsSpoolerTest, AServerFoundToForgetLaterBillsFromThePageLogOnlyJobsNotShownYet)
+{
+    spooler.printerNames();
+    spooler.beginPoll();
+    // Jobs 1 to 3 finish and are kept by the server, which lists them as finished all along.
+    for (int id = 1; id <= 3; ++id) {
+        server.event(id, "A", IppJobState::Pending, 0);
+        server.event(id, "A", IppJobState::Completed, 2);
+        server.history[id] = finished(id, 100 + id, 200 + id, 2);
+        server.pageLog += pageRecord(id, "A", 2, "PC-01");
+    }
+    Appearances polls(spooler, clock);
+    EXPECT_EQ(polls.over(3, 1000).size(), 3u);
+    polls.over(660, 1000);
+    // From now on it forgets: job 7 came and went with its events lost, job 8 is forgotten at its end.
+    server.pageLog += pageRecord(7, "A", 5, "PC-07");
+    server.event(8, "A", IppJobState::Pending, 0);
+    server.event(8, "A", IppJobState::Completed, 1);
+    server.pageLog += pageRecord(8, "A", 1, "PC-08");
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{7, 1}, {8, 1}}));
+    EXPECT_TRUE(spooler.forgetsFinishedJobs());
+}
+
+TEST_F(CupsSpoolerTest, AJobShownWhileThePageLogCouldNotBeReadIsNotShownAgainFromItsRecordLongAfter)
+{
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    spooler.printerNames();
+    Appearances polls(spooler, clock);
+    polls.over(1, 10);
+    ASSERT_TRUE(spooler.forgetsFinishedJobs());
+    // Job 1 ends while the page log cannot be read: it is shown as its end event says.
+    server.pageLogDown = true;
+    server.event(1, "A", IppJobState::Pending, 0);
+    server.event(1, "A", IppJobState::Completed, 2);
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{1, 1}}));
+    polls.over(16 * 60, 1000);
+    // The log is back, with job 1's record; job 2's end has it read.
+    server.pageLogDown = false;
+    server.pageLog = pageRecord(1, "A", 2, "PC-01");
+    server.event(2, "A", IppJobState::Pending, 0);
+    server.event(2, "A", IppJobState::Completed, 3);
+    server.pageLog += pageRecord(2, "A", 3, "PC-02");
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{2, 1}}));
+}
+
+TEST_F(CupsSpoolerTest, AJobWhoseLookupIsRefusedIsShownAsItsEndEventSaysAndTellsNothingOfHistory)
+{
+    server.active = {job(5, "A", IppJobState::Processing, 2)};
+    spooler.beginPoll();
+    server.active.clear();
+    server.refusesJobLookups = true;
+    server.event(5, "A", IppJobState::Completed, 4);
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    const auto listed = spooler.jobs(QStringLiteral("A"));
+    ASSERT_EQ(ids(listed), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(listed->front().PagesPrinted, 4u);
+    EXPECT_EQ(listed->front().Status, JobStatus::Printed | JobStatus::Complete);
+    EXPECT_FALSE(spooler.forgetsFinishedJobs());
+    EXPECT_EQ(spooler.takeNotes().size(), 1);
+    clock.advanceMs(100);
+    spooler.beginPoll();
+    EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
+}
+
+TEST_F(CupsSpoolerTest, AJobShownFromItsPageRecordAloneIsNotShownAgainWhenTheFinishedJobsListItLater)
+{
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    spooler.printerNames();
+    Appearances polls(spooler, clock);
+    polls.over(1, 10);
+    // Job 7 came and went with its events lost; job 8's end has the page log read.
+    server.pageLog = pageRecord(7, "A", 5, "PC-07");
+    server.event(8, "A", IppJobState::Pending, 0);
+    server.event(8, "A", IppJobState::Completed, 1);
+    server.pageLog += pageRecord(8, "A", 1, "PC-08");
+    EXPECT_EQ(polls.over(20, 100), (std::map<std::uint32_t, int>{{7, 1}, {8, 1}}));
+    // A server that keeps some jobs for a moment after all lists job 7 once events are lost again.
+    server.history[7] = finished(7, 700, 701, 5);
+    for (int i = 0; i < 3; ++i)
+        server.event(9, "A", IppJobState::Pending, 0);
+    server.events.erase(server.events.end() - 3, server.events.end() - 1);
+    server.active = {job(9, "A", IppJobState::Pending)};
+    EXPECT_EQ(polls.over(20, 100), (std::map<std::uint32_t, int>{{9, 1}}));
+}
