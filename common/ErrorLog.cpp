@@ -72,29 +72,41 @@ QString UnscrambleLogLine(const QByteArray& scrambled, const QString& key)
 void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString& errDescription, const QString& subFunc,
                    const QString& className)
 {
+    appendErrorLog({errNum, errSource, errDescription, subFunc, className, platform::systemClock().now()});
+}
+
+bool appendErrorLog(const ErrorLogEntry& entry)
+{
     // A handle of its own for every record, so a file that the caller holds open is never touched.
+    // Unbuffered: what reached the file is known when write returns.
     QFile log(logFilePath());
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    const QDateTime now = platform::systemClock().now();
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
     const QLocale c = QLocale::c();
     const QString lines[] = {
         QStringLiteral("Project Name = ") + g_toolLabel,
-        QStringLiteral("Class = ") + className,
-        QStringLiteral("Sub-Func = ") + subFunc,
-        QStringLiteral("ErrNum = ") + QString::number(errNum),
-        QStringLiteral("ErrSource = ") + errSource,
-        QStringLiteral("ErrDescription = ") + errDescription,
-        QStringLiteral("Date & time = ") + c.toString(now.date(), QLatin1String(kLogDateFormat)) +
-            QStringLiteral(" - ") + c.toString(now.time(), QLatin1String(kLogTimeFormat)),
+        QStringLiteral("Class = ") + entry.className,
+        QStringLiteral("Sub-Func = ") + entry.subFunc,
+        QStringLiteral("ErrNum = ") + QString::number(entry.errNum),
+        QStringLiteral("ErrSource = ") + entry.errSource,
+        QStringLiteral("ErrDescription = ") + entry.errDescription,
+        QStringLiteral("Date & time = ") + c.toString(entry.at.date(), QLatin1String(kLogDateFormat)) +
+            QStringLiteral(" - ") + c.toString(entry.at.time(), QLatin1String(kLogTimeFormat)),
         QString(53, u'-') + kMarker,
     };
     const QString key = logKey();
+    QByteArray record;
     for (const QString& text : lines) {
-        QByteArray bytes = ScrambleLogLine(text + kMarker, key);
-        bytes.append("\r\n");
-        log.write(bytes);  // a line that cannot be written is skipped; the next is still tried
+        record += ScrambleLogLine(text + kMarker, key);
+        record += "\r\n";
     }
+    // One write, so that a record the disk has no room for leaves no part of itself behind to
+    // be read as the start of the next one.
+    const qint64 before = log.size();
+    if (log.write(record) == record.size())
+        return true;
+    log.resize(before);
+    return false;
 }
 
 }  // namespace common

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,20 @@ inline constexpr const char* kLogTimeFormat = "h:mm:ss AP";
 // Appends one eight-line record. Never fails towards its caller and never logs about itself.
 void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString& errDescription, const QString& subFunc,
                    const QString& className);
+
+// One record as it was trapped, the moment of its line 7 included.
+struct ErrorLogEntry {
+    std::int32_t errNum = 0;
+    QString errSource;
+    QString errDescription;
+    QString subFunc;
+    QString className;
+    QDateTime at;
+};
+
+// WriteErrorLog's own step: appends the record whole or leaves the log as it was, and answers
+// whether the record is in the file. One that found no room (a full disk) can be tried again.
+bool appendErrorLog(const ErrorLogEntry& entry);
 
 // Each code-page character plus the key's code sum plus its 1-based position, brought into
 // 1..255 by repeated subtraction of 255. One byte per character.

@@ -1,6 +1,7 @@
 #include "common/Trap.h"
 
 #include "common/ErrorLog.h"
+#include "platform/win/Clock.h"
 
 namespace common {
 
@@ -13,7 +14,18 @@ void Trap::record(std::int32_t number, const QString& source, const QString& des
     ++m_failures;
     if (m_beforeRecord)
         m_beforeRecord();
-    WriteErrorLog(number, source, description, m_procName, m_classLabel);
+    ErrorLogEntry entry{number, source, description, m_procName, m_classLabel, platform::systemClock().now()};
+    if (!appendErrorLog(entry) && m_held.size() < kMaxHeld)
+        m_held.push_back(std::move(entry));
+}
+
+void Trap::writeHeldRecords()
+{
+    std::vector<ErrorLogEntry> still;
+    for (ErrorLogEntry& entry : m_held)
+        if (!appendErrorLog(entry))
+            still.push_back(std::move(entry));
+    m_held = std::move(still);
 }
 
 }  // namespace common

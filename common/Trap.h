@@ -1,13 +1,16 @@
 #pragma once
 
+#include "common/ErrorLog.h"
 #include "platform/PlatformError.h"
 
 #include <QString>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace common {
 
@@ -74,6 +77,13 @@ public:
     // Runs before each record is written (a Part may ask to enable a button again first).
     void setBeforeRecord(std::function<void()> hook) { m_beforeRecord = std::move(hook); }
 
+    // Writes once more the records the log had no room for, in the order they were trapped;
+    // for a procedure that has just freed space (a rolled back transaction). Those that still
+    // find none are kept for a later call. At most kMaxHeld are kept: a log that takes nothing
+    // at all (its folder is gone) must not make a long table hold a record for every row.
+    void writeHeldRecords();
+    static constexpr std::size_t kMaxHeld = 64;
+
     int failures() const { return m_failures; }
     bool failed() const { return m_failures > 0; }
     const QString& procName() const { return m_procName; }
@@ -85,6 +95,7 @@ private:
     QString m_classLabel;
     std::function<void()> m_beforeRecord;
     int m_failures = 0;
+    std::vector<ErrorLogEntry> m_held;  // not in the log yet
 };
 
 }  // namespace common

@@ -1,5 +1,7 @@
 #include "agents/newsboard/StringGrid.h"
 
+#include "platform/forms/AccessibleText.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -62,17 +64,31 @@ QString StringGrid::cell(int col, int row) const
     return it ? it->text() : QString();
 }
 
+namespace {
+
+// A screen reader reads the cell's text without the blanks that place it (a title indented past
+// its icon).
+void setCellText(QTableWidgetItem& it, const QString& text)
+{
+    it.setText(text);
+    const QString readable = platform::readableText(text);
+    it.setData(Qt::AccessibleTextRole, readable == text ? QVariant() : QVariant(readable));
+}
+
+}  // namespace
+
 void StringGrid::setCell(int col, int row, const QString& text)
 {
     if (row == 0) {
-        horizontalHeaderItem(col)->setText(text);
+        setCellText(*horizontalHeaderItem(col), text);
         return;
     }
     if (QTableWidgetItem* it = item(row - 1, col)) {
-        it->setText(text);
+        setCellText(*it, text);
         return;
     }
-    auto* it = new QTableWidgetItem(text);
+    auto* it = new QTableWidgetItem;
+    setCellText(*it, text);
     if (col < m_fixedColumns)
         it->setTextAlignment(Qt::AlignCenter);
     setItem(row - 1, col, it);

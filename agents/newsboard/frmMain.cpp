@@ -75,6 +75,7 @@ void frmMain::createControls()
     GW->setSelectionBehavior(QAbstractItemView::SelectRows);
     GW->setSelectionMode(QAbstractItemView::SingleSelection);
     GW->setToolTip(texts::GridHint.toString());
+    GW->setAccessibleName(texts::GridName.toString());
     GW->setDrawCell(
         [this](QPainter& painter, int col, int row, const QRect& rect) { GWDrawCell(painter, col, row, rect); });
     GW->installEventFilter(this);

@@ -7,6 +7,8 @@ namespace newsboard::texts {
 
 inline constexpr QStringView Caption = u" آخرین اخبار و اطلاعیه ها";
 inline constexpr QStringView ApplicationTitle = u"Drevik Last News";
+// What a screen reader says for the news list.
+inline constexpr QStringView GridName = u"اخبار و اطلاعیه ها";
 inline constexpr QStringView GridHint =
     u"جهت نمایش محتوی هر پیام بر روی آن دو بار کلیک نموده یا کلید Enter را فشار دهید.";
 inline constexpr QStringView HeaderId = u"ID";

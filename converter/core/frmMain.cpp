@@ -128,6 +128,7 @@ void frmMain::createControls()
 
     btnSelectPath = placeControl<QPushButton>(gbox1, QStringLiteral("btnSelectPath"), layout::btnSelectPath, large,
                                               texts::SelectPath.toString());
+    btnSelectPath->setAccessibleName(texts::SelectPathName.toString());
 
     // Filled only from the dialog: the table flags describe the file the dialog returned.
     txtBuPath = placeControl<QLineEdit>(gbox1, QStringLiteral("txtBuPath"), layout::txtBuPath, small);

@@ -14,6 +14,8 @@ inline constexpr QStringView CopyRight[4] = {
 };
 inline constexpr QStringView UserInfo = u"بانک اطلاعاتي :";
 inline constexpr QStringView SelectPath = u"...";
+// What a screen reader says for the dialog button, whose face is only "...".
+inline constexpr QStringView SelectPathName = u"انتخاب فايل بانک اطلاعاتي";
 inline constexpr QStringView Ok = u"تبديل";
 inline constexpr QStringView Cancel = u"خروج";
 // The tables' check boxes.

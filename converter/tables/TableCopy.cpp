@@ -41,6 +41,21 @@ void verifyProbes(const TableSpec& spec, const std::vector<bool>& flags, const R
     }
 }
 
+// A file written while its table was read (in place, or another file put at its path) gave
+// rows of two versions, which only a copy of one version may replace the current rows with.
+void verifyOldFileUnchanged(const TableSpec& spec, const std::optional<FileState>& atStart,
+                            const std::optional<FileState>& now)
+{
+    if (atStart && now && now->unchangedSince(*atStart))
+        return;
+    const QString text = atStart && now
+                             ? QStringLiteral("The old database was written while the table %1 was copied; it was "
+                                              "left as it was.")
+                             : QStringLiteral("Whether the old database was written while the table %1 was copied "
+                                              "cannot be told; it was left as it was.");
+    throw platform::PlatformError(platform::errnum::Fail, spec.procName.toString(), text.arg(spec.table.toString()));
+}
+
 class TableCopier {
 public:
     TableCopier(const TableSpec& spec, std::vector<bool>& flags, CopyContext& ctx)
@@ -97,6 +112,7 @@ private:
     std::vector<std::optional<Field>> m_to;
     Recordset* m_old = nullptr;
     Recordset* m_new = nullptr;
+    std::optional<FileState> m_oldFileAtStart;  // the old file as the table began
     bool m_inTransaction = false;
     bool m_closing = false;                     // the window's close stopped the table
     bool m_lost = false;                        // a row or a value did not reach the current table
@@ -138,11 +154,15 @@ void TableCopier::closeBoth()
 
 bool TableCopier::stop()
 {
+    // Closed first: a rollback the database began by itself is finished once no statement reads.
+    closeBoth();
     if (m_inTransaction) {
         m_trap.step([&] { m_ctx.newConnection->RollbackTrans(); });
         m_inTransaction = false;
     }
-    closeBoth();
+    // A full disk that stopped the table had no room for its record either; the rollback has
+    // given back what the table took.
+    m_trap.writeHeldRecords();
     return false;
 }
 
@@ -155,6 +175,8 @@ bool TableCopier::run()
     m_old = m_ctx.oldRecordset->get();
     m_new = m_ctx.newRecordset->get();
     closeBoth();
+    if (m_ctx.oldConnection)
+        m_oldFileAtStart = m_ctx.oldConnection->fileNow();
 
     m_flags.resize(m_spec.columns.size());
     for (std::size_t i = 0; i < m_spec.columns.size(); ++i)
@@ -207,6 +229,8 @@ bool TableCopier::run()
             return stop();
     }
 
+    if (!m_trap.step([&] { verifyOldFileUnchanged(m_spec, m_oldFileAtStart, m_ctx.oldConnection->fileNow()); }))
+        return stop();
     if (!m_trap.step([&] { m_ctx.newConnection->CommitTrans(); }))
         return stop();
     m_inTransaction = false;

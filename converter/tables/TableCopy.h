@@ -43,8 +43,9 @@ struct CopyContext {
 
 // Replaces the current table by the old one's rows, each listed column copied when the old
 // table has it and defaulted when not. The whole replacement is one transaction: whatever stops
-// the table leaves the current rows as they were. `columnFlags` holds the converter's probes and
-// keeps them after the call. True when the table was converted, or had nothing to convert.
+// the table leaves the current rows as they were, and so does an old file that anything wrote to
+// while the table was read. `columnFlags` holds the converter's probes and keeps them after the
+// call. True when the table was converted, or had nothing to convert.
 bool CopyTable(const TableSpec& spec, bool tableFlag, std::vector<bool>& columnFlags, CopyContext& ctx);
 
 // A guest user code made from one reading of the clock: year, month, day, hour, minute and

@@ -104,6 +104,14 @@ void ConnectionImpl::beginWrite()
                              "until it is rolled back."));
 }
 
+void ConnectionImpl::playBackJournal()
+{
+    sqlite3_stmt* read = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &read, nullptr) == SQLITE_OK)
+        sqlite3_step(read);
+    sqlite3_finalize(read);
+}
+
 void ConnectionImpl::close()
 {
     while (!recordsets.empty())
@@ -193,6 +201,7 @@ void Connection::RollbackTrans()
 {
     if (m_impl->transactionLost()) {
         m_impl->transactionBegun = false;  // the database has rolled it back already
+        m_impl->playBackJournal();
         return;
     }
     executeOpen(QStringLiteral("ROLLBACK"));
@@ -202,6 +211,13 @@ void Connection::RollbackTrans()
 bool Connection::TransactionLost() const
 {
     return m_impl->transactionLost();
+}
+
+std::optional<FileState> Connection::fileNow() const
+{
+    if (!m_impl->db)
+        return std::nullopt;
+    return fileStateOf(m_impl->path);
 }
 
 void Connection::executeOpen(const QString& sql)

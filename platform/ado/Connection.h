@@ -2,10 +2,12 @@
 
 #include "platform/ado/ConnectionAttributes.h"
 #include "platform/ado/Constants.h"
+#include "platform/ado/FileState.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace platform::ado {
 
@@ -38,11 +40,17 @@ public:
     void Execute(const QString& commandText);  // a statement that returns no rows ("DELETE * FROM t" too)
     void BeginTrans();
     void CommitTrans();
-    void RollbackTrans();  // also ends a transaction that the database ended by itself
+    // Also ends a transaction that the database ended by itself, and then gives back at once the
+    // room its journal and new pages took, once no recordset is open on the connection.
+    void RollbackTrans();
     // True when the database ended the transaction of BeginTrans by itself after a failure (a
     // full disk, an I/O error). Until RollbackTrans, every write then throws instead of
     // committing on its own, and CommitTrans throws without committing.
     bool TransactionLost() const;
+
+    // The file the connection was opened on as its path names it now, for a caller that must
+    // know whether anything wrote to it meanwhile; none when closed or when the path names none.
+    std::optional<FileState> fileNow() const;
 
     const std::shared_ptr<ConnectionImpl>& impl() const { return m_impl; }
 

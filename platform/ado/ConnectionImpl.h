@@ -29,6 +29,10 @@ struct ConnectionImpl {
     // SQLite ends a transaction by itself on some failures (a full disk, an I/O error); the
     // statements after it would each commit on their own.
     bool transactionLost() const { return transactionBegun && db && sqlite3_get_autocommit(db) != 0; }
+    // Such a transaction leaves its journal, and the pages the file grew by, until the next read
+    // plays the journal back: a read now gives that room back at once. One that fails (a
+    // statement still open) leaves it to the next.
+    void playBackJournal();
     // Before every write: marks the connection written and throws when the transaction was lost.
     void beginWrite();
     // Before a statement of the caller's own: anything but a SELECT keeps the handle out of the pool.

@@ -8,8 +8,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 #include <mutex>
 #include <vector>
 
@@ -24,19 +22,6 @@ constexpr auto kIdleLifetime = std::chrono::seconds(60);
 constexpr std::size_t kMaxIdle = 4;
 // How often the timer looks for handles whose time is up, while any is kept.
 constexpr auto kSweepInterval = std::chrono::milliseconds(1000);
-
-std::optional<FileState> stateOf(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &st) != 0)
-        return std::nullopt;
-    return FileState{{st.st_dev, st.st_ino}, st.st_size, st.st_mode, st.st_mtim, st.st_ctim};
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 // The library compares the inode of the handle's own descriptor with the one its path names
 // now: true when the file was renamed, replaced or deleted since the handle opened it.
@@ -190,12 +175,6 @@ Pool& pool()
 
 }  // namespace
 
-bool FileState::unchangedSince(const FileState& o) const
-{
-    return file == o.file && size == o.size && mode == o.mode && sameTime(modified, o.modified) &&
-           sameTime(changed, o.changed);
-}
-
 QByteArray connectionPoolId(const QString& path, const QByteArray& password)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -205,7 +184,7 @@ QByteArray connectionPoolId(const QString& path, const QByteArray& password)
 
 PooledHandle openPooled(const QByteArray& id, const QString& path, const std::function<sqlite3*()>& open)
 {
-    const std::optional<FileState> before = stateOf(path);
+    const std::optional<FileState> before = fileStateOf(path);
     if (before) {
         if (sqlite3* kept = pool().take(id, *before))
             return {kept, before};
@@ -214,7 +193,7 @@ PooledHandle openPooled(const QByteArray& id, const QString& path, const std::fu
     // The descriptor was opened between the two readings of the path: when both name one file
     // and the library finds its descriptor on that file, that is the file the handle reads. The
     // state kept is the earlier one, so a write during the open also keeps the handle out.
-    const std::optional<FileState> after = stateOf(path);
+    const std::optional<FileState> after = fileStateOf(path);
     if (before && after && before->file == after->file && pathStillNames(db, after->file, *after))
         return {db, before};
     return {db, std::nullopt};
@@ -228,7 +207,8 @@ void givePooledConnection(sqlite3* db, const QByteArray& id, const QString& path
     std::optional<FileState> now;
     const bool keep = onlySelected && atOpen && sqlite3_get_autocommit(db) != 0 &&
                       sqlite3_next_stmt(db, nullptr) == nullptr && sqlite3_total_changes(db) == 0 &&
-                      (now = stateOf(path)) && now->unchangedSince(*atOpen) && pathStillNames(db, atOpen->file, *now);
+                      (now = fileStateOf(path)) && now->unchangedSince(*atOpen) &&
+                      pathStillNames(db, atOpen->file, *now);
     if (!keep) {
         sqlite3_close_v2(db);
         return;

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/ado/FileState.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <sqlcipher/sqlite3.h>
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -21,25 +20,6 @@ namespace platform::ado {
 // names the very file the handle has open and that file is unchanged since the handle opened
 // it. Anything else opens anew. A timer closes a kept handle when its time is up, so no descriptor outlives
 // it, and closeIdleConnections closes them all at once.
-
-// The file an open handle reads: the device and inode of its descriptor.
-struct OpenedFile {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const OpenedFile&) const = default;
-};
-
-// The file a path names, with what changes when anything writes to it: the change time moves
-// on with every write, also one that puts the size and the modification time back.
-struct FileState {
-    OpenedFile file;
-    off_t size = 0;
-    mode_t mode = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool unchangedSince(const FileState& o) const;
-};
 
 struct PooledHandle {
     sqlite3* db = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/forms/StatusBarAccessible.h"
 
+#include "platform/forms/AccessibleText.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -25,7 +27,7 @@ public:
         switch (kind) {
         case QAccessible::Name:
         case QAccessible::Value:
-            return paneText();
+            return readableText(paneText());
         case QAccessible::Description: {
             const QString description = QAccessibleWidget::text(kind);
             return description.isEmpty() ? widget()->accessibleName() : description;

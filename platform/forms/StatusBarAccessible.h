@@ -5,7 +5,8 @@ class QWidget;
 namespace platform {
 
 // A status bar pane as an element of its own for screen readers and every other accessibility
-// client: its name and value are the text it shows (a progress pane also gives its position),
+// client: its name and value are the text it shows without the blanks that pad it (a progress
+// pane also gives its position),
 // whatever accessible name the window gave the control, which becomes its description.
 // Call before the pane is first asked about.
 void exposeStatusPane(QWidget* pane);

@@ -3,9 +3,12 @@
 #include "common/ErrorLog.h"
 #include "support/LogReader.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "support/LogFolderTest.h"
+#include "support/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,53 @@ TEST_F(TrapTest, TheHookRunsBeforeTheRecord)
     m_trap.step([] { fail(); });
     EXPECT_EQ(recordsSeenByHook, 0);
     EXPECT_EQ(records().size(), 1);
+}
+
+// A full disk: a record it has no room for leaves no part of itself in the log, and the trap
+// writes it once the room is back, once.
+TEST(TrapOnAFullDisk, ARecordWithoutRoomLeavesNoPartBehindAndIsWrittenOnceThereIsRoom)
+{
+    testsupport::SmallTmpfs disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+    common::setLogFolder(disk.path() + u'/');
+    const QString log = common::logFilePath();
+    {
+        // Everything the disk holds, but for what the log has taken so far.
+        common::WriteErrorLog(1, QStringLiteral("first"), QStringLiteral("written"), QStringLiteral("a"),
+                              QStringLiteral("Module | m"));
+        QFile filler(disk.path() + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        // The log's last page fills; the record after it has no room.
+        common::Trap trap(QStringLiteral("RecoverWaitTable"), QStringLiteral("Form | frmMain"));
+        int written = 1;
+        bool full = false;
+        for (int i = 0; i < 40 && !full; ++i) {
+            const qint64 before = QFileInfo(log).size();
+            trap.step([] { throw platform::PlatformError(61, QStringLiteral("Disk"), QStringLiteral("Disk full")); });
+            full = QFileInfo(log).size() == before;
+            written += full ? 0 : 1;
+        }
+        ASSERT_TRUE(full) << "the disk never ran out of room";
+        const qint64 size = QFileInfo(log).size();
+        EXPECT_EQ(testsupport::readErrorLog(log).size(), written);
+        trap.writeHeldRecords();
+        EXPECT_EQ(QFileInfo(log).size(), size);  // still no room: still held
+
+        ASSERT_TRUE(QFile::remove(disk.path() + QStringLiteral("/filler")));
+        trap.writeHeldRecords();
+        trap.writeHeldRecords();
+        const auto records = testsupport::readErrorLog(log);
+        ASSERT_EQ(records.size(), written + 1);
+        EXPECT_EQ(records.last().subFunc, QStringLiteral("RecoverWaitTable"));
+        EXPECT_EQ(records.last().errDescription, QStringLiteral("Disk full"));
+    }
+    common::setLogFolder(QString());
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ QList<Row> readRows(const QString& path, const QString& table)
     return rows;
 }
 
-ConverterFolder::ConverterFolder()
+ConverterFolder::ConverterFolder(const QString& under)
+    : m_dir((under.isEmpty() ? QDir::tempPath() : under) + QStringLiteral("/rovu-converter-XXXXXX"))
 {
     m_root = m_dir.path();
     QDir().mkpath(appFolder() + QStringLiteral("BackUp"));

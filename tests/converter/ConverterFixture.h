@@ -42,10 +42,11 @@ public:
     std::vector<std::uint32_t> kinds;
 };
 
-// <tmp>/Rovu/VtxDB.vdb beside <tmp>/Rovu/Converter/ with its BackUp and log.
+// <tmp>/Rovu/VtxDB.vdb beside <tmp>/Rovu/Converter/ with its BackUp and log; <tmp> is a new
+// folder in `under`, else in the system's temporary folder.
 class ConverterFolder {
 public:
-    ConverterFolder();
+    explicit ConverterFolder(const QString& under = {});
     QString serverFolder() const { return m_root + QStringLiteral("/Rovu/"); }
     QString appFolder() const { return serverFolder() + QStringLiteral("Converter/"); }
     QString currentDb() const { return serverFolder() + QStringLiteral("VtxDB.vdb"); }

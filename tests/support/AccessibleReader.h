@@ -4,6 +4,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -46,6 +50,25 @@ inline AccessibleElement accessibleChild(QObject* object, QAccessible::Role role
         if (child.role == role)
             return child;
     return {};
+}
+
+// Every control of a shown window that can take the focus and that a screen reader could not
+// name by what it is: no name, a name padded with blanks, or one without a letter or digit
+// ("..."). Each as its object name and the name a reader says.
+inline QStringList unnamedFocusableControls(QWidget* window)
+{
+    QStringList found;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->window() != window || !control->isVisible() || control->focusPolicy() == Qt::NoFocus ||
+            control->focusProxy())
+            continue;
+        const AccessibleElement read = readAccessible(control);
+        const bool saysSomething =
+            std::any_of(read.name.begin(), read.name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (!saysSomething || read.name != read.name.trimmed())
+            found << control->objectName() + QStringLiteral(" [") + read.name + u']';
+    }
+    return found;
 }
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -38,6 +39,32 @@ inline bool rewriteInPlaceKeepingSizeAndTime(const QString& path, const QString&
             return false;
         return after.st_ino == before.st_ino && after.st_size == before.st_size &&
                after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+               (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+    });
+}
+
+// Writes the replacement's bytes over the file at path from its start without truncating it, as
+// dd conv=notrunc and rsync --inplace do: the same inode, and whatever lies past the new bytes
+// stays. Written again until the change time differs from the one before, as it does for a
+// writer a moment later. False when a step fails.
+inline bool overwriteInPlace(const QString& path, const QString& replacement)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0)
+        return false;
+    QFile source(replacement);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    return eventually([&] {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool whole = ::pwrite(fd, bytes.constData(), bytes.size(), 0) == bytes.size();
+        ::close(fd);
+        struct stat after {};
+        return whole && ::stat(name.constData(), &after) == 0 && after.st_ino == before.st_ino &&
                (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
     });
 }

@@ -99,6 +99,7 @@ void frmDialUpErrors::createControls()
     txtDescription->document()->setDefaultTextOption(option);
     // A flat box keeps one pixel round its text, so that eight lines fit its height.
     txtDescription->document()->setDocumentMargin(layout::DescriptionMargin);
+    txtDescription->setAccessibleName(texts::DescriptionName.toString());
 
     lblCode = place<QLabel>(this, QStringLiteral("lblCode"), layout::lblCode, layout::LargeFont);
     lblCode->setText(texts::CodeCaption.toString());

@@ -11,6 +11,7 @@
 #include "common/Trap.h"
 #include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/ComboBoxAccessible.h"
 #include "platform/forms/Fonts.h"
 #include "platform/forms/HelpFile.h"
 #include "platform/forms/PlaceControl.h"
@@ -143,6 +144,8 @@ void frmDlSpeedCalc::createControls()
     // A screen reader names each box after the caption beside it.
     lblFileSize->setBuddy(txtSize);
     lblDlSpeed->setBuddy(txtSpeed);
+    platform::nameComboBox(cbSize, texts::SizeUnitName.toString());
+    platform::nameComboBox(cbSpeed, texts::SpeedUnitName.toString());
 
     QWidget::setTabOrder(txtSize, cbSize);
     QWidget::setTabOrder(cbSize, txtSpeed);

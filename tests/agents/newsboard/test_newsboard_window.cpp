@@ -3,6 +3,7 @@
 #include "agents/newsboard/StringGrid.h"
 #include "agents/newsboard/frmMain.h"
 #include "agents/newsboard/frmMainLayout.h"
+#include "agents/newsboard/frmMainTexts.h"
 
 #include "LocalHttpServer.h"
 #include "support/AccessibleReader.h"
@@ -10,6 +11,7 @@
 
 #include "platform/forms/Fonts.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -367,14 +369,52 @@ TEST_F(NewsWindow, AScreenReaderReadsTheStatusLineAsItChanges)
     QString duringWait;
     QTimer::singleShot(0, [&] { duringWait = accessibleChild(form->StatusBar1, QAccessible::StaticText).name; });
     form->FillNews();
-    EXPECT_EQ(duringWait, QStringLiteral("    لطفا صبر کنید..."));
+    // Read without the four blanks that indent it on screen.
+    EXPECT_EQ(duringWait, QStringLiteral("لطفا صبر کنید..."));
     const testsupport::AccessibleElement failed = accessibleChild(form->StatusBar1, QAccessible::StaticText);
-    EXPECT_GT(failed.name.size(), 4);
-    EXPECT_EQ(failed.name, form->StatusPanel->text());
+    EXPECT_FALSE(failed.name.isEmpty());
+    EXPECT_EQ(QStringLiteral("    ") + failed.name, form->StatusPanel->text());
     EXPECT_FALSE(failed.invisible);
 
     form->setStatus(QStringLiteral("آماده"), false, mtInformation, false);
-    EXPECT_EQ(accessibleChild(form->StatusBar1, QAccessible::StaticText).name, QStringLiteral("    آماده"));
+    EXPECT_EQ(form->StatusPanel->text(), QStringLiteral("    آماده"));
+    EXPECT_EQ(accessibleChild(form->StatusBar1, QAccessible::StaticText).name, QStringLiteral("آماده"));
+    EXPECT_EQ(accessibleChild(form->StatusBar1, QAccessible::StaticText).value, QStringLiteral("آماده"));
+}
+
+// The news list is named, and a title is read without the five blanks that make room for its icon.
+TEST_F(NewsWindow, TheListAndItsTitlesAreReadByWhatTheySay)
+{
+    auto form = makeForm();
+    form->show();
+    answer(QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2);
+    form->FillNews();
+    ASSERT_EQ(form->GW->cell(layout::ColTitle, 1), QStringLiteral("     خبر اول"));
+
+    const testsupport::AccessibleElement grid = testsupport::readAccessible(form->GW);
+    EXPECT_EQ(grid.role, QAccessible::Table);
+    EXPECT_EQ(grid.name, texts::GridName.toString());
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(form->GW)->tableInterface();
+    ASSERT_NE(table, nullptr);
+    const struct {
+        int row;  // below the header
+        int col;
+        QString read;
+    } cells[] = {
+        {0, layout::ColTitle, QStringLiteral("خبر اول")},
+        {1, layout::ColTitle, QStringLiteral("خبر دوم")},
+        {0, layout::ColNumber, QStringLiteral("1")},
+        {1, layout::ColDate, QStringLiteral("1405/09/28 - 11:45")},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.read.toStdString());
+        QAccessibleInterface* cell = table->cellAt(c.row, c.col);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(QAccessible::Name), c.read);
+    }
+
+    const QStringList unnamed = testsupport::unnamedFocusableControls(form.get());
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", ").toStdString();
 }
 
 TEST(NewsBoardSnap, AFrameWithinTenPixelsOfAnEdgeGoesOntoIt)

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ TEST_F(AccessibleRunTest, TheProgressAndTheOutcomeAreReadAsTheyAreShown)
     ASSERT_EQ(status(), texts::Success.toString());
 
     ASSERT_FALSE(progress.isEmpty());
-    EXPECT_TRUE(progress.contains(QStringLiteral("25 % "))) << progress.join(u'|').toStdString();
+    // Shown as "25 % ", read without the blank that pads it.
+    EXPECT_TRUE(progress.contains(QStringLiteral("25 %"))) << progress.join(u'|').toStdString();
     EXPECT_TRUE(statusTexts.contains(texts::PleaseWait.toString()));
     const AccessibleElement outcome = accessibleChild(window->StatusBar, QAccessible::StaticText);
     EXPECT_EQ(outcome.name, texts::Success.toString());
@@ -70,6 +72,34 @@ TEST_F(AccessibleRunTest, EveryTextBoxIsNamedByTheLabelBesideIt)
     const AccessibleElement path = readAccessible(window->txtBuPath);
     EXPECT_EQ(path.name.toStdString(), texts::UserInfo.toString().toStdString());
     EXPECT_EQ(path.value.toStdString(), old.toStdString());
+}
+
+// A reader says what each control the focus reaches is for; the dialog button is not read as
+// its face "...", before a selection, after it and while a run has the controls disabled.
+TEST_F(AccessibleRunTest, EveryControlTheFocusReachesIsNamedByWhatItIs)
+{
+    window->show();
+    const AccessibleElement browse = readAccessible(window->btnSelectPath);
+    EXPECT_EQ(browse.role, QAccessible::Button);
+    EXPECT_EQ(browse.name.toStdString(), texts::SelectPathName.toString().toStdString());
+    EXPECT_NE(browse.name, window->btnSelectPath->text());
+    const QStringList unnamed = unnamedFocusableControls(window.get());
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", ").toStdString();
+
+    const QString old = folder.backup(QStringLiteral("walk.vdb"));
+    makeDatabase(old, {QStringLiteral("CREATE TABLE tblServiceS (ID INTEGER PRIMARY KEY, ServiceName TEXT)"),
+                       QStringLiteral("INSERT INTO tblServiceS VALUES (1, 'x')")});
+    harness.select(*window, old);
+    QStringList duringRun;
+    harness.onPause = [&](double) {
+        if (duringRun.isEmpty())
+            duringRun = unnamedFocusableControls(window.get()) << QStringLiteral("(walked)");
+    };
+    window->btnOk_Click();
+    ASSERT_EQ(status(), texts::Success.toString());
+    EXPECT_EQ(duringRun, QStringList{QStringLiteral("(walked)")}) << duringRun.join(u", ").toStdString();
+    const QStringList afterRun = unnamedFocusableControls(window.get());
+    EXPECT_TRUE(afterRun.isEmpty()) << afterRun.join(u", ").toStdString();
 }
 
 }  // namespace

@@ -7,17 +7,27 @@
 #include "converter/core/RovuDatabase.h"
 
 #include "platform/ado/Connection.h"
+#include "platform/ado/ConnectionPool.h"
 #include "platform/ado/Recordset.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/StatusBar.h"
 #include "support/LogReader.h"
+#include "support/RewriteInPlace.h"
+#include "support/SmallTmpfs.h"
 #include "tools/SampleDatabase.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +356,136 @@ TEST_F(ConverterTest, AFullDiskStopsTheTableAndLeavesItWhollyAsItWas)
     EXPECT_EQ(activity, 1);
     // The tables after it still run, each in its own transaction.
     EXPECT_EQ(current(QStringLiteral("tblWaitList")).size(), 2);
+}
+
+// A disk the table fills has no room for the record of its failure either, until the rollback
+// has given back what the table took.
+TEST(ConverterFullDisk, TheRecordOfATableTheDiskHadNoRoomForIsWrittenAfterItsRollback)
+{
+    SmallTmpfs disk(8 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+    {
+        const ConverterFolder folder(disk.path());
+        sampledb::SampleOptions options;
+        options.version = QStringLiteral("2.9.7");
+        sampledb::createSampleDatabase(folder.currentDb(), options);
+        ConverterHarness harness(folder);
+        auto window = harness.makeWindow();
+
+        // The old database lies elsewhere; its station activity needs some 3 MB.
+        const QTemporaryDir elsewhere;
+        const QString old = elsewhere.path() + QStringLiteral("/old.vdb");
+        QStringList statements{
+            QStringLiteral("CREATE TABLE tblStationsActivity (ID INTEGER PRIMARY KEY, StationName TEXT, "
+                           "tOpereator TEXT)"),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO tblStationsActivity (StationName, tOpereator) "
+                           "SELECT printf('PC-%04d', i), hex(randomblob(500)) FROM n")};
+        statements += bareTable("tblWaitList");
+        makeDatabase(old, statements);
+        harness.select(*window, old);
+        const auto before = readRows(folder.currentDb(), QStringLiteral("tblStationsActivity"));
+        ASSERT_FALSE(before.isEmpty());
+
+        // A log that must take room of its own for the record (the window's start wrote the
+        // missing style files into it), and all but 256 KB of the disk taken: room for the log
+        // and the small table, not for the big one.
+        QFile::remove(folder.logFile());
+        const QStorageInfo free(disk.path());
+        QFile filler(disk.path() + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const qint64 keep = 256 * 1024;
+        ASSERT_GT(free.bytesAvailable(), keep);
+        const QByteArray block(64 * 1024, 'f');
+        for (qint64 left = free.bytesAvailable() - keep; left > 0; left -= block.size())
+            ASSERT_EQ(filler.write(block.constData(), std::min<qint64>(left, block.size())),
+                      std::min<qint64>(left, block.size()));
+        filler.close();
+        ASSERT_LT(QStorageInfo(disk.path()).bytesAvailable(), 2 * keep);
+
+        window->btnOk_Click();
+        EXPECT_EQ(window->StatusBar->findPane(1001)->text(), texts::Failure.toString());
+        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblStationsActivity")), before);
+        // The small table after it had the room the rollback gave back.
+        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblWaitList")).size(), 2);
+        const auto log = readErrorLog(folder.logFile());
+        const auto activity = std::count_if(log.begin(), log.end(), [](const LogRecord& r) {
+            return r.subFunc == QStringLiteral("RecoverStationActivityTable");
+        });
+        EXPECT_EQ(activity, 1) << QFileInfo(folder.logFile()).size() << " bytes of log";
+        window.reset();
+        platform::ado::closeIdleConnections();
+    }
+}
+
+// Written over while its rows are read (in place as rsync --inplace and dd conv=notrunc do, or
+// put back with its size and time, or another file moved over it), each with the rows of a copy
+// of the same database, the old file would give a table of both versions. The guest table's
+// pauses between its rows are where the file is written.
+TEST_F(ConverterTest, AnOldFileWrittenWhileItsTableIsCopiedLeavesThatTableAsItWas)
+{
+    constexpr int kGuests = 1500;
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path, const QString& replacement)> write;
+    } cases[] = {
+        {"written over in place, not truncated", overwriteInPlace},
+        {"rewritten in place, size and time kept", rewriteInPlaceKeepingSizeAndTime},
+        {"another file moved over it",
+         [](const QString& p, const QString& r) {
+             return std::rename(QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0;
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.backup(QStringLiteral("guests%1.vdb").arg(n));
+        const QString replacement = folder.backup(QStringLiteral("replacement%1.vdb").arg(n++));
+        makeDatabase(path, {QStringLiteral("CREATE TABLE tblGuestUsers (ID INTEGER PRIMARY KEY, gName TEXT)"),
+                            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                           "%1) INSERT INTO tblGuestUsers (gName) "
+                                           "SELECT printf('old-%04d-', i) || hex(randomblob(1000)) FROM n")
+                                .arg(kGuests)});
+        // Both written alike, so that they keep one size.
+        ASSERT_TRUE(QFile::copy(path, replacement));
+        execute(path, {QStringLiteral("UPDATE tblGuestUsers SET gName = 'old' || substr(gName, 4)")});
+        execute(replacement, {QStringLiteral("UPDATE tblGuestUsers SET gName = 'new' || substr(gName, 4)")});
+        ASSERT_EQ(QFileInfo(replacement).size(), QFileInfo(path).size());
+
+        harness.select(*window, path);
+        window->chkServices->setChecked(false);
+        const auto before = current(QStringLiteral("tblGuestUsers"));
+        QFile::remove(folder.logFile());
+        harness.pauses.clear();
+        bool written = false;
+        harness.onPause = [&](double) {
+            if (harness.pauses.size() == kGuests / 2)
+                written = c.write(path, replacement);
+        };
+        window->btnOk_Click();
+        harness.onPause = nullptr;
+        ASSERT_TRUE(written);
+
+        EXPECT_EQ(status(), texts::Failure.toString());
+        EXPECT_EQ(current(QStringLiteral("tblGuestUsers")), before);
+        const auto log = records();
+        const auto guests = std::count_if(log.begin(), log.end(), [](const LogRecord& r) {
+            return r.subFunc == QStringLiteral("RecoverGuestUsersTable");
+        });
+        EXPECT_EQ(guests, 1);
+
+        // The file as it now stands, left alone during a run, converts whole.
+        harness.select(*window, path);
+        window->btnOk_Click();
+        EXPECT_EQ(status(), texts::Success.toString());
+        const auto after = current(QStringLiteral("tblGuestUsers"));
+        ASSERT_EQ(after.size(), kGuests);
+        const auto fromNew = std::count_if(after.begin(), after.end(), [](const Row& r) {
+            return r.value(QStringLiteral("gName")).toString().startsWith(u"new-");
+        });
+        EXPECT_EQ(fromNew, kGuests);
+    }
 }
 
 TEST_F(ConverterTest, TheOutcomeCountsEveryLostRowAndValue)

@@ -2,9 +2,14 @@
 
 #include "TestDatabase.h"
 #include "platform/PlatformError.h"
+#include "platform/ado/ConnectionPool.h"
 #include "platform/ado/Recordset.h"
 
+#include "support/SmallTmpfs.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +186,42 @@ TEST(Connection, AfterTheDatabaseEndsATransactionNothingIsWrittenOrCommitted)
     check.Open(QStringLiteral("SELECT * FROM t"), cn, adOpenKeyset, adLockReadOnly);
     ASSERT_EQ(check.RecordCount(), 1);
     EXPECT_EQ(check.fields()(QStringLiteral("a")).Value(), Variant(u"old"));
+}
+
+// A disk that fills during a transaction: the database ends the transaction itself, and its
+// rollback gives the room back at once, not at some later read.
+TEST(Connection, ATransactionAFullDiskEndedGivesItsRoomBackWhenRolledBack)
+{
+    testsupport::SmallTmpfs disk(2 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+    const QString path = disk.path() + QStringLiteral("/full.vdb");
+    {
+        CreateDatabase(connectionText(path, QStringLiteral("pw")));
+        Connection cn;
+        cn.Open(connectionText(path, QStringLiteral("pw")));
+        cn.Execute(QStringLiteral("CREATE TABLE t(a TEXT)"));
+        cn.Execute(QStringLiteral("INSERT INTO t VALUES ('old')"));
+        const qint64 size = QFileInfo(path).size();
+        const qint64 room = QStorageInfo(disk.path()).bytesAvailable();
+
+        cn.BeginTrans();
+        cn.Execute(QStringLiteral("DELETE * FROM t"));
+        // More than the disk holds, a row at a time.
+        int refused = 0;
+        for (int i = 0; i < 2000 && !cn.TransactionLost(); ++i)
+            refused +=
+                errorNumberOf([&] { cn.Execute(QStringLiteral("INSERT INTO t VALUES (hex(randomblob(4000)))")); }) != 0;
+        ASSERT_TRUE(cn.TransactionLost()) << refused << " refused, " << QFileInfo(path).size() << " bytes";
+        EXPECT_GE(refused, 1);
+        EXPECT_EQ(errorNumberOf([&] { cn.RollbackTrans(); }), 0);
+
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+        EXPECT_EQ(QFileInfo(path).size(), size);
+        EXPECT_EQ(QStorageInfo(disk.path()).bytesAvailable(), room);
+        EXPECT_EQ(countRows(cn, QStringLiteral("t")), 1);
+    }
+    closeIdleConnections();
 }
 
 TEST(Connection, ALockedFileFailsInsteadOfHanging)

@@ -59,8 +59,8 @@ TEST(StatusBar, AnUnknownIdThrows)
 
 namespace {
 
-// Each pane is an element of its own that says its text, whatever the window named it, and
-// its changes as they come.
+// Each pane is an element of its own that says its text without the blanks that pad it on
+// screen, whatever the window named it, and its changes as they come.
 TEST(StatusBarAccessibility, EachPaneIsReadWithItsText)
 {
     QWidget window;
@@ -78,8 +78,8 @@ TEST(StatusBarAccessibility, EachPaneIsReadWithItsText)
     using testsupport::accessibleChild;
     EXPECT_EQ(accessibleChild(bar, QAccessible::StaticText).name, QStringLiteral("لطفا صبر کنيد..."));
     EXPECT_EQ(accessibleChild(bar, QAccessible::StaticText).description, QStringLiteral("StatusBar"));
-    EXPECT_EQ(accessibleChild(bar, QAccessible::ProgressBar).name, QStringLiteral("25 % "));
-    EXPECT_EQ(accessibleChild(bar, QAccessible::ProgressBar).value, QStringLiteral("25 % "));
+    EXPECT_EQ(accessibleChild(bar, QAccessible::ProgressBar).name, QStringLiteral("25 %"));
+    EXPECT_EQ(accessibleChild(bar, QAccessible::ProgressBar).value, QStringLiteral("25 %"));
     QAccessibleInterface* barElement = QAccessible::queryAccessibleInterface(bar->findChild<QProgressBar*>());
     ASSERT_NE(barElement->valueInterface(), nullptr);
     EXPECT_EQ(barElement->valueInterface()->currentValue().toInt(), 25);
@@ -89,8 +89,15 @@ TEST(StatusBarAccessibility, EachPaneIsReadWithItsText)
     progress->setText(QStringLiteral("0 % "));
     progress->setVisible(false);
     EXPECT_EQ(accessibleChild(bar, QAccessible::StaticText).name, QStringLiteral("عمليات با موفقيت انجام شد ."));
-    EXPECT_EQ(accessibleChild(bar, QAccessible::ProgressBar).name, QStringLiteral("0 % "));
+    EXPECT_EQ(accessibleChild(bar, QAccessible::ProgressBar).name, QStringLiteral("0 %"));
     EXPECT_TRUE(accessibleChild(bar, QAccessible::ProgressBar).invisible);
+
+    // An indented text; one of blanks alone says nothing.
+    text->setText(QStringLiteral("    آماده"));
+    EXPECT_EQ(accessibleChild(bar, QAccessible::StaticText).name, QStringLiteral("آماده"));
+    EXPECT_EQ(accessibleChild(bar, QAccessible::StaticText).value, QStringLiteral("آماده"));
+    text->setText(QStringLiteral("    "));
+    EXPECT_EQ(accessibleChild(bar, QAccessible::StaticText).name, QString());
 }
 
 }  // namespace

@@ -88,6 +88,21 @@ TEST_F(WindowTest, TheCodeBoxIsNamedAfterTheCaptionBesideIt)
     EXPECT_EQ(code.value, QStringLiteral("691"));
 }
 
+// The explanation box has no caption: a reader names it by what it holds, its text being its value.
+TEST_F(WindowTest, EveryControlTheFocusReachesIsNamedByWhatItIs)
+{
+    auto w = open(launchLine());
+    ASSERT_TRUE(w->started());
+    w->show();
+    const AccessibleElement description = readAccessible(w->txtDescription);
+    EXPECT_EQ(description.role, QAccessible::EditableText);
+    EXPECT_EQ(description.name, texts::DescriptionName.toString());
+    ASSERT_FALSE(w->txtDescription->toPlainText().isEmpty());
+    EXPECT_EQ(description.value, w->txtDescription->toPlainText());
+    const QStringList unnamed = unnamedFocusableControls(w.get());
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", ").toStdString();
+}
+
 TEST_F(WindowTest, TheDescriptionBoxShowsEightWholeLines)
 {
     auto w = open(launchLine());

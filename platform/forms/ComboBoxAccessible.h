@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+
+namespace platform {
+
+// Names a combo box for screen readers by what it chooses, its chosen item being its value. On
+// this platform the toolkit names a combo box by its current item, so a reader would say "MB"
+// and never what the list is for. Call before the box is first asked about.
+void nameComboBox(QComboBox* box, const QString& name);
+
+}  // namespace platform
