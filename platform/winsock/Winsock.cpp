@@ -370,8 +370,6 @@ void Winsock::SendData(const QByteArray& bytes)
     m_socket->flush();
     // What the system took at once raises no bytesWritten.
     onBytesWritten();
-    if (m_watch && !m_watch->isActive())
-        m_watch->start();
 }
 
 void Winsock::Close()

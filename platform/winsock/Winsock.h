@@ -65,7 +65,7 @@ public:
 
     // Client side. Connect starts an attempt at RemoteHost:RemotePort that ends with a
     // ConnectEvent or an ErrorEvent. Throws PlatformError unless the socket is Closed, or when a
-    // property value cannot be used.
+    // property value cannot be used. What the peer sends on such a connection is dropped unread.
     void Connect();
     void Connect(const QString& remoteHost, int remotePort);
 

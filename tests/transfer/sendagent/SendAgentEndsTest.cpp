@@ -199,37 +199,45 @@ TEST_F(Ends, AnEndOfStreamAfterEveryByteIsTheStationsAnswer)
     EXPECT_TRUE(records().isEmpty());
 }
 
-// Hidden mode: a refused port and a station that breaks off each leave one record; the window
-// shows them and writes none.
+// Hidden mode: a refused port, a station that breaks off and a file that cannot be announced each
+// leave one record; the window shows them and adds none to the step's own record.
 TEST_F(Ends, AFailedHiddenPushLeavesOneRecordAndAWindowedOneNone)
 {
-    const QString file = writeFile(QStringLiteral("rec.bin"), qsizetype{8} * 1024 * 1024);
-    for (const bool refused : {true, false}) {
+    enum Kind { Refused, BreaksOff, NotAnnounced };
+    const struct {
+        Kind kind;
+        const char* name;
+        const char* subFunc;
+        const char* errNum;
+        int windowRecords;  // the failing step's own record, written in both modes
+    } cases[] = {
+        {Refused, "refused port", "SckSendFile_Error", "10061", 0},
+        {BreaksOff, "breaks off", "SckSendFile_Close", "10054", 0},
+        {NotAnnounced, "a name the header cannot carry", "SckSendFile_Connect", "75", 1},
+    };
+    const QString big = writeFile(QStringLiteral("rec.bin"), qsizetype{8} * 1024 * 1024);
+    const QString colon = writeFile(QStringLiteral("a:b.bin"), 10);
+    for (const auto& c : cases) {
         for (const char* hidden : {"False", "True"}) {
-            SCOPED_TRACE(qPrintable(QStringLiteral("%1, hidden %2")
-                                        .arg(refused ? QStringLiteral("refused port") : QStringLiteral("breaks off"))
-                                        .arg(QLatin1String(hidden))));
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1, hidden %2").arg(QLatin1String(c.name), QLatin1String(hidden))));
             clearLog();
             testsupport::FakeStation st;
             st.closeAfter(100000);
             Launch l;
-            l.file = file;
+            l.file = c.kind == NotAnnounced ? colon : big;
             l.chunk = QStringLiteral("64");
-            l.port = refused ? testsupport::closedPort() : st.port();
+            l.port = c.kind == Refused ? testsupport::closedPort() : st.port();
             l.hidden = QString::fromLatin1(hidden);
             auto form = start(l);
             if (l.hidden == u"True") {
                 ASSERT_TRUE(waitForEnd(*form));
                 QTest::qWait(100);  // nothing more comes after the end
-                if (refused)
-                    expectOneFailureRecord("SckSendFile_Error", "10061", file, l.port);
-                else
-                    expectOneFailureRecord("SckSendFile_Close", "10054", file, l.port);
+                expectOneFailureRecord(c.subFunc, c.errNum, l.file, l.port);
                 continue;
             }
             ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordClosed; }, 10000));
             QTest::qWait(100);
-            EXPECT_TRUE(records().isEmpty());
+            EXPECT_EQ(records().size(), c.windowRecords);
         }
     }
 }
