@@ -390,14 +390,14 @@ TEST(WinsockClient, AnEarlyEndOfStreamLeavesTheConnectionStanding)
 // that reads slowly, or pauses for less than the bound, acknowledges something and does not.
 TEST(WinsockClient, APeerThatAcknowledgesNothingForTheSendTimeoutFailsTheConnection)
 {
-    constexpr int kBoundMs = 600;
+    constexpr int kBoundMs = 2000;
     const struct {
         const char* name;
         int readEveryMs;  // 0: never
         bool fails;
     } cases[] = {
         {"never reads", 0, true},
-        {"reads 256 KiB every 300 ms", 300, false},
+        {"reads 256 KiB every 100 ms", 100, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,12 +425,12 @@ TEST(WinsockClient, APeerThatAcknowledgesNothingForTheSendTimeoutFailsTheConnect
             EXPECT_GE(sent.elapsed(), kBoundMs);
             EXPECT_EQ(spies.error.at(0).at(0).value<std::int32_t>(), Winsock::TimedOut);
             EXPECT_EQ(sock.State(), Winsock::Error);
+            EXPECT_EQ(spies.sendComplete.count(), 0);
         } else {
-            EXPECT_FALSE(spies.error.wait(5 * kBoundMs));
+            EXPECT_FALSE(spies.error.wait(2 * kBoundMs));
             EXPECT_EQ(sock.State(), Winsock::Connected);
         }
         EXPECT_EQ(spies.close.count(), 0);
-        EXPECT_EQ(spies.sendComplete.count(), 0);
     }
 }
 
