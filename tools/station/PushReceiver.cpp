@@ -153,8 +153,14 @@ void PushReceiver::onConnection()
         push.socket = socket;
         if (m_options.rateKib > 0 || m_options.resetUnread >= 0 || m_options.readAfterMs > 0)
             socket->setReadBufferSize(qint64{64} * 1024);  // the rest waits in the system's buffers
-        if (m_options.rcvbuf > 0)
+        if (m_options.rcvbuf > 0) {
             socket->setReadBufferSize(std::min<qint64>(m_options.rcvbuf, qint64{64} * 1024));
+        } else if (m_options.resetUnread > 0) {
+            // The tail left unread must all fit in the system's buffer, however little the
+            // buffer has grown on a busy machine, or the sender could never hand it over.
+            const int room = static_cast<int>(std::min<std::int64_t>(4 * m_options.resetUnread + 262144, 64 << 20));
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+        }
         if (m_options.shutAtOnce)
             ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
         if (m_options.readAfterMs > 0) {
