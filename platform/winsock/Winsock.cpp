@@ -5,10 +5,10 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QMetaMethod>
 #include <QMetaObject>
-#include <QTcpServer>
 #include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -63,29 +63,30 @@ std::int64_t unacknowledged(int fd)
     return queued;
 }
 
-// How the peer has ended the connection, from the system's own state of it. The system marks a
-// reset that follows the peer's end of stream with EPIPE, and one before it with ECONNRESET, which
-// a read or write may already have taken.
-Winsock::PeerEnd peerEnd(int fd)
+// The system's TCP state of the connection; -1 when the descriptor is gone.
+int tcpState(int fd)
 {
     tcp_info info{};
     socklen_t length = sizeof info;
     if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
-        return Winsock::PeerEnd::None;
-    switch (info.tcpi_state) {
-    case TCP_ESTABLISHED:
-    case TCP_SYN_SENT:
-        return Winsock::PeerEnd::None;
-    case TCP_CLOSE_WAIT:
-    case TCP_LAST_ACK:
-        return Winsock::PeerEnd::InOrder;
-    default: {
-        int error = 0;
-        length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == EPIPE)
-            return Winsock::PeerEnd::InOrder;
-        return Winsock::PeerEnd::Reset;
-    }
+        return -1;
+    return info.tcpi_state;
+}
+
+// Reads and drops what waits on the descriptor. 0 once the peer's end of stream has been read,
+// an errno when the connection failed, EAGAIN while it stands.
+int dropIncoming(int fd)
+{
+    char scrap[16384];
+    for (;;) {
+        const ssize_t n = ::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK ? EAGAIN : errno;
     }
 }
 
@@ -107,6 +108,14 @@ public:
         connect(socket, &QAbstractSocket::disconnected, this, &GracefulClose::finish);
         connect(socket, &QAbstractSocket::errorOccurred, this, &GracefulClose::finish);
         connect(socket, &QAbstractSocket::bytesWritten, this, &GracefulClose::shutDownWhenSent);
+        if (m_fd >= 0) {
+            // A connecting element's socket reads nothing itself.
+            m_reader = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+            connect(m_reader, &QSocketNotifier::activated, this, [this] {
+                if (dropIncoming(m_fd) != EAGAIN)
+                    finish();
+            });
+        }
         QTimer::singleShot(boundMs, this, &GracefulClose::finish);
         socket->skip(socket->bytesAvailable());
         shutDownWhenSent();
@@ -136,6 +145,8 @@ private:
         m_finished = true;
         disconnect(m_socket, nullptr, this, nullptr);
         m_socket->abort();
+        if (m_reader)
+            m_reader->setEnabled(false);
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
@@ -144,6 +155,7 @@ private:
 
     QTcpSocket* m_socket;
     int m_fd;
+    QSocketNotifier* m_reader = nullptr;
     bool m_shutDown = false;
     bool m_finished = false;
 };
@@ -174,9 +186,41 @@ std::int64_t Winsock::BytesInFlight() const
 
 Winsock::PeerEnd Winsock::PeerEnded() const
 {
-    if (m_peerEnd == PeerEnd::None && m_socket)
-        m_peerEnd = peerEnd(m_fdCopy);
+    if (m_peerEnd != PeerEnd::Reset && m_socket && m_fdCopy >= 0) {
+        switch (tcpState(m_fdCopy)) {
+        case -1:
+        case TCP_ESTABLISHED:
+        case TCP_SYN_SENT:
+            break;
+        case TCP_CLOSE_WAIT:
+        case TCP_LAST_ACK:
+            noteEndOfStream();
+            break;
+        default: {
+            // The system marks a reset that followed the peer's end of stream with EPIPE.
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(m_fdCopy, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == EPIPE)
+                noteEndOfStream();
+            m_peerEnd = PeerEnd::Reset;
+        }
+        }
+    }
     return m_peerEnd;
+}
+
+std::int64_t Winsock::AcknowledgedAtEndOfStream() const
+{
+    PeerEnded();
+    return m_ackedAtEndOfStream;
+}
+
+void Winsock::noteEndOfStream() const
+{
+    if (m_ackedAtEndOfStream < 0)
+        m_ackedAtEndOfStream = m_sent - BytesInFlight();
+    if (m_peerEnd == PeerEnd::None)
+        m_peerEnd = PeerEnd::EndOfStream;
 }
 
 void Winsock::notePeerClose()
@@ -188,6 +232,77 @@ void Winsock::notePeerClose()
         m_inFlightAtPeerClose = queued < 0 ? std::max<std::int64_t>(1, m_socket->bytesToWrite())
                                            : m_socket->bytesToWrite() + queued;
     }
+}
+
+void Winsock::noteReset()
+{
+    notePeerClose();
+    m_peerEnd = PeerEnd::Reset;
+    if (m_peerReader)
+        m_peerReader->setEnabled(false);
+    if (m_state == Connected) {
+        m_state = Closing;
+        post([this] { emit CloseEvent(); });
+    }
+}
+
+void Winsock::startWatching()
+{
+    if (m_fdCopy < 0)
+        return;
+    m_peerReader = new QSocketNotifier(m_fdCopy, QSocketNotifier::Read, this);
+    connect(m_peerReader, &QSocketNotifier::activated, this, &Winsock::readPeer);
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        connect(m_watch, &QTimer::timeout, this, &Winsock::watch);
+    }
+    // Fine enough that a bound of a few seconds holds to a twentieth, never more often than needed.
+    m_watch->setInterval(m_sendTimeoutMs > 0 ? std::clamp(m_sendTimeoutMs / 20, 5, 1000) : 1000);
+    m_watch->start();
+    m_ackedAtProgress = 0;
+    m_progressAt.start();
+}
+
+void Winsock::readPeer()
+{
+    if (!m_peerReader || m_fdCopy < 0)
+        return;
+    const int result = dropIncoming(m_fdCopy);
+    if (result == 0 || result == EPIPE)  // EPIPE: a reset that followed its end of stream
+        noteEndOfStream();
+    if (result == 0)
+        m_peerReader->setEnabled(false);  // an end of stream stays readable
+    else if (result != EAGAIN)
+        noteReset();
+}
+
+void Winsock::watch()
+{
+    if (m_state != Connected) {
+        m_watch->stop();
+        return;
+    }
+    if (PeerEnded() == PeerEnd::Reset) {
+        noteReset();
+        return;
+    }
+    const std::int64_t inFlight = BytesInFlight();
+    const std::int64_t acknowledged = m_sent - inFlight;
+    if (inFlight == 0 || acknowledged != m_ackedAtProgress) {
+        m_ackedAtProgress = acknowledged;
+        m_progressAt.start();
+        return;
+    }
+    if (m_sendTimeoutMs <= 0 || m_progressAt.elapsed() < m_sendTimeoutMs)
+        return;
+    m_state = Error;
+    m_sendPending = false;
+    m_watch->stop();
+    if (m_peerReader)
+        m_peerReader->setEnabled(false);
+    const QString description =
+        QStringLiteral("The peer acknowledged none of %1 bytes for %2 ms").arg(inFlight).arg(m_sendTimeoutMs);
+    post([this, description] { emit ErrorEvent(TimedOut, description); });
 }
 
 Winsock::Winsock(QObject* parent) : QObject(parent) {}
@@ -220,13 +335,11 @@ void Winsock::Connect()
 
     auto* socket = new QTcpSocket(this);
     attach(socket);
-    // Nothing in a connecting element reads what the peer sends; drop it rather than let it pile up.
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        if (!isSignalConnected(QMetaMethod::fromSignal(&Winsock::DataArrivalEvent)))
-            socket->skip(socket->bytesAvailable());
-    });
+    connect(socket, &QAbstractSocket::connected, this, &Winsock::startWatching);
     m_state = ResolvingHost;
-    socket->connectToHost(m_remoteHost.trimmed(), static_cast<quint16>(m_remotePort));
+    // Unbuffered, the socket never reads on its own: the peer's end of stream is no close of ours.
+    socket->connectToHost(m_remoteHost.trimmed(), static_cast<quint16>(m_remotePort),
+                          QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void Winsock::SendData(const QString& text)
@@ -240,11 +353,23 @@ void Winsock::SendData(const QByteArray& bytes)
         raise(BadState, QStringLiteral("Wrong protocol or connection state for the requested transaction or request"));
     if (bytes.isEmpty())
         return;
-    if (m_socket->write(bytes) != bytes.size())
+    // Whether the peer ended its stream before these bytes must be known before they go.
+    readPeer();
+    if (m_state != Connected)
+        return;  // reset: its CloseEvent follows
+    m_sent += bytes.size();
+    if (m_socket->write(bytes) != bytes.size()) {
+        if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+            noteReset();
+            return;
+        }
         raise(errorNumber(m_socket->error()), m_socket->errorString());
+    }
     m_sendPending = true;
     // Straight to the system while it has room, rather than at the next turn of the loop.
     m_socket->flush();
+    // What the system took at once raises no bytesWritten.
+    onBytesWritten();
 }
 
 void Winsock::Close()
@@ -261,6 +386,8 @@ void Winsock::attach(QTcpSocket* socket)
     m_completePosted = false;
     m_inFlightAtPeerClose = -1;
     m_peerEnd = PeerEnd::None;
+    m_sent = 0;
+    m_ackedAtEndOfStream = -1;
     ++m_generation;
 
     connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
@@ -300,10 +427,20 @@ void Winsock::release()
     m_completePosted = false;
     m_inFlightAtPeerClose = -1;
     m_peerEnd = PeerEnd::None;
+    m_sent = 0;
+    m_ackedAtEndOfStream = -1;
+    if (m_watch)
+        m_watch->stop();
+    if (m_peerReader) {
+        m_peerReader->setEnabled(false);
+        m_peerReader->deleteLater();
+        m_peerReader = nullptr;
+    }
     if (m_socket) {
         // Disconnect first: aborting emits the socket's signals at once.
         disconnect(m_socket, nullptr, this, nullptr);
-        if (m_lingerMs > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+        // A connection the peer reset, or one that failed, has nothing left to deliver.
+        if (m_lingerMs > 0 && m_state == Connected && m_socket->state() == QAbstractSocket::ConnectedState) {
             new GracefulClose(m_socket, m_fdCopy, m_lingerMs);
         } else {
             m_socket->abort();

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace platform {
 
@@ -39,6 +42,7 @@ public:
         AddressInUse = 10048,
         NetworkUnreachable = 10051,
         ConnectionAborted = 10053,
+        ConnectionReset = 10054,
         TimedOut = 10060,
         ConnectionRefused = 10061,
         HostNotFound = 11001,
@@ -61,7 +65,7 @@ public:
 
     // Client side. Connect starts an attempt at RemoteHost:RemotePort that ends with a
     // ConnectEvent or an ErrorEvent. Throws PlatformError unless the socket is Closed, or when a
-    // property value cannot be used.
+    // property value cannot be used. What the peer sends on such a connection is dropped unread.
     void Connect();
     void Connect(const QString& remoteHost, int remotePort);
 
@@ -79,14 +83,25 @@ public:
     int LingerMs() const { return m_lingerMs; }
     void setLingerMs(int ms) { m_lingerMs = ms; }
     // Bytes handed to SendData that the peer has not acknowledged yet (still here or in the
-    // system's buffers); kept from the moment the peer closed or reset the connection.
+    // system's buffers); kept from the moment the peer reset the connection.
     std::int64_t BytesInFlight() const;
+    // Bytes handed to SendData on this connection.
+    std::int64_t BytesSent() const { return m_sent; }
     // How the peer has ended its side of a connection made by Connect(), as the system knows it
-    // now: not yet, in order (its end of stream, whatever came after it), or with a reset or
-    // another failure before any end of stream. An acknowledgement only says that the peer's
-    // system holds the bytes; a peer that resets had not taken them all. Kept once known.
-    enum class PeerEnd { None, InOrder, Reset };
+    // now: not yet; its end of stream only (it may still be reading: the connection stands and
+    // takes further bytes); or the connection was reset or failed, whether an end of stream came
+    // first or not. An acknowledgement only says that the peer's system holds the bytes.
+    enum class PeerEnd { None, EndOfStream, Reset };
     PeerEnd PeerEnded() const;
+    // The bytes of this connection the peer had acknowledged when its end of stream came; -1
+    // while none has come. An end of stream that came with bytes unacknowledged was no answer to
+    // them.
+    std::int64_t AcknowledgedAtEndOfStream() const;
+    // Client side: while bytes handed to SendData wait to go out or to be acknowledged, a peer
+    // that acknowledges none of them for this long fails the connection with an ErrorEvent
+    // (TimedOut). 0: never.
+    int SendTimeoutMs() const { return m_sendTimeoutMs; }
+    void setSendTimeoutMs(int ms) { m_sendTimeoutMs = ms; }
     // Runs events until every graceful close of the process has ended or `ms` have passed; true
     // when none is left.
     static bool waitForGracefulCloses(int ms);
@@ -116,7 +131,8 @@ signals:
     void ConnectEvent();
     // Everything handed to SendData since the last SendCompleteEvent has gone to the network.
     void SendCompleteEvent();
-    // The peer closed the connection (State is Closing until Close()).
+    // The peer closed the connection (State is Closing until Close()). For a connection made by
+    // Connect() that is a reset: its end of stream alone leaves the connection standing.
     void CloseEvent();
     // A failure in the background: connecting, sending or receiving. State is Error.
     void ErrorEvent(std::int32_t number, const QString& description);
@@ -156,6 +172,21 @@ private:
     std::int64_t m_inFlightAtPeerClose = -1;
     mutable PeerEnd m_peerEnd = PeerEnd::None;
     void notePeerClose();
+
+    // Client side: what the peer sends is read here from the element's own descriptor and
+    // dropped, so that its end of stream is seen at once and never taken for a close.
+    void startWatching();
+    void readPeer();
+    void noteEndOfStream() const;
+    void noteReset();
+    void watch();
+    QSocketNotifier* m_peerReader = nullptr;
+    QTimer* m_watch = nullptr;
+    int m_sendTimeoutMs = 0;
+    std::int64_t m_sent = 0;
+    mutable std::int64_t m_ackedAtEndOfStream = -1;
+    std::int64_t m_ackedAtProgress = -1;  // acknowledged bytes when the watch last saw them grow
+    QElapsedTimer m_progressAt;
 };
 
 }  // namespace platform

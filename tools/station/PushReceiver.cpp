@@ -97,6 +97,7 @@ struct PushReceiver::Push {
     bool ended = false;
     std::int64_t budget = 0;  // bytes it may still read before the next refill, with a rate
     std::int64_t reads = 0;
+    bool holding = false;  // readAfterMs not over yet
 };
 
 namespace {
@@ -137,6 +138,11 @@ int PushReceiver::listen(const QString& address, int port)
         throw std::runtime_error("not an address: " + address.toStdString());
     if (!m_server->listen(host, static_cast<quint16>(port)))
         throw std::runtime_error(m_server->errorString().toStdString());
+    // Taken over by every connection it accepts; the window it offers follows from it.
+    if (m_options.rcvbuf > 0) {
+        const int size = static_cast<int>(m_options.rcvbuf);
+        ::setsockopt(int(m_server->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
     return m_server->serverPort();
 }
 
@@ -145,8 +151,27 @@ void PushReceiver::onConnection()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto& push = *m_pushes.emplace_back(std::make_unique<Push>());
         push.socket = socket;
-        if (m_options.rateKib > 0 || m_options.resetUnread >= 0)
+        if (m_options.rateKib > 0 || m_options.resetUnread >= 0 || m_options.readAfterMs > 0)
             socket->setReadBufferSize(qint64{64} * 1024);  // the rest waits in the system's buffers
+        if (m_options.rcvbuf > 0) {
+            socket->setReadBufferSize(std::min<qint64>(m_options.rcvbuf, qint64{64} * 1024));
+        } else if (m_options.resetUnread > 0) {
+            // The tail left unread must all fit in the system's buffer, however little the
+            // buffer has grown on a busy machine, or the sender could never hand it over.
+            const int room = static_cast<int>(std::min<std::int64_t>(4 * m_options.resetUnread + 262144, 64 << 20));
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+        }
+        if (m_options.shutAtOnce)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        if (m_options.readAfterMs > 0) {
+            push.holding = true;
+            QTimer::singleShot(m_options.readAfterMs, this, [this, p = &push] {
+                if (!alive(p))
+                    return;
+                p->holding = false;
+                onData(*p);
+            });
+        }
         connect(socket, &QTcpSocket::readyRead, this, [this, &push] { onData(push); });
         connect(socket, &QTcpSocket::disconnected, this, [this, &push] {
             // What the socket still holds came before the close: take it first, whatever the rate.
@@ -186,7 +211,7 @@ void PushReceiver::resetWhenTailArrived(Push& push)
 
 void PushReceiver::onData(Push& push)
 {
-    if (push.ended && m_options.resetUnread >= 0)
+    if (push.holding || (push.ended && m_options.resetUnread >= 0))
         return;
     qint64 most = m_options.rateKib > 0 ? push.budget : push.socket->bytesAvailable();
     if (m_options.resetUnread >= 0 && push.header)
@@ -233,6 +258,15 @@ void PushReceiver::onData(Push& push)
         return;
     }
     push.received += block.size();
+    if (m_options.resetAfter >= 0 && push.received >= m_options.resetAfter && push.received < push.header->size) {
+        report(QStringLiteral("reset %1 after %2 of %3 bytes").arg(push.name).arg(push.received).arg(push.header->size));
+        push.ended = true;
+        push.file.reset();
+        if (m_options.once)
+            QCoreApplication::exit(1);
+        resetConnection(push.socket);
+        return;
+    }
     if (m_options.resetUnread >= 0 && push.received >= push.header->size - m_options.resetUnread)
         resetWhenTailArrived(push);
     else if (push.received >= push.header->size)

@@ -46,7 +46,11 @@ public:
         // Leave this many of a push's last bytes unread once they have all arrived, then reset the
         // connection (0: read every byte, then reset); -1: never.
         std::int64_t resetUnread = -1;
-        bool endThenReset = false;  // after the last byte, end the stream in order, then reset
+        bool endThenReset = false;     // after the last byte, end the stream in order, then reset
+        bool shutAtOnce = false;       // shut the sending side as soon as the connection is taken
+        std::int64_t readAfterMs = 0;  // read nothing of a push for this long after taking it
+        std::int64_t resetAfter = -1;  // reset once this many bytes of the file were read; -1: never
+        std::int64_t rcvbuf = 0;       // the system's receive buffer for each push (0: its default)
     };
     explicit PushReceiver(Options options, QObject* parent = nullptr);
     ~PushReceiver() override;

@@ -1,13 +1,16 @@
 // A stand-in for the client program of a cafe station, for demos, benchmarks and tests:
 //   station receive [--port N] [--bind ADDR|any] [--folder DIR | --discard] [--once] [--keep-open]
 //                   [--port-file FILE] [--rate KIB] [--talk N] [--reset-unread BYTES] [--end-then-reset]
+//                   [--shut-at-once] [--read-after MS] [--reset-after BYTES] [--rcvbuf BYTES]
 //       takes pushes (size "," destination "<>" name ":" bytes) and stores each file in DIR;
 //       prints "listening <port>" first, then one line per push that ends; --rate reads at most
 //       KIB KiB a second per push, so that a demo's progress can be watched; --talk writes a byte
 //       back after every N reads of a push, as a client program that answers would; --reset-unread
 //       leaves the last BYTES of a push unread once they have arrived and resets the connection
 //       (0: after reading every byte); --end-then-reset ends its stream after the last byte and
-//       resets the connection 100 ms later.
+//       resets the connection 100 ms later; --shut-at-once shuts its sending side as it takes the
+//       connection, --read-after reads nothing for MS, --reset-after resets once BYTES of the file
+//       were read, --rcvbuf sets the system's receive buffer (and so the window it offers).
 //   station upload --host H --port N --file F [--name NAME] [--chunk BYTES] [--stop-after BYTES]
 //                  [--bind ADDR]
 //       uploads F (size "," name ":" bytes) from ADDR and waits for the receiver to close the
@@ -53,6 +56,10 @@ int receive(QCoreApplication& app, const QCommandLineParser& p)
     o.talkEvery = number(p, QStringLiteral("talk"), 0);
     o.resetUnread = number(p, QStringLiteral("reset-unread"), -1);
     o.endThenReset = p.isSet(QStringLiteral("end-then-reset"));
+    o.shutAtOnce = p.isSet(QStringLiteral("shut-at-once"));
+    o.readAfterMs = number(p, QStringLiteral("read-after"), 0);
+    o.resetAfter = number(p, QStringLiteral("reset-after"), -1);
+    o.rcvbuf = number(p, QStringLiteral("rcvbuf"), 0);
     if (o.folder.isEmpty() == !o.discard)
         return usage(QStringLiteral("receive wants either --folder or --discard"));
     station::PushReceiver receiver(o);
@@ -89,6 +96,10 @@ int main(int argc, char** argv)
              {"talk", "N", "write one byte back after every N reads of a push (receive)"},
              {"reset-unread", "BYTES", "reset each push with its last BYTES arrived but unread (receive)"},
              {"end-then-reset", "", "end the stream after the last byte, then reset (receive)"},
+             {"shut-at-once", "", "shut the sending side as soon as a connection is taken (receive)"},
+             {"read-after", "MS", "read nothing of a push for MS milliseconds (receive)"},
+             {"reset-after", "BYTES", "reset a push once BYTES of its file were read (receive)"},
+             {"rcvbuf", "BYTES", "the system's receive buffer of each push (receive)"},
              {"host", "H", "host to upload to"},
              {"file", "F", "file to upload"},
              {"name", "NAME", "file name sent in the header"},

@@ -137,6 +137,7 @@ void frmFileSender::createControls()
     SckSendFile = new platform::Winsock(this);
     SckSendFile->setObjectName(QStringLiteral("SckSendFile"));
     SckSendFile->setLingerMs(kLingerMs);
+    SckSendFile->setSendTimeoutMs(m_services.stallMs);
     m_deliveryCheck = new QTimer(this);
     m_deliveryCheck->setSingleShot(true);
     connect(m_deliveryCheck, &QTimer::timeout, this, &frmFileSender::deliveryCheck);

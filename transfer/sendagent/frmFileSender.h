@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/sendagent/frmFileSenderBounds.h"
+
 #include "platform/forms/Skin.h"
 #include "platform/forms/TaskbarProgress.h"
 
@@ -35,10 +37,9 @@ struct frmFileSenderServices {
     std::function<void()> endProgram;      // ends the process at once
     std::function<void(int ms)> sleepMs;   // the pacing pause; default: the thread sleeps
     QString appFolder;                     // default: appPath()
-    int timerIntervalMs = 200;
-    // How long a station that has acknowledged every byte may keep silent before the transfer
-    // counts as a success without its end of stream.
-    int endOfStreamWaitMs = 10000;
+    int timerIntervalMs = layout::TimerIntervalMs;
+    int endOfStreamWaitMs = layout::EndOfStreamWaitMs;
+    int stallMs = layout::StallMs;
 };
 
 // The dialog that pushes one file to a station and shows how the transfer goes. Form_Load runs
@@ -146,9 +147,10 @@ private:
     void setProgress(const QString& text, int value, bool now = true);
     void showProgress();
     // The end of a transfer whose bytes have all been handed over, asked for on a timer: a
-    // success once the station has acknowledged every one and then ended its stream in order, or
-    // has stayed silent for endOfStreamWaitMs after the last acknowledgement. A reset before its
-    // end of stream is the station closing before the end.
+    // success once the station has ended its stream after acknowledging every byte, or has stayed
+    // silent for endOfStreamWaitMs after the last acknowledgement. An end of stream that came
+    // earlier answers nothing; a reset before the success is the station closing before the end.
+    bool pushHandedOver() const;
     bool stationTookEverything() const;
     bool stationKeepsItsConnection() const;
     void awaitDelivery();
@@ -159,6 +161,10 @@ private:
     void closeOurselves();
     // The close handler's work, told whether the station or this program closed the connection.
     void closeConnection(bool byStation);
+    // In hidden mode nobody sees the window: a push that fails leaves one record of how.
+    void recordFailure(const QString& procedure, std::int32_t number, const QString& reason);
+    // A failure's reason with the station and the file it concerns.
+    QString pushDescription(const QString& reason) const;
     // Bytes read from the file so far.
     std::int32_t filePosition() const;
     void closeFile();
@@ -189,6 +195,7 @@ private:
     bool m_awaitingDelivery = false;
     QElapsedTimer m_acknowledgedFor;  // since every byte was acknowledged, while awaiting delivery
     bool m_deliveredAtClose = false;  // the station had every byte when the connection closed
+    bool m_failureRecorded = false;   // this push's failure is in the log already
 };
 
 }  // namespace sendagent

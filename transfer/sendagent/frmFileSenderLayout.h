@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/sendagent/frmFileSender.h"
+#include "transfer/sendagent/frmFileSenderBounds.h"
 #include "transfer/sendagent/frmFileSenderTexts.h"
 
 #include <QRect>
@@ -53,7 +54,6 @@ inline constexpr QRect chkClose = twips(1410, 3090, 3345, 255);
 inline constexpr QRect btnCancel = twips(2700, 3420, 1020, 885);
 inline constexpr QRect btnSend = twips(3750, 3420, 1020, 885);
 
-inline constexpr int TimerIntervalMs = 200;
 inline constexpr int FontPixels = 12;  // Tahoma 9 pt at 96 dpi
 
 }  // namespace sendagent::layout

@@ -5,6 +5,7 @@
 #include "transfer/sendagent/PushHeader.h"
 #include "transfer/sendagent/frmFileSenderTexts.h"
 
+#include "common/ErrorLog.h"
 #include "common/Trap.h"
 #include "common/modParseSizeAndPath.h"
 #include "platform/PlatformError.h"
@@ -52,17 +53,24 @@ void frmFileSender::SendFile(const QString& path)
     m_headerSent = false;
     m_handed = 0;
     m_deliveredAtClose = false;
+    m_failureRecorded = false;
     tskBarMan.setProgressValue(0);
     tskBarMan.setProgressState(platform::TaskbarProgress::Normal);
     SckSendFile->setRemoteHost(remoteHost);
     SckSendFile->setRemotePort(remotePort);
-    if (!trap.step([&] { SckSendFile->Connect(); })) {
-        // Refused at once: the same end as a failure reported later.
-        filePath = path;
+    filePath = path;
+    if (!trap.step([&] {
+            try {
+                SckSendFile->Connect();
+            } catch (const platform::PlatformError& e) {
+                throw platform::PlatformError(e.number(), e.source(), pushDescription(e.description()));
+            }
+        })) {
+        // Refused at once: the same end as a failure reported later, and its record is written.
+        m_failureRecorded = true;
         SckSendFile_Error(0, QString());
         return;
     }
-    filePath = path;
 }
 
 void frmFileSender::SckSendFile_Connect()
@@ -79,29 +87,31 @@ void frmFileSender::SckSendFile_Connect()
     const bool readable = trap.step([&] {
         m_file.setFileName(filePath);
         if (!m_file.open(QIODevice::ReadOnly))
-            fileError(kPathFileAccessError, QStringLiteral("%1: %2").arg(filePath, m_file.errorString()));
+            fileError(kPathFileAccessError, pushDescription(m_file.errorString()));
         fileNo = 1;
         const QString refusal = pushRefusal(m_file.size(), fileName);
         if (!refusal.isEmpty())
-            fileError(kPathFileAccessError, refusal);
+            fileError(kPathFileAccessError, pushDescription(refusal));
         fileLen = static_cast<std::int32_t>(m_file.size());
         lblFileSizeV->setText(common::ParseSize(fileLen));
         const std::int32_t n = lngMIN(fileLen, chunkSize);
         first = m_file.read(n);
         if (first.size() != n)
-            fileError(kInputPastEndOfFile, QStringLiteral("%1: %2").arg(filePath, m_file.errorString()));
+            fileError(kInputPastEndOfFile, pushDescription(m_file.errorString()));
     });
     if (!readable) {
+        m_failureRecorded = true;
         endAsFailure(true);
         return;
     }
-    trap.step([&] {
-        SckSendFile->SendData(pushHeaderSize(fileLen));
-        SckSendFile->SendData(pushHeaderNames(destText, fileName));
-        m_headerSent = true;
-        SckSendFile->SendData(first);
-        m_handed = first.size();
-    });
+    if (!trap.step([&] {
+            SckSendFile->SendData(pushHeaderSize(fileLen));
+            SckSendFile->SendData(pushHeaderNames(destText, fileName));
+            m_headerSent = true;
+            SckSendFile->SendData(first);
+            m_handed = first.size();
+        }))
+        m_failureRecorded = true;
 
     speedTick = 0;
     elapsedSec = 0;
@@ -134,19 +144,25 @@ void frmFileSender::SckSendFile_SendComplete()
     }
 }
 
+bool frmFileSender::pushHandedOver() const
+{
+    return m_headerSent && m_handed == fileLen;
+}
+
 bool frmFileSender::stationTookEverything() const
 {
-    if (!m_headerSent || m_handed != fileLen)
+    if (!pushHandedOver())
         return false;
     if (SckSendFile->State() == platform::Winsock::Closed)
         return m_deliveredAtClose;
-    return SckSendFile->BytesInFlight() == 0 && SckSendFile->PeerEnded() == platform::Winsock::PeerEnd::InOrder;
+    // Only an end of stream that came once every byte was acknowledged answers the push.
+    return SckSendFile->AcknowledgedAtEndOfStream() == SckSendFile->BytesSent();
 }
 
 bool frmFileSender::stationKeepsItsConnection() const
 {
-    return m_headerSent && m_handed == fileLen && SckSendFile->State() == platform::Winsock::Connected &&
-           SckSendFile->BytesInFlight() == 0 && SckSendFile->PeerEnded() == platform::Winsock::PeerEnd::None;
+    return pushHandedOver() && SckSendFile->State() == platform::Winsock::Connected &&
+           SckSendFile->BytesInFlight() == 0 && SckSendFile->PeerEnded() != platform::Winsock::PeerEnd::Reset;
 }
 
 void frmFileSender::awaitDelivery()
@@ -162,6 +178,10 @@ void frmFileSender::deliveryCheck()
         return;
     if (stationTookEverything()) {
         succeed();
+        return;
+    }
+    if (SckSendFile->PeerEnded() == platform::Winsock::PeerEnd::Reset) {
+        SckSendFile_Close();  // the station broke off before it answered
         return;
     }
     // An acknowledged byte may still lie unread in the station's buffers: a station that resets
@@ -216,14 +236,17 @@ void frmFileSender::GetSendingFile()
     if (!trap.step([&] {
             chunk = m_file.read(n);
             if (chunk.size() != n)
-                fileError(kInputPastEndOfFile, QStringLiteral("%1: %2").arg(filePath, m_file.errorString()));
+                fileError(kInputPastEndOfFile, pushDescription(m_file.errorString()));
         })) {
         // The file shrank or became unreadable: the station would wait for bytes that never come.
+        m_failureRecorded = true;
         endAsFailure(false);
         return;
     }
     if (trap.step([&] { SckSendFile->SendData(chunk); }))
         m_handed += chunk.size();
+    else
+        m_failureRecorded = true;
     statusWord = texts::WordSending.toString();
     lblUpSizeV->setText(common::ParseSize(samplePos));
     lblRemSizeV->setText(common::ParseSize(static_cast<double>(fileLen) - samplePos));
@@ -244,6 +267,11 @@ void frmFileSender::closeConnection(bool byStation)
     if (SckSendFile->State() != platform::Winsock::Closed)
         m_deliveredAtClose = stationTookEverything();
     const bool delivered = byStation && m_deliveredAtClose;
+    if (byStation && !delivered && m_headerSent && !cancelFlag && !errorFlag && !successFlag)
+        recordFailure(QStringLiteral("SckSendFile_Close"), platform::Winsock::ConnectionReset,
+                      QStringLiteral("The station closed the connection with %1 of %2 bytes unacknowledged")
+                          .arg(std::min<std::int64_t>(fileLen, SckSendFile->BytesInFlight() + fileLen - m_handed))
+                          .arg(fileLen));
     stopAwaitingDelivery();
     closeFile();
     trap.step([&] { SckSendFile->Close(); });
@@ -272,11 +300,26 @@ void frmFileSender::CancelSending()
     }
 }
 
-void frmFileSender::SckSendFile_Error(std::int32_t, const QString&)
+void frmFileSender::SckSendFile_Error(std::int32_t number, const QString& description)
 {
     if (m_ended)
         return;
+    recordFailure(QStringLiteral("SckSendFile_Error"), number, description);
     endAsFailure(m_connecting);
+}
+
+void frmFileSender::recordFailure(const QString& procedure, std::int32_t number, const QString& reason)
+{
+    if (!hiddenMode || m_failureRecorded)
+        return;
+    m_failureRecorded = true;
+    common::WriteErrorLog(number, texts::ToolLabel.toString(), pushDescription(reason), procedure, kClassLabel);
+}
+
+QString frmFileSender::pushDescription(const QString& reason) const
+{
+    return reason + QStringLiteral(" (station ") + remoteHost + u':' + QString::number(remotePort) +
+           QStringLiteral(", file ") + filePath + u')';
 }
 
 void frmFileSender::endAsFailure(bool atOnce)

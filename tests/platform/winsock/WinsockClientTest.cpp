@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +21,22 @@ using platform::Winsock;
 namespace {
 
 constexpr int kWaitMs = 10000;
+
+// Bytes that have reached a socket and wait to be read, in it and in the system's buffer.
+qint64 arrivedUnread(QTcpSocket* s)
+{
+    int queued = 0;
+    ::ioctl(int(s->socketDescriptor()), FIONREAD, &queued);
+    return s->bytesAvailable() + queued;
+}
+
+void resetFrom(QTcpSocket* s)
+{
+    const linger now{1, 0};
+    ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    s->abort();
+}
+
 
 // A peer on loopback that keeps what it reads from its one connection.
 class Peer {
@@ -152,7 +169,8 @@ TEST(WinsockClient, RefusedPortIsAnErrorEvent)
     connectTo(sock, spies, peer);
 }
 
-TEST(WinsockClient, PeerCloseIsACloseEventNeverAnError)
+// A peer's reset ends the connection; its end of stream alone does not (a test below).
+TEST(WinsockClient, APeerResetIsACloseEventNeverAnError)
 {
     for (const bool midSend : {false, true}) {
         SCOPED_TRACE(midSend ? "while sending" : "when idle");
@@ -165,7 +183,7 @@ TEST(WinsockClient, PeerCloseIsACloseEventNeverAnError)
             sock.SendData(QByteArray(qsizetype{16} * 1024 * 1024, 'y'));
             ASSERT_TRUE(peer.waitForBytes(1));
         }
-        peer.connection()->abort();
+        resetFrom(peer.connection());
 
         ASSERT_TRUE(spies.close.wait(kWaitMs));
         EXPECT_EQ(sock.State(), Winsock::Closing);
@@ -266,39 +284,24 @@ TEST(WinsockClient, AGracefulCloseDeliversEverythingToAPeerThatWritesBack)
     EXPECT_TRUE(received == bytes) << received.size();
 }
 
-namespace {
-
-// Bytes that have reached a socket and wait to be read, in it and in the system's buffer.
-qint64 arrivedUnread(QTcpSocket* s)
-{
-    int queued = 0;
-    ::ioctl(int(s->socketDescriptor()), FIONREAD, &queued);
-    return s->bytesAvailable() + queued;
-}
-
-void resetFrom(QTcpSocket* s)
-{
-    const linger now{1, 0};
-    ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
-    s->abort();
-}
-
-}  // namespace
-
 // The peer's system acknowledges what it holds, read or not: how the peer then ended the
-// connection tells whether it took every byte.
+// connection, and what it had acknowledged when its end of stream came, tell whether it took
+// every byte.
 TEST(WinsockClient, HowThePeerEndedIsKnownAfterEveryByteWasAcknowledged)
 {
     enum Way { ReadAllThenClose, LeaveTailThenReset, ReadAllThenReset, EndStreamThenResetAtOnce };
+    const qsizetype size = qsizetype{4} * 1024 * 1024;
     const struct {
         Way way;
         const char* name;
         Winsock::PeerEnd expected;
+        qint64 acknowledgedAtEnd;
+        bool closeEvent;
     } cases[] = {
-        {ReadAllThenClose, "reads every byte, then closes", Winsock::PeerEnd::InOrder},
-        {LeaveTailThenReset, "leaves a tail unread, then resets", Winsock::PeerEnd::Reset},
-        {ReadAllThenReset, "reads every byte, then resets", Winsock::PeerEnd::Reset},
-        {EndStreamThenResetAtOnce, "ends its stream and resets at once", Winsock::PeerEnd::InOrder},
+        {ReadAllThenClose, "reads every byte, then closes", Winsock::PeerEnd::EndOfStream, size, false},
+        {LeaveTailThenReset, "leaves a tail unread, then resets", Winsock::PeerEnd::Reset, -1, true},
+        {ReadAllThenReset, "reads every byte, then resets", Winsock::PeerEnd::Reset, -1, true},
+        {EndStreamThenResetAtOnce, "ends its stream and resets at once", Winsock::PeerEnd::Reset, size, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,9 +315,10 @@ TEST(WinsockClient, HowThePeerEndedIsKnownAfterEveryByteWasAcknowledged)
         std::unique_ptr<QTcpSocket> conn(server.nextPendingConnection());
         conn->setReadBufferSize(qint64{64} * 1024);
 
-        const QByteArray bytes(qsizetype{4} * 1024 * 1024, 'z');
+        const QByteArray bytes(size, 'z');
         const qsizetype tail = c.way == LeaveTailThenReset ? 100000 : 0;
         sock.SendData(bytes);
+        EXPECT_EQ(sock.BytesSent(), size);
         qsizetype taken = 0;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -323,6 +327,7 @@ TEST(WinsockClient, HowThePeerEndedIsKnownAfterEveryByteWasAcknowledged)
             },
             kWaitMs));
         EXPECT_EQ(sock.PeerEnded(), Winsock::PeerEnd::None);
+        EXPECT_EQ(sock.AcknowledgedAtEndOfStream(), -1);
 
         if (c.way == ReadAllThenClose) {
             conn->disconnectFromHost();
@@ -331,12 +336,101 @@ TEST(WinsockClient, HowThePeerEndedIsKnownAfterEveryByteWasAcknowledged)
                 ::shutdown(int(conn->socketDescriptor()), SHUT_WR);
             resetFrom(conn.get());
         }
-        ASSERT_TRUE(spies.close.wait(kWaitMs));
-        EXPECT_EQ(sock.PeerEnded(), c.expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sock.PeerEnded() == c.expected; }, kWaitMs));
+        EXPECT_EQ(sock.AcknowledgedAtEndOfStream(), c.acknowledgedAtEnd);
         EXPECT_EQ(sock.BytesInFlight(), 0);
+        EXPECT_EQ(spies.close.wait(c.closeEvent ? kWaitMs : 300), c.closeEvent);
+        EXPECT_EQ(sock.State(), c.closeEvent ? Winsock::Closing : Winsock::Connected);
         EXPECT_EQ(spies.error.count(), 0);
         sock.Close();
         EXPECT_EQ(sock.PeerEnded(), Winsock::PeerEnd::None);  // a closed element knows of no peer
+    }
+}
+
+// A peer that shuts its sending side may still read: the connection stands and takes every byte,
+// and its end of stream is known to have come before them.
+TEST(WinsockClient, AnEarlyEndOfStreamLeavesTheConnectionStanding)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Winsock sock;
+    Spies spies(sock);
+    sock.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+    // Accepted and shut before this side has run its loop, so the end of stream comes first.
+    ASSERT_TRUE(server.waitForNewConnection(kWaitMs));
+    std::unique_ptr<QTcpSocket> conn(server.nextPendingConnection());
+    ASSERT_EQ(::shutdown(int(conn->socketDescriptor()), SHUT_WR), 0);
+    ASSERT_TRUE(spies.connect.wait(kWaitMs));
+
+    const QByteArray bytes(qsizetype{3} * 1024 * 1024, 'e');
+    sock.SendData(QByteArrayLiteral("7,<>a:"));
+    sock.SendData(bytes);
+    QByteArray received;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += conn->readAll();
+            return received.size() == bytes.size() + 6 && sock.BytesInFlight() == 0;
+        },
+        kWaitMs));
+    EXPECT_EQ(sock.PeerEnded(), Winsock::PeerEnd::EndOfStream);
+    EXPECT_EQ(sock.AcknowledgedAtEndOfStream(), 0);
+    EXPECT_EQ(sock.BytesSent(), bytes.size() + 6);
+    EXPECT_EQ(sock.State(), Winsock::Connected);
+    EXPECT_EQ(spies.close.count(), 0);
+    EXPECT_EQ(spies.error.count(), 0);
+
+    // Its reset still ends the connection, though nothing is being sent.
+    resetFrom(conn.get());
+    ASSERT_TRUE(spies.close.wait(kWaitMs));
+    EXPECT_EQ(sock.PeerEnded(), Winsock::PeerEnd::Reset);
+    EXPECT_EQ(sock.State(), Winsock::Closing);
+}
+
+// A peer that stops reading leaves bytes unacknowledged: after the bound the connection fails; one
+// that reads slowly, or pauses for less than the bound, acknowledges something and does not.
+TEST(WinsockClient, APeerThatAcknowledgesNothingForTheSendTimeoutFailsTheConnection)
+{
+    constexpr int kBoundMs = 2000;
+    const struct {
+        const char* name;
+        int readEveryMs;  // 0: never
+        bool fails;
+    } cases[] = {
+        {"never reads", 0, true},
+        {"reads 256 KiB every 100 ms", 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        Winsock sock;
+        sock.setSendTimeoutMs(kBoundMs);
+        Spies spies(sock);
+        sock.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+        ASSERT_TRUE(spies.connect.wait(kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs));
+        std::unique_ptr<QTcpSocket> conn(server.nextPendingConnection());
+        conn->setReadBufferSize(qint64{256} * 1024);
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] { conn->read(qint64{256} * 1024); });
+        if (c.readEveryMs > 0)
+            reader.start(c.readEveryMs);
+
+        const QByteArray bytes(qsizetype{16} * 1024 * 1024, 's');
+        sock.SendData(bytes);
+        QElapsedTimer sent;
+        sent.start();
+        if (c.fails) {
+            ASSERT_TRUE(spies.error.wait(kWaitMs));
+            EXPECT_GE(sent.elapsed(), kBoundMs);
+            EXPECT_EQ(spies.error.at(0).at(0).value<std::int32_t>(), Winsock::TimedOut);
+            EXPECT_EQ(sock.State(), Winsock::Error);
+            EXPECT_EQ(spies.sendComplete.count(), 0);
+        } else {
+            EXPECT_FALSE(spies.error.wait(2 * kBoundMs));
+            EXPECT_EQ(sock.State(), Winsock::Connected);
+        }
+        EXPECT_EQ(spies.close.count(), 0);
     }
 }
 

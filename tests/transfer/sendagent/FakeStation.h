@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,6 +72,29 @@ public:
     }
     // Break the connection off once this many bytes have come.
     void closeAfter(qsizetype bytes) { m_closeAfter = bytes; }
+    // Close it in order once this many bytes have come, as a station that took the file does.
+    void closeInOrderAfter(qsizetype bytes) { m_closeInOrderAfter = bytes; }
+
+    // Takes the next connection before the sender's loop has run again and shuts its sending
+    // side at once, so that its end of stream comes before any byte of the push.
+    bool acceptAndShutAtOnce(int ms = 10000)
+    {
+        const std::size_t before = connections.size();
+        if (!m_server.waitForNewConnection(ms) || connections.size() <= before)
+            return false;
+        return ::shutdown(int(connections.back()->socket->socketDescriptor()), SHUT_WR) == 0;
+    }
+    // Reads what has come on a held connection, then resets it, whatever is left unread.
+    void readThenReset(std::size_t conn, qsizetype bytes)
+    {
+        Connection& c = *connections[conn];
+        c.socket->setReadBufferSize(0);
+        while (c.data.size() < bytes && (c.socket->bytesAvailable() > 0 || c.socket->waitForReadyRead(1000)))
+            c.data += c.socket->read(bytes - c.data.size());
+        const linger now{1, 0};
+        ::setsockopt(int(c.socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        c.socket->abort();
+    }
 
     bool waitForConnections(std::size_t n, int ms = 10000)
     {
@@ -94,11 +119,14 @@ private:
         c.data += c.socket->readAll();
         if (m_closeAfter >= 0 && c.data.size() >= m_closeAfter)
             c.socket->abort();
+        else if (m_closeInOrderAfter >= 0 && c.data.size() >= m_closeInOrderAfter)
+            c.socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
     bool m_hold = false;
     qsizetype m_closeAfter = -1;
+    qsizetype m_closeInOrderAfter = -1;
 };
 
 }  // namespace testsupport

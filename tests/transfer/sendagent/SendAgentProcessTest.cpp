@@ -1,6 +1,7 @@
 // SendAgent and the station stand-in as the processes they are, on loopback.
 #include "FakeStation.h"
 #include "SendAgentTestSupport.h"
+#include "support/LogReader.h"
 #include "support/ProcessSignals.h"
 #include "support/ProcessTest.h"
 
@@ -119,6 +120,57 @@ TEST_F(Process, AStationThatWritesBackStillReceivesEveryByte)
                 {QStringLiteral("--talk"), QStringLiteral("1"), QStringLiteral("--rate"), QStringLiteral("8192")});
     }
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("ErrLog.vtxlog"))));
+}
+
+// Hidden, a push that fails ends the program as a success does, so its log must tell: one record
+// naming where it failed, the station and the file.
+TEST_F(Process, AFailedHiddenPushEndsWithOneRecordOfIt)
+{
+    const QString path = file(QStringLiteral("lost.bin"), 65536);
+    const struct {
+        const char* name;
+        QStringList stationOptions;  // empty: no station, the port is refused
+        const char* subFunc;
+        const char* errNum;
+        const char* said;
+    } cases[] = {
+        {"refused port", {}, "SckSendFile_Error", "10061", ""},
+        // Its end of stream comes before the bytes; it reads half 3 s later and resets.
+        {"shuts at once, reads half late, resets",
+         {QStringLiteral("--shut-at-once"), QStringLiteral("--rcvbuf"), QStringLiteral("4096"),
+          QStringLiteral("--read-after"), QStringLiteral("3000"), QStringLiteral("--reset-after"),
+          QStringLiteral("32768")},
+         "SckSendFile_Close",
+         "10054",
+         "reset lost.bin after "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString log = m_dir.filePath(QStringLiteral("ErrLog.vtxlog"));
+        QFile::remove(log);
+        QProcess station;
+        int port = testsupport::closedPort();
+        if (!c.stationOptions.isEmpty()) {
+            station.start(kStation,
+                          QStringList{QStringLiteral("receive"), QStringLiteral("--discard"), QStringLiteral("--once")} +
+                              c.stationOptions);
+            ASSERT_TRUE(station.waitForStarted());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return station.canReadLine(); }));
+            port = QString::fromLatin1(station.readLine()).section(u' ', 1).trimmed().toInt();
+        }
+        EXPECT_EQ(run({line(kToken, port, path, QStringLiteral("True"))}), 0);
+        if (!c.stationOptions.isEmpty()) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return station.state() == QProcess::NotRunning; }, 20000));
+            const QByteArray said = station.readAllStandardOutput();
+            EXPECT_TRUE(said.startsWith(c.said)) << said.toStdString();
+        }
+        const auto records = testsupport::readErrorLog(log);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].subFunc, QString::fromLatin1(c.subFunc));
+        EXPECT_EQ(records[0].errNum, QString::fromLatin1(c.errNum));
+        EXPECT_TRUE(records[0].errDescription.contains(QStringLiteral("127.0.0.1:%1").arg(port)));
+        EXPECT_TRUE(records[0].errDescription.contains(path));
+    }
 }
 
 TEST_F(Process, EndsAtOnceAndSilentlyWithoutItsLaunchLine)

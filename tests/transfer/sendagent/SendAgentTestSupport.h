@@ -47,6 +47,7 @@ protected:
         int timerMs = 20;
         // The fake station keeps its connection after the last byte: a short wait for its end.
         int endOfStreamWaitMs = 200;
+        int stallMs = sendagent::layout::StallMs;
     };
 
     QString writeFile(const QString& name, qsizetype size)
@@ -83,6 +84,7 @@ protected:
         s.appFolder = m_dir.path() + u'/';
         s.timerIntervalMs = l.timerMs;
         s.endOfStreamWaitMs = l.endOfStreamWaitMs;
+        s.stallMs = l.stallMs;
         return std::make_unique<sendagent::frmFileSender>(s);
     }
 
