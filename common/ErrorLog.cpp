@@ -1,11 +1,14 @@
 #include "common/ErrorLog.h"
 
+#include "platform/PlatformError.h"
 #include "platform/win/Clock.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/PlainFile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
+
+#include <optional>
 
 namespace common {
 namespace {
@@ -73,9 +76,14 @@ void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString&
                    const QString& className)
 {
     // A handle of its own for every record, so a file that the caller holds open is never touched.
-    QFile log(logFilePath());
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Only a regular file is appended to: a named pipe in its place would hold the program until
+    // someone read it.
+    std::optional<platform::PlainFile> log;
+    try {
+        log.emplace(logFilePath(), platform::PlainFile::Mode::AppendOrCreate);
+    } catch (const platform::PlatformError&) {
         return;
+    }
     const QDateTime now = platform::systemClock().now();
     const QLocale c = QLocale::c();
     const QString lines[] = {
@@ -93,7 +101,11 @@ void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString&
     for (const QString& text : lines) {
         QByteArray bytes = ScrambleLogLine(text + kMarker, key);
         bytes.append("\r\n");
-        log.write(bytes);  // a line that cannot be written is skipped; the next is still tried
+        try {
+            log->append(bytes);
+        } catch (const platform::PlatformError&) {
+            // a line that cannot be written is skipped; the next is still tried
+        }
     }
 }
 
