@@ -39,8 +39,8 @@ std::int64_t jobPages(std::int64_t totalPages, std::int64_t copies, std::int64_t
 // rewritten in place: it is read again every kRereadMs until it holds them again, or has read the
 // same for kSettledMs (the server's own doing), within kCutReadPatienceMs.
 inline constexpr int kRereadMs = 10;
-inline constexpr int kSettledMs = 300;
-inline constexpr int kCutReadPatienceMs = 2000;
+inline constexpr int kSettledMs = 1000;
+inline constexpr int kCutReadPatienceMs = 3000;
 
 class CountsFile {
 public:
