@@ -150,7 +150,7 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 namespace {
 
 // Why a write was refused; None when it was made.
-enum class Refusal { None, Text, ReadOnly, Owner, AccessList, Failed };
+enum class Refusal { None, ReadOnly, Owner, AccessList, Failed };
 
 // Gives the copy in fd the access list of the file at path (the users and groups it lets in beside
 // its owner, group and others), or none where the file has none. False when that cannot be done.
