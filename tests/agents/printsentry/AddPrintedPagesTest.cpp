@@ -85,12 +85,19 @@ QByteArray readFd(int fd)
 }
 
 // Empties the file behind fd, then writes `bytes` into it, as an editor that saves in place does.
-void rewriteInPlace(int fd, const QByteArray& bytes, int pauseUs)
+// With lineByLine, each line is written apart, a pause before each: the file is read short, not
+// only empty, meanwhile.
+void rewriteInPlace(int fd, const QByteArray& bytes, int pauseUs, bool lineByLine = false)
 {
     EXPECT_EQ(::ftruncate(fd, 0), 0);
-    if (pauseUs > 0)
-        ::usleep(pauseUs);
-    EXPECT_EQ(::pwrite(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0), bytes.size());
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (pauseUs > 0)
+            ::usleep(pauseUs);
+        const qsizetype end = lineByLine && bytes.indexOf('\n', at) >= 0 ? bytes.indexOf('\n', at) + 1 : bytes.size();
+        EXPECT_EQ(::pwrite(fd, bytes.constData() + at, static_cast<std::size_t>(end - at), at), end - at);
+        at = end;
+    }
 }
 
 TEST_F(AddPrintedPagesTest, FirstJobCreatesTheFileLaterOnesAddIgnoringCase)
@@ -205,32 +212,44 @@ TEST_F(AddPrintedPagesTest, AWriterThatLocksTheFileLosesNothingAndIsNeverLost)
     }
 }
 
-// Another writer that saves the file in place, without the lock, leaves it empty for a moment: a
-// copy made from that moment would drop every other client's total.
-TEST_F(AddPrintedPagesTest, AFileSeenEmptyWhileRewrittenInPlaceIsNeverReplaced)
+// Another writer that saves the file in place, without the lock, leaves it empty for a moment, or
+// short of its last lines: a copy made from that moment would drop other clients' totals.
+TEST_F(AddPrintedPagesTest, AFileSeenEmptyOrShortWhileRewrittenInPlaceIsNeverReplaced)
 {
-    int rewrites = 0;
-    const QByteArray path = QFile::encodeName(countsPath());
-    const auto sent = sendWhile(300, [&](const std::atomic<bool>& stop) {
-        while (!stop) {
-            const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-            if (fd >= 0) {
-                // Only ever its own copy's bytes, so that it changes no total itself.
-                const QByteArray bytes = readFd(fd);
-                if (!bytes.isEmpty()) {
-                    rewriteInPlace(fd, bytes, 2000);
-                    ++rewrites;
+    const struct {
+        const char* name;
+        int pauseUs;
+        bool lineByLine;
+    } writers[] = {{"all at once", 2000, false}, {"line by line", 500, true}};
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        // A fresh start on no file: nothing is known to be held.
+        form.reset();
+        QFile::remove(countsPath());
+        ASSERT_NO_FATAL_FAILURE(create());
+        int rewrites = 0;
+        const QByteArray path = QFile::encodeName(countsPath());
+        const auto sent = sendWhile(300, [&](const std::atomic<bool>& stop) {
+            while (!stop) {
+                const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+                if (fd >= 0) {
+                    // Only ever its own copy's bytes, so that it changes no total itself.
+                    const QByteArray bytes = readFd(fd);
+                    if (!bytes.isEmpty()) {
+                        rewriteInPlace(fd, bytes, w.pauseUs, w.lineByLine);
+                        ++rewrites;
+                    }
+                    ::close(fd);
                 }
-                ::close(fd);
+                ::usleep(1000);
             }
-            ::usleep(1000);
+        });
+        EXPECT_GT(rewrites, 10);
+        const auto totals = left();
+        for (auto it = sent.begin(); it != sent.end(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            EXPECT_EQ(totals.value(it.key()), it.value());
         }
-    });
-    EXPECT_GT(rewrites, 10);
-    const auto totals = left();
-    for (auto it = sent.begin(); it != sent.end(); ++it) {
-        SCOPED_TRACE(it.key().toStdString());
-        EXPECT_EQ(totals.value(it.key()), it.value());
     }
 }
 
