@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 #include "platform/win/PlainFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QWidget>
@@ -52,16 +53,28 @@ std::optional<QHash<QString, QString>> styleGroup(const QByteArray& bytes, const
     return entries;
 }
 
+// A style built into the program is one of its resources; any other is a file that someone else
+// may have put in its place.
+QByteArray styleBytes(const QString& file)
+{
+    if (file.startsWith(u':')) {
+        QFile resource(file);
+        if (!resource.open(QIODevice::ReadOnly))
+            throw PlatformError(errnum::FileNotFound, kSource, QStringLiteral("File not found: %1").arg(file));
+        return resource.readAll();
+    }
+    try {
+        return readPlainFile(file, kMaxStyleFileBytes);
+    } catch (const PlatformError& e) {
+        throw PlatformError(e.number(), kSource, e.description());
+    }
+}
+
 }  // namespace
 
 QPalette loadSkinPalette(const QString& file, const QString& colourFile, const QPalette& base)
 {
-    QByteArray bytes;
-    try {
-        bytes = readPlainFile(file, kMaxStyleFileBytes);
-    } catch (const PlatformError& e) {
-        throw PlatformError(e.number(), kSource, e.description());
-    }
+    const QByteArray bytes = styleBytes(file);
     const QString group = QFileInfo(colourFile).completeBaseName();
     const auto entries = styleGroup(bytes, group);
     if (!entries)
