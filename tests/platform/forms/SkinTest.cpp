@@ -93,6 +93,18 @@ TEST_F(SkinTest, APipeOrAHugeFileIsRefusedAtOnceAndUnread)
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB more at the peak";
 }
 
+TEST_F(SkinTest, AStyleBuiltIntoTheProgramIsReadFromItsResources)
+{
+    const QPalette built = platform::loadSkinPalette(QStringLiteral(":/resources/VCLSTYLE/BUILTIN"),
+                                                     QStringLiteral("Built.ini"), QPalette());
+    EXPECT_EQ(built.color(QPalette::Window), QColor(QStringLiteral("#e6ebf0")));
+    EXPECT_EQ(numberOf([&] {
+                  platform::loadSkinPalette(QStringLiteral(":/resources/VCLSTYLE/NONE"), QStringLiteral("Built.ini"),
+                                            QPalette());
+              }),
+              platform::errnum::FileNotFound);
+}
+
 TEST_F(SkinTest, TheFrameworkAppliesOnlyALoadedSkin)
 {
     QWidget window;
