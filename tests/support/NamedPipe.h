@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -17,17 +18,21 @@
 namespace testsupport {
 
 // A named pipe made in a file's place. Whoever opens it and waits there (a reader for a writer, or
-// a writer for a reader) is let go after `releaseAfter`, so that code that blocks on it fails its
-// test instead of hanging it: released() tells that the time ran out.
+// a writer for a reader) is let go after `releaseAfter`, and again and again after that, so that
+// code that blocks on it fails its test instead of hanging it: released() tells that the time ran out.
 class NamedPipe {
 public:
     explicit NamedPipe(const QString& path, std::chrono::milliseconds releaseAfter = std::chrono::seconds(10))
         : m_path(QFile::encodeName(path))
     {
         m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+        // A writer let go into a pipe that nobody reads any more fails its write, not the test.
+        ::signal(SIGPIPE, SIG_IGN);
         m_watch = std::thread([this, releaseAfter] {
             std::unique_lock lock(m_mutex);
-            if (!m_done.wait_for(lock, releaseAfter, [this] { return m_stop; }))
+            // Code that opens the pipe again after a release is let go again, until the test ends.
+            for (auto wait = releaseAfter; !m_done.wait_for(lock, wait, [this] { return m_stop; });
+                 wait = std::chrono::milliseconds(100))
                 release();
         });
     }
@@ -52,7 +57,8 @@ private:
     {
         const int reader = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         const int writer = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        m_released = reader >= 0 || writer >= 0;
+        if (reader >= 0 || writer >= 0)
+            m_released = true;
         if (writer >= 0)
             ::close(writer);
         if (reader >= 0)
