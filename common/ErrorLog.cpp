@@ -1,11 +1,17 @@
 #include "common/ErrorLog.h"
 
+#include "platform/PlatformError.h"
 #include "platform/win/Clock.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/PlainFile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace common {
 namespace {
@@ -78,10 +84,14 @@ void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString&
 bool appendErrorLog(const ErrorLogEntry& entry)
 {
     // A handle of its own for every record, so a file that the caller holds open is never touched.
-    // Unbuffered: what reached the file is known when write returns.
-    QFile log(logFilePath());
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Only a regular file is appended to: a named pipe in its place would hold the program until
+    // someone read it.
+    std::optional<platform::PlainFile> log;
+    try {
+        log.emplace(logFilePath(), platform::PlainFile::Mode::AppendOrCreate);
+    } catch (const platform::PlatformError&) {
         return false;
+    }
     const QLocale c = QLocale::c();
     const QString lines[] = {
         QStringLiteral("Project Name = ") + g_toolLabel,
@@ -102,11 +112,18 @@ bool appendErrorLog(const ErrorLogEntry& entry)
     }
     // One write, so that a record the disk has no room for leaves no part of itself behind to
     // be read as the start of the next one.
-    const qint64 before = log.size();
-    if (log.write(record) == record.size())
+    struct stat st {};
+    if (::fstat(log->handle(), &st) != 0)
+        return false;
+    try {
+        log->append(record);
         return true;
-    log.resize(before);
-    return false;
+    } catch (const platform::PlatformError&) {
+        if (::ftruncate(log->handle(), st.st_size) != 0) {
+            // nothing more can be done for a file that cannot be cut back either
+        }
+        return false;
+    }
 }
 
 }  // namespace common

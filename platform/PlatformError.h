@@ -38,6 +38,7 @@ inline constexpr std::int32_t TypeMismatch = static_cast<std::int32_t>(0x80040E0
 inline constexpr std::int32_t Overflow = 6;                                          // number out of range
 inline constexpr std::int32_t FileNotFound = 53;
 inline constexpr std::int32_t BadFileFormat = 321;
+inline constexpr std::int32_t PathFileAccess = 75;
 inline constexpr std::int32_t SubscriptOutOfRange = 9;
 }  // namespace errnum
 

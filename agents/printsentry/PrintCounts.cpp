@@ -3,9 +3,13 @@
 #include "agents/printsentry/TForm1Texts.h"
 
 #include "common/Trim.h"
+#include "platform/PlatformError.h"
+#include "platform/ini/IniFile.h"
 #include "platform/win/CodePage.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -163,6 +167,51 @@ std::int64_t jobPages(std::int64_t totalPages, std::int64_t copies, std::int64_t
     const std::int64_t c = std::clamp<std::int64_t>(copies, 1, std::numeric_limits<std::int16_t>::max());
     const std::int64_t p = std::clamp<std::int64_t>(printedPages, 1, kMaxPages);
     return c * std::max(t, p);
+}
+
+namespace {
+
+// A key as the file compares it: in the code page, in any letter case.
+QString folded(const QString& key)
+{
+    return platform::fromAnsi(platform::toAnsi(key.trimmed())).toCaseFolded();
+}
+
+}  // namespace
+
+QString CountsFile::update(const QString& path, const QString& section, const QString& key, const QString& defaultValue,
+                           const Change& change)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer unchanged;
+    QByteArray previous;
+    for (;;) {
+        {
+            platform::LockedProfile file(path);
+            QSet<QString> keys;
+            for (const QString& k : file.keys(section))
+                keys.insert(folded(k));
+            const bool cut = !keys.contains(m_held) || (file.bytes().isEmpty() && !file.made());
+            const bool settled = unchanged.isValid() && file.bytes() == previous && unchanged.elapsed() >= kSettledMs;
+            if (!cut || settled) {
+                const QString value = change(file.ReadString(section, key, defaultValue));
+                file.WriteString(section, key, value);
+                keys.insert(folded(key));
+                m_held = keys;
+                return value;
+            }
+            if (waited.elapsed() >= kCutReadPatienceMs)
+                throw platform::PlatformError(
+                    platform::errnum::Fail, texts::LogTool.toString(),
+                    QStringLiteral("%1 is left as it is: it keeps lacking totals it held a moment ago").arg(path));
+            if (!unchanged.isValid() || file.bytes() != previous) {
+                previous = file.bytes();
+                unchanged.start();
+            }
+        }  // the lock is let go while the other writer finishes
+        QThread::msleep(kRereadMs);
+    }
 }
 
 }  // namespace printsentry

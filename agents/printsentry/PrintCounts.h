@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The plain functions of the counts file and of client naming.
@@ -31,5 +33,29 @@ QString safeClientKey(const QString& key);
 
 // The pages of a finished job: copies x the larger of total and printed, each at least 1.
 std::int64_t jobPages(std::int64_t totalPages, std::int64_t copies, std::int64_t printedPages);
+
+// How the counts file is changed beside the server, which reads and resets the totals. A read that
+// lacks totals the file held a moment before, or finds it empty, most likely met a copy being
+// rewritten in place: it is read again every kRereadMs until it holds them again, or has read the
+// same for kSettledMs (the server's own doing), within kCutReadPatienceMs.
+inline constexpr int kRereadMs = 10;
+inline constexpr int kSettledMs = 1000;
+inline constexpr int kCutReadPatienceMs = 3000;
+
+class CountsFile {
+public:
+    // The new value of an entry, given the value read (defaultValue when missing).
+    using Change = std::function<QString(const QString& stored)>;
+
+    // Sets the entry to what `change` makes of the value read, from one read of the file under
+    // its lock (platform::LockedProfile); answers the value written. Throws PlatformError when the
+    // file cannot be written, or still lacks totals it held once the patience has run out; the
+    // file is then left as it is.
+    QString update(const QString& path, const QString& section, const QString& key, const QString& defaultValue,
+                   const Change& change);
+
+private:
+    QSet<QString> m_held;  // the section's keys, case-folded, after the last write
+};
 
 }  // namespace printsentry

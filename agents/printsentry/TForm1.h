@@ -2,6 +2,7 @@
 
 #include "agents/printsentry/HostNames.h"
 #include "agents/printsentry/JobRows.h"
+#include "agents/printsentry/PrintCounts.h"
 
 #include "platform/spooler/Spooler.h"
 #include "platform/win/Clock.h"
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<platform::Spooler> m_ownSpooler;
     platform::Spooler* m_spooler = nullptr;
     HostNames m_hostNames;
+    CountsFile m_counts;
     std::unique_ptr<platform::InstanceLock> m_instanceLock;  // held until the process ends
     std::int64_t m_lastPrinterListing = 0;
     bool m_namelessLogged = false;    // recorded once per run

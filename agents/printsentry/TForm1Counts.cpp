@@ -7,7 +7,6 @@
 #include "common/ErrorLog.h"
 #include "common/Trim.h"
 #include "platform/PlatformError.h"
-#include "platform/ini/IniFile.h"
 
 #include <limits>
 
@@ -36,22 +35,25 @@ bool TForm1::AddPrintedPages(const QString& machine, std::int64_t pages)
     }
     key = safeClientKey(key);
 
-    const platform::IniFile ini(countsFilePath());
-    const QString section = texts::CountsSection.toString();
-    const QString stored = ini.ReadString(section, key, texts::MissingTotal.toString());
-    const auto value = readInteger32(stored);
-    if (!value)  // a total that is not a number is left for a person to mend
-        throw platform::PlatformError(platform::errnum::TypeMismatch, texts::LogTool.toString(),
-                                      QStringLiteral("'%1' is not a valid integer value").arg(stored));
-    std::int64_t total = std::int64_t{*value} + pages;
-    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (total > kMax) {
-        common::WriteErrorLog(platform::errnum::Overflow, texts::LogTool.toString(),
-                              QStringLiteral("The total of %1 would pass %2 pages; it stays at %2").arg(key).arg(kMax),
-                              QStringLiteral("AddPrintedPages"), texts::FormClass.toString());
-        total = kMax;
-    }
-    ini.WriteString(section, key, QString::number(total));
+    // The total written is the one read under the same lock, so a reset made in between is kept.
+    m_counts.update(
+        countsFilePath(), texts::CountsSection.toString(), key, texts::MissingTotal.toString(),
+        [&](const QString& stored) {
+            const auto value = readInteger32(stored);
+            if (!value)  // a total that is not a number is left for a person to mend
+                throw platform::PlatformError(platform::errnum::TypeMismatch, texts::LogTool.toString(),
+                                              QStringLiteral("'%1' is not a valid integer value").arg(stored));
+            std::int64_t total = std::int64_t{*value} + pages;
+            constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+            if (total > kMax) {
+                common::WriteErrorLog(
+                    platform::errnum::Overflow, texts::LogTool.toString(),
+                    QStringLiteral("The total of %1 would pass %2 pages; it stays at %2").arg(key).arg(kMax),
+                    QStringLiteral("AddPrintedPages"), texts::FormClass.toString());
+                total = kMax;
+            }
+            return QString::number(total);
+        });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/forms/RunningCopy.h"
 
+#include "platform/PlatformError.h"
+
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -48,6 +50,7 @@ RunningCopy::RunningCopy(const QString& name, QObject* parent) : QObject(parent)
     // We hold the lock, so a socket file still there was left by a copy that died.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath)) {
+        m_listenError = m_server->errorString();
         m_server.reset();
         return;
     }
@@ -62,6 +65,14 @@ RunningCopy::~RunningCopy() = default;
 bool RunningCopy::listening() const
 {
     return m_server && m_server->isListening();
+}
+
+PlatformError RunningCopy::listenFailure() const
+{
+    return PlatformError(errnum::Fail, QStringLiteral("RunningCopy"),
+                         QStringLiteral("The socket %1, through which a later copy would bring this one to the front, "
+                                        "cannot listen: %2")
+                             .arg(m_socketPath, m_listenError));
 }
 
 void RunningCopy::setWindow(QWidget* window)

@@ -32,6 +32,9 @@ public:
     const InstanceLock& lock() const { return m_lock; }
     // True when the first copy listens for later copies.
     bool listening() const;
+    // Why a first copy that holds the lock does not listen (a socket path longer than the system
+    // allows, say): later copies cannot bring it to the front. For the program to record.
+    PlatformError listenFailure() const;
     QString socketPath() const { return m_socketPath; }
 
     // First copy: the window a later copy's request brings to the front. Until it is given, or
@@ -55,6 +58,7 @@ private:
     QString m_socketPath;
     std::unique_ptr<QLocalServer> m_server;
     QPointer<QWidget> m_window;
+    QString m_listenError;
 };
 
 // Shows, raises and activates a window, restoring it when minimized.

@@ -2,21 +2,30 @@
 
 #include "platform/PlatformError.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/PlainFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
+
+// A settings file of a few hundred lines; a file far larger is none of ours, and is not read.
+constexpr qint64 kMaxProfileBytes = qint64{16} * 1024 * 1024;
+// How long a write waits for another writer's lock before it gives up.
+constexpr int kLockPatienceMs = 2000;
 
 struct Line {
     QByteArray text;  // without its line end
@@ -105,12 +114,23 @@ Place locate(const std::vector<Line>& lines, const QString& section, const QStri
 
 std::optional<QByteArray> readAll(const QString& fileName)
 {
-    if (QFileInfo(fileName).isDir())
+    try {
+        return readPlainFile(fileName, kMaxProfileBytes);
+    } catch (const PlatformError&) {
         return std::nullopt;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    }
+}
+
+QString valueIn(const QByteArray& bytes, const QString& section, const QString& key, const QString& defaultValue,
+                int bufferChars)
+{
+    const qsizetype room = bufferChars > 0 ? bufferChars - 1 : 0;
+    const std::vector<Line> lines = splitLines(bytes);
+    const Place place = locate(lines, section, key);
+    if (place.entry < 0)
+        return defaultValue.left(room);
+    const QByteArray& line = lines[place.entry].text;
+    return fromAnsi(line.mid(line.indexOf('=') + 1)).trimmed().left(room);
 }
 
 bool hasLineBreak(const QString& text)
@@ -123,22 +143,14 @@ bool hasLineBreak(const QString& text)
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 int bufferChars, const QString& fileName)
 {
-    const qsizetype room = bufferChars > 0 ? bufferChars - 1 : 0;
     const auto bytes = readAll(fileName);
-    if (!bytes)
-        return defaultValue.left(room);
-    const std::vector<Line> lines = splitLines(*bytes);
-    const Place place = locate(lines, section, key);
-    if (place.entry < 0)
-        return defaultValue.left(room);
-    const QByteArray& line = lines[place.entry].text;
-    return fromAnsi(line.mid(line.indexOf('=') + 1)).trimmed().left(room);
+    return valueIn(bytes ? *bytes : QByteArray(), section, key, defaultValue, bufferChars);
 }
 
 namespace {
 
 // Why a write was refused; None when it was made.
-enum class Refusal { None, Text, Unreadable, ReadOnly, Owner, AccessList, Failed };
+enum class Refusal { None, ReadOnly, Owner, AccessList, Failed };
 
 // Gives the copy in fd the access list of the file at path (the users and groups it lets in beside
 // its owner, group and others), or none where the file has none. False when that cannot be done.
@@ -165,28 +177,17 @@ bool breaksLines(const QString& key)
            key.contains(u'=') || hasLineBreak(key);
 }
 
-Refusal writeProfile(const QString& section, const QString& key, const QString& value, const QString& fileName)
+bool breaksFile(const QString& section, const QString& key, const QString& value)
+{
+    const QString s = section.trimmed();
+    return s.isEmpty() || s.contains(u']') || hasLineBreak(s) || breaksLines(key.trimmed()) || hasLineBreak(value);
+}
+
+// The file's bytes with the entry set: every other line keeps its bytes.
+QByteArray withEntry(const QByteArray& bytes, const QString& section, const QString& key, const QString& value)
 {
     const QString s = section.trimmed();
     const QString k = key.trimmed();
-    if (s.isEmpty() || s.contains(u']') || hasLineBreak(s) || breaksLines(k) || hasLineBreak(value))
-        return Refusal::Text;
-
-    QByteArray bytes;
-    const QByteArray encoded = QFile::encodeName(fileName);
-    struct stat old {};
-    const bool exists = ::stat(encoded.constData(), &old) == 0;
-    if (exists) {
-        const auto oldBytes = readAll(fileName);
-        if (!oldBytes)
-            return Refusal::Unreadable;
-        // A file we may not write stays as it is, even where its folder would let us replace it;
-        // one that nobody may write is read-only also to root, whom access() lets through.
-        if (::access(encoded.constData(), W_OK) != 0 || (old.st_mode & 0222) == 0)
-            return Refusal::ReadOnly;
-        bytes = *oldBytes;
-    }
-
     std::vector<Line> lines = splitLines(bytes);
     QByteArray eol = "\r\n";
     for (const Line& line : lines)
@@ -215,24 +216,33 @@ Refusal writeProfile(const QString& section, const QString& key, const QString& 
     QByteArray out;
     for (const Line& line : lines)
         out += line.text + line.eol;
+    return out;
+}
+
+// Puts `out` in the place of the file, which `held` describes.
+Refusal replaceFile(const QString& fileName, const struct stat& held, const QByteArray& out)
+{
+    const QByteArray encoded = QFile::encodeName(fileName);
+    // A file we may not write stays as it is, even where its folder would let us replace it;
+    // one that nobody may write is read-only also to root, whom access() lets through.
+    if (::access(encoded.constData(), W_OK) != 0 || (held.st_mode & 0222) == 0)
+        return Refusal::ReadOnly;
     // Only ever replaced whole: the file in place is the one copy of what it holds, and a writer
     // stopped between emptying it and filling it again would lose all of it.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return Refusal::Failed;
-    if (exists) {
-        // The replacement must be the same file to its readers: its owner, group, mode and access
-        // list say who may read and write it, and handing it to us could lock them out. A copy we
-        // cannot give them all is not written (the destructor drops it). They are given even where
-        // they seem ours already: a folder may give its new files its own group.
-        const int fd = static_cast<int>(file.handle());
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            return Refusal::Owner;
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            return Refusal::Failed;
-        if (!keepAccessList(encoded, fd))
-            return Refusal::AccessList;
-    }
+    // The replacement must be the same file to its readers: its owner, group, mode and access
+    // list say who may read and write it, and handing it to us could lock them out. A copy we
+    // cannot give them all is not written (the destructor drops it). They are given even where
+    // they seem ours already: a folder may give its new files its own group.
+    const int fd = static_cast<int>(file.handle());
+    if (::fchown(fd, held.st_uid, held.st_gid) != 0)
+        return Refusal::Owner;
+    if (::fchmod(fd, held.st_mode & 07777) != 0)
+        return Refusal::Failed;
+    if (!keepAccessList(encoded, fd))
+        return Refusal::AccessList;
     if (file.write(out) != out.size() || !file.commit())
         return Refusal::Failed;
     return Refusal::None;
@@ -252,11 +262,112 @@ QString reasonOf(Refusal refusal)
     }
 }
 
+[[noreturn]] void refuse(const QString& fileName, const QString& reason)
+{
+    throw PlatformError(errnum::Fail, QStringLiteral("IniFile"),
+                        QStringLiteral("Unable to write to %1%2").arg(fileName, reason));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
+
+LockedProfile::LockedProfile(QString fileName) : m_fileName(std::move(fileName))
+{
+    const QByteArray encoded = QFile::encodeName(m_fileName);
+    const QDeadlineTimer patience(kLockPatienceMs);
+    for (;;) {
+        std::unique_ptr<PlainFile> file;
+        try {
+            file = std::make_unique<PlainFile>(m_fileName, PlainFile::Mode::ReadOrCreate);
+        } catch (const PlatformError& e) {
+            refuse(m_fileName, QStringLiteral(" (%1)").arg(e.description()));
+        }
+        // Never waited on for good: a writer that keeps the lock must not stall the program.
+        while (::flock(file->handle(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                refuse(m_fileName,
+                       QStringLiteral(": it cannot be locked (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            if (patience.hasExpired())
+                refuse(m_fileName, QStringLiteral(": another writer holds its lock"));
+            QThread::msleep(2);
+        }
+        // Another writer may have put a new copy in its place while we waited for the lock: that
+        // copy is the file now, and the one locked here is nobody's.
+        struct stat named {};
+        if (::fstat(file->handle(), &m_held) != 0 || ::stat(encoded.constData(), &named) != 0 ||
+            !sameFile(m_held, named)) {
+            if (patience.hasExpired())
+                refuse(m_fileName, QStringLiteral(": it keeps being replaced"));
+            continue;
+        }
+        try {
+            m_bytes = file->readAll(kMaxProfileBytes);
+        } catch (const PlatformError& e) {
+            refuse(m_fileName, QStringLiteral(" (%1)").arg(e.description()));
+        }
+        m_made = file->created();
+        m_file = std::move(file);
+        return;
+    }
+}
+
+LockedProfile::~LockedProfile()
+{
+    // A file made only to be locked, and never written, is taken away again: nothing was there.
+    struct stat named {};
+    if (m_made && !m_written && ::stat(QFile::encodeName(m_fileName).constData(), &named) == 0 &&
+        sameFile(named, m_held) && named.st_size == 0)
+        ::unlink(QFile::encodeName(m_fileName).constData());
+    // Closing the file ends the lock.
+}
+
+QString LockedProfile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
+{
+    return valueIn(m_bytes, section, ident, defaultValue, kProfileValueBuffer);
+}
+
+QStringList LockedProfile::keys(const QString& section) const
+{
+    QStringList found;
+    const QString wanted = asWritten(section);
+    bool inSection = false;
+    for (const Line& line : splitLines(m_bytes)) {
+        if (const auto name = sectionOf(line.text)) {
+            if (inSection)
+                break;  // the first section of the name is the one
+            inSection = sameName(*name, wanted);
+        } else if (const auto key = keyOf(line.text); inSection && key) {
+            found.append(*key);
+        }
+    }
+    return found;
+}
+
+void LockedProfile::WriteString(const QString& section, const QString& ident, const QString& value)
+{
+    if (breaksFile(section, ident, value))
+        refuse(m_fileName, QString());
+    const QByteArray out = withEntry(m_bytes, section, ident, value);
+    if (const Refusal refusal = replaceFile(m_fileName, m_held, out); refusal != Refusal::None)
+        refuse(m_fileName, reasonOf(refusal));
+    m_bytes = out;
+    m_written = true;
+}
 
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& fileName)
 {
-    return writeProfile(section, key, value, fileName) == Refusal::None;
+    if (breaksFile(section, key, value))
+        return false;
+    try {
+        LockedProfile(fileName).WriteString(section, key, value);
+        return true;
+    } catch (const PlatformError&) {
+        return false;
+    }
 }
 
 QString IniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
@@ -266,9 +377,9 @@ QString IniFile::ReadString(const QString& section, const QString& ident, const 
 
 void IniFile::WriteString(const QString& section, const QString& ident, const QString& value) const
 {
-    if (const Refusal refusal = writeProfile(section, ident, value, m_fileName); refusal != Refusal::None)
-        throw PlatformError(errnum::Fail, QStringLiteral("IniFile"),
-                            QStringLiteral("Unable to write to %1%2").arg(m_fileName, reasonOf(refusal)));
+    if (breaksFile(section, ident, value))
+        refuse(m_fileName, QString());
+    LockedProfile(m_fileName).WriteString(section, ident, value);
 }
 
 }  // namespace platform

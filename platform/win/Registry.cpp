@@ -1,6 +1,8 @@
 #include "platform/win/Registry.h"
 
+#include "platform/PlatformError.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/PlainFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -223,10 +225,15 @@ Hive loadHive()
     const QString path = registryFilePath();
     if (qEnvironmentVariableIsEmpty("ROVU_REGISTRY_FILE") && !onlyRootCanChange(path))
         return parseHive(QByteArray());
-    QFile file(path);
-    if (file.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly))
+    try {
+        return parseHive(readPlainFile(path, kMaxFileBytes));
+    } catch (const PlatformError& e) {
+        // The hive counts as empty, as for a file nobody may trust; the reason goes where a
+        // program without a log of its own can still show it.
+        if (e.number() != errnum::FileNotFound)
+            qWarning("%s", qUtf8Printable(e.description()));
         return parseHive(QByteArray());
-    return parseHive(file.read(kMaxFileBytes));
+    }
 }
 
 struct OpenKey {

@@ -2,6 +2,7 @@
 
 #include "platform/win/CodePage.h"
 #include "support/LogReader.h"
+#include "support/NamedPipe.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -164,6 +165,21 @@ TEST_F(WriteErrorLogTest, AnEmptyFolderMeansTheCurrentDirectory)
     common::WriteErrorLog(5, QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("c"));
     QDir::setCurrent(saved);
     EXPECT_EQ(testsupport::readErrorLog(m_dir.filePath(QStringLiteral("ErrLog.vtxlog"))).size(), 1);
+}
+
+TEST_F(WriteErrorLogTest, ALogThatIsNoPlainFileIsLeftAloneAndNotWaitedOn)
+{
+    // A pipe without a reader would hold a writer's open; one with a reader would take the record.
+    const testsupport::NamedPipe pipe(common::logFilePath());
+    ASSERT_TRUE(pipe.made());
+    common::WriteErrorLog(5, QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("c"));
+    EXPECT_FALSE(pipe.released()) << "the open waited on the pipe";
+    const int reader = ::open(QFile::encodeName(common::logFilePath()).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    common::WriteErrorLog(5, QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("c"));
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the record went into the pipe";
+    ::close(reader);
 }
 
 TEST_F(WriteErrorLogTest, AMissingFolderGivesNoFileAndNoComplaint)

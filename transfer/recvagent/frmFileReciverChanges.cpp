@@ -12,6 +12,7 @@
 #include "platform/PlatformError.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Paths.h"
+#include "platform/win/PlainFile.h"
 
 #include <QFile>
 
@@ -37,11 +38,11 @@ void frmFileReciver::tmrCheckForChanges_Timer()
     }
     common::Trap trap{texts::CheckForChanges.toString(), texts::ClassLabel.toString()};
     const bool read = trap.step([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw platform::PlatformError(texts::ErrPathFileAccess, texts::ToolLabel.toString(),
-                                          file.errorString() + QStringLiteral(": ") + path);
-        changeText = platform::fromAnsi(file.readAll());
+        try {
+            changeText = platform::fromAnsi(platform::readPlainFile(path, layout::kChangeFileMaxBytes));
+        } catch (const platform::PlatformError& e) {
+            throw platform::PlatformError(texts::ErrPathFileAccess, texts::ToolLabel.toString(), e.description());
+        }
     });
 
     if (read && unfinished(changeText)) {

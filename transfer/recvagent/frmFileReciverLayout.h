@@ -28,6 +28,8 @@ inline constexpr std::int64_t kLogQuietMs = 60000;
 inline constexpr int kPeerRecordsPerSecond = 4;
 // Ticks a change file without its end marker is kept for the server to finish it.
 inline constexpr int kChangeFilePatienceTicks = 5;
+// A change file names one folder; a file far larger is not read.
+inline constexpr std::int64_t kChangeFileMaxBytes = std::int64_t{1} << 20;
 
 // The hidden window: outside the screen, Tahoma 9.
 inline constexpr int kWindowLeft = -32000;

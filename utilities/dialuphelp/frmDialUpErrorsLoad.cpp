@@ -53,6 +53,12 @@ void frmDialUpErrors::Form_Load()
         endAtStart();
         return;
     }
+    // Records go to the program's folder from the first one on, the running-copy step's included.
+    trap.step([&] {
+        appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Module | modServer"))
+                                                   : m_services.appFolder;
+    });
+    common::setLogFolder(appFolder);
     m_runningCopy = std::make_unique<platform::RunningCopy>(texts::AppTitle.toString());
     if (!m_runningCopy->isFirst()) {
         trap.step([&] {
@@ -66,14 +72,11 @@ void frmDialUpErrors::Form_Load()
     m_runningCopy->setWindow(this);
     m_started = true;
 
-    trap.step([&] {
-        appFolder = m_services.appFolder.isEmpty() ? common::appPath(QStringLiteral("Module | modServer"))
-                                                   : m_services.appFolder;
-    });
-    common::setLogFolder(appFolder);
-    // A lock that cannot be made lets the start go on; it is recorded once the log folder is known.
+    // A lock that cannot be made lets the start go on, as does a socket that cannot listen.
     if (m_runningCopy->lock().unavailable())
         trap.step([&] { throw m_runningCopy->lock().failure(); });
+    else if (!m_runningCopy->listening())
+        trap.step([&] { throw m_runningCopy->listenFailure(); });
     common::getMeICON(this, QStringLiteral("101"), QStringLiteral("CUSTOM"));
     trap.step([&] { ServerFolder = launchField(fields, 1); });
     trap.step([&] { StyleName = launchField(fields, 2); });

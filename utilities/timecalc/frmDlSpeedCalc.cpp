@@ -171,6 +171,9 @@ void frmDlSpeedCalc::Form_Load()
     if (fields.at(0) != LaunchToken())
         return;
 
+    // Records go to the program's folder from the first one on, the running-copy step's included.
+    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
+    common::setLogFolder(appFolder);
     m_runningCopy = std::make_unique<platform::RunningCopy>(texts::AppTitle.toString());
     if (!m_runningCopy->isFirst()) {
         trap.step([&] {
@@ -184,11 +187,11 @@ void frmDlSpeedCalc::Form_Load()
 
     common::getMeICON(this, QStringLiteral("APPICON"), QStringLiteral("Custom"));
     PushButton1->setIcon(windowIcon());
-    trap.step([&] { appFolder = m_services.appFolder.isEmpty() ? common::appPath() : m_services.appFolder; });
-    common::setLogFolder(appFolder);
-    // A lock that cannot be made lets the start go on; it is recorded once the log folder is known.
+    // A lock that cannot be made lets the start go on, as does a socket that cannot listen.
     if (m_runningCopy->lock().unavailable())
         trap.step([&] { throw m_runningCopy->lock().failure(); });
+    else if (!m_runningCopy->listening())
+        trap.step([&] { throw m_runningCopy->listenFailure(); });
 
     trap.step([&] { serverFolder = field(fields, 1); });
     trap.step([&] { styleName = field(fields, 2); });

@@ -1,5 +1,7 @@
 #include "FormFixture.h"
 
+#include "support/NamedPipe.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -185,6 +187,38 @@ TEST_F(TForm1PollTest, AnUnwritableCountsFileKeepsTheRowsUntilItCanBeWritten)
     poll(2);
     EXPECT_TRUE(form->lv1.empty());
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-01=2\r\n"));
+}
+
+// A named pipe in the counts file's place: the poll is not held in its open, the refusal is one
+// record naming the file, and the job waits to be counted; an end file that is a pipe still ends it.
+TEST_F(TForm1PollTest, ACountsFileThatIsNoPlainFileHoldsNothingUp)
+{
+    auto pipe = std::make_unique<testsupport::NamedPipe>(countsPath());
+    ASSERT_TRUE(pipe->made());
+    spooler.putJob(PDF, job(1, QStringLiteral("PC-01"), S::Printing, 2));
+    poll();
+    spooler.removeJob(PDF, 1);
+    poll(3);
+    EXPECT_FALSE(pipe->released()) << "the poll waited on the pipe";
+    EXPECT_EQ(rowIds(), QStringList{QStringLiteral("1")});
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("Timer1Timer"));
+    EXPECT_TRUE(logged[0].errDescription.contains(countsPath())) << logged[0].errDescription.toStdString();
+    EXPECT_TRUE(logged[0].errDescription.contains(QStringLiteral("no regular file")))
+        << logged[0].errDescription.toStdString();
+
+    pipe.reset();
+    ASSERT_TRUE(QFile::remove(countsPath()));
+    poll();
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-01=2\r\n"));
+    // An end file, even a pipe, is never opened: its presence is the signal.
+    const testsupport::NamedPipe end(appFolder + QStringLiteral("SentryEnd.dll"));
+    ASSERT_TRUE(end.made());
+    form->tmrCheckForEndTimer();
+    EXPECT_TRUE(form->endRequested());
+    EXPECT_FALSE(QFileInfo::exists(appFolder + QStringLiteral("SentryEnd.dll")));
+    EXPECT_FALSE(end.released());
 }
 
 TEST_F(TForm1PollTest, AClientKnownByAddressIsCountedUnderItsNameOnceLookedUp)

@@ -1,12 +1,15 @@
 #include "platform/forms/Skin.h"
 
 #include "platform/PlatformError.h"
+#include "support/NamedPipe.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -63,6 +66,43 @@ TEST_F(SkinTest, AMissingFileOrGroupThrows)
               platform::errnum::FileNotFound);
     EXPECT_EQ(numberOf([&] { platform::loadSkinPalette(m_skin, QStringLiteral("NormalAqua.ini"), QPalette()); }),
               platform::errnum::BadFileFormat);
+}
+
+TEST_F(SkinTest, APipeOrAHugeFileIsRefusedAtOnceAndUnread)
+{
+    const QString pipe = m_dir.filePath(QStringLiteral("VtxO10.aws"));
+    const testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(numberOf([&] { platform::loadSkinPalette(pipe, QStringLiteral("NormalBlack.ini"), QPalette()); }),
+              platform::errnum::PathFileAccess);
+    EXPECT_FALSE(fifo.released()) << "the open waited on the pipe";
+
+    // 300 MB that take no disk: the bound refuses them before any is read.
+    QFile huge(m_dir.filePath(QStringLiteral("VtxO07.ars")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("[NormalBlack]\nWindow=#2b2b2b\n");
+    ASSERT_TRUE(huge.resize(qint64{300} * 1024 * 1024));
+    huge.close();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(numberOf(
+                  [&] { platform::loadSkinPalette(huge.fileName(), QStringLiteral("NormalBlack.ini"), QPalette()); }),
+              platform::errnum::PathFileAccess);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB more at the peak";
+}
+
+TEST_F(SkinTest, AStyleBuiltIntoTheProgramIsReadFromItsResources)
+{
+    const QPalette built = platform::loadSkinPalette(QStringLiteral(":/resources/VCLSTYLE/BUILTIN"),
+                                                     QStringLiteral("Built.ini"), QPalette());
+    EXPECT_EQ(built.color(QPalette::Window), QColor(QStringLiteral("#e6ebf0")));
+    EXPECT_EQ(numberOf([&] {
+                  platform::loadSkinPalette(QStringLiteral(":/resources/VCLSTYLE/NONE"), QStringLiteral("Built.ini"),
+                                            QPalette());
+              }),
+              platform::errnum::FileNotFound);
 }
 
 TEST_F(SkinTest, TheFrameworkAppliesOnlyALoadedSkin)

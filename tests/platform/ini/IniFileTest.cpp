@@ -1,11 +1,14 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/PlatformError.h"
+#include "support/NamedPipe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -288,6 +295,71 @@ TEST_F(IniFileTest, ReplacementKeepsTheAccessListAndTakesNoneItHadNot)
     EXPECT_EQ(accessListOf(path), QByteArray("<none>"));
     ASSERT_EQ(::stat(encoded.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Another writer's lock, as a server that resets totals holds it: a write waits for it, never
+// past a bound, and writes into the copy the name names once it has the lock.
+TEST_F(IniFileTest, AWriteWaitsForAnotherWritersLockAndWritesTheFileTheNameNames)
+{
+    put("[pjc]\r\nPC-07=1\r\n");
+    const QByteArray name = QFile::encodeName(path);
+    const int held = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // While it holds the lock, the other writer puts a new copy in the file's place.
+    std::thread other([&] {
+        QThread::msleep(300);
+        const QString copy = path + QStringLiteral(".new");
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[pjc]\r\nPC-07=0\r\nPC-08=4\r\n");
+        f.close();
+        ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), name.constData()), 0);
+        ::close(held);
+    });
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(write(QStringLiteral("pjc"), QStringLiteral("PC-09"), QStringLiteral("2")));
+    other.join();
+    EXPECT_GE(took.elapsed(), 250);
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=0\r\nPC-08=4\r\nPC-09=2\r\n"));
+
+    // A lock that is never let go: refused within the bound, the file as it was.
+    const int stuck = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(stuck, LOCK_EX), 0);
+    took.restart();
+    try {
+        platform::IniFile(path).WriteString(QStringLiteral("pjc"), QStringLiteral("PC-09"), QStringLiteral("3"));
+        ADD_FAILURE() << "no error";
+    } catch (const platform::PlatformError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("lock"))) << e.description().toStdString();
+    }
+    EXPECT_LT(took.elapsed(), 10000);
+    ::close(stuck);
+    EXPECT_EQ(contents(), QByteArray("[pjc]\r\nPC-07=0\r\nPC-08=4\r\nPC-09=2\r\n"));
+}
+
+TEST_F(IniFileTest, APipeInTheFilesPlaceIsNeitherReadNorWrittenNorWaitedOn)
+{
+    const testsupport::NamedPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(read(QStringLiteral("pjc"), QStringLiteral("PC-07")), QStringLiteral("dflt"));
+    EXPECT_FALSE(write(QStringLiteral("pjc"), QStringLiteral("PC-07"), QStringLiteral("1")));
+    EXPECT_FALSE(pipe.released()) << "an open waited on the pipe";
+    EXPECT_FALSE(QFileInfo(path).isFile());
+}
+
+// A write refused before anything is written leaves no file where there was none.
+TEST_F(IniFileTest, AWriteThatFailsMakesNoFile)
+{
+    EXPECT_FALSE(write(QStringLiteral("pjc"), QStringLiteral("=bad"), QStringLiteral("1")));
+    EXPECT_THROW(platform::IniFile(path).WriteString(QStringLiteral("pjc"), QStringLiteral("=bad"), QStringLiteral("1")),
+                 platform::PlatformError);
+    {
+        platform::LockedProfile made(path);
+        EXPECT_TRUE(made.made());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 }  // namespace

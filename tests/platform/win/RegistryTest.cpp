@@ -1,5 +1,7 @@
 #include "platform/win/Registry.h"
 
+#include "support/NamedPipe.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -152,6 +154,15 @@ TEST_F(RegistryTest, WhatTheHiveLacksIsNotFound)
     EXPECT_EQ(read(kKey, "PATH").open, ERROR_FILE_NOT_FOUND);
     ASSERT_TRUE(QFile::remove(m_path));
     EXPECT_EQ(read(kKey, "PATH").open, ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, AFileThatIsNoPlainFileHoldsNoKeysAndIsNotWaitedOn)
+{
+    // A named pipe would hold the open until someone wrote into it.
+    const testsupport::NamedPipe pipe(m_path);
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(read(kKey, "PATH").open, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(pipe.released()) << "the open waited on the pipe";
 }
 
 TEST_F(RegistryTest, AValueLargerThanTheBufferIsRefusedWithItsSize)

@@ -1,6 +1,7 @@
 // The built RecvAgent as a process: its launch line, one copy at a time, and a close from outside.
 #include "support/Eventually.h"
 #include "support/LogReader.h"
+#include "support/NamedPipe.h"
 #include "support/ProcessSignals.h"
 #include "support/ProcessTest.h"
 #include "RecvTestFiles.h"
@@ -218,6 +219,31 @@ TEST_F(RecvAgentProcess, AKilledRunsLeftoversGoWhenTheirFolderIsTheSaveFolderAga
     EXPECT_TRUE(inMoved().isEmpty()) << inMoved().join(' ').toStdString();
     ::kill(pid_t(agent->processId()), SIGKILL);
     agent->waitForFinished(kWaitMs);
+}
+
+// A named pipe where the server writes its change file would hold the window's thread in its open:
+// it is refused with a record, taken away like any change file, and the program still ends.
+TEST_F(RecvAgentProcess, AChangeFileThatIsNoPlainFileIsRefusedAndTheProgramStillEnds)
+{
+    QProcess agent;
+    start(agent, QString("VTX RECV AGNT*%1*%2").arg(port).arg(save));
+    connectStation();  // listening: the start is done
+    const QString change = folder + "RecvDir.dll";
+    const testsupport::NamedPipe pipe(change, std::chrono::milliseconds(kWaitMs));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(testsupport::eventually([&] { return !QFileInfo::exists(change); }, kWaitMs));
+    EXPECT_FALSE(pipe.released()) << "the program waited on the pipe";
+    const auto records = testsupport::readErrorLog(folder + "ErrLog.vtxlog");
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].subFunc, QStringLiteral("tmrCheckForChanges_Timer"));
+    EXPECT_TRUE(records[0].errDescription.contains(QStringLiteral("no regular file")))
+        << records[0].errDescription.toStdString();
+    EXPECT_TRUE(records[0].errDescription.contains(change)) << records[0].errDescription.toStdString();
+
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(agent.processId()); }, kWaitMs));
+    ::kill(pid_t(agent.processId()), SIGTERM);
+    ASSERT_TRUE(agent.waitForFinished(kWaitMs));
+    EXPECT_EQ(agent.exitCode(), 1);
 }
 
 // The program's own folder under another name that no link shows (a second mount of it, in a

@@ -112,6 +112,32 @@ TEST_F(DialupHelpProcess, ASecondCopyEndsAndTheFirstRunsOn)
     EXPECT_EQ(third.exitCode(), 1);
 }
 
+// In a runtime folder whose path leaves no room for a socket's name, the first copy cannot listen:
+// it says so once, and a later copy that cannot reach it records that in the program's folder too.
+TEST_F(DialupHelpProcess, AFirstCopyThatCannotListenRecordsItOnce)
+{
+    const QString runtime = m_dir.path() + u'/' + QString(110, u'r');
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcess first;
+    start(first, {token() + u'*' + server + u'*'});
+    ASSERT_TRUE(testsupport::eventually([&] { return !testsupport::readErrorLog(log).isEmpty(); }, 15000));
+    QProcess second;
+    start(second, {token() + u'*' + server + u'*'});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    const QList<testsupport::LogRecord> logged = testsupport::readErrorLog(log);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0].errDescription.contains(QStringLiteral("cannot listen")))
+        << logged[0].errDescription.toStdString();
+    EXPECT_EQ(logged[1].errDescription, QStringLiteral("The running copy's window cannot be activated."));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/cwd/ErrLog.vtxlog")));
+    closeFromOutside(first);
+}
+
 TEST_F(DialupHelpProcess, AStyleLoadsItsSkinFromTheServerFolder)
 {
     QDir().mkpath(server + QStringLiteral("Resource/Styles"));

@@ -2,6 +2,8 @@
 #include "support/RuntimeFolderTest.h"
 #include "support/ProcessTest.h"
 #include "support/StandIn.h"
+#include "support/Eventually.h"
+#include "support/NamedPipe.h"
 
 #include "platform/win/SingleInstance.h"
 
@@ -88,6 +90,28 @@ TEST_F(SysInfoProcess, NothingFoundTheMessageWaitsForOk)
     EXPECT_FALSE(p.waitForFinished(1500));  // held by the modal box
     p.kill();
     p.waitForFinished(10000);
+}
+
+TEST_F(SysInfoProcess, ARegistryFileThatIsNoPlainFileIsToldAndNotWaitedOn)
+{
+    ASSERT_TRUE(QFile::remove(registry));
+    const testsupport::NamedPipe pipe(registry);
+    ASSERT_TRUE(pipe.made());
+    QProcess p;
+    start(p, {kToken});
+    // Told before the box that nothing was found; a program held in the pipe's open tells nothing.
+    QString told;
+    EXPECT_TRUE(testsupport::eventually(
+        [&] {
+            told += QString::fromLocal8Bit(p.readAllStandardError());
+            return told.contains(registry) && told.contains(QStringLiteral("no regular file"));
+        },
+        5000))
+        << told.toStdString();
+    EXPECT_FALSE(pipe.released());
+    p.kill();
+    p.waitForFinished(10000);
+    EXPECT_FALSE(QFile::exists(record));
 }
 
 TEST_F(SysInfoProcess, ALockThatCannotBeMadeIsNoOtherCopyAndIsToldOnTheStandardError)

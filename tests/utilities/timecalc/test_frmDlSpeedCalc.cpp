@@ -7,6 +7,7 @@
 #include "platform/win/SingleInstance.h"
 #include "support/Eventually.h"
 #include "support/LogFolderTest.h"
+#include "support/NamedPipe.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +21,8 @@
 #include <QUrl>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -200,6 +203,32 @@ TEST_F(TimeCalcWindow, AMissingStyleFileIsRecordedAndTheRestStillRuns)
     EXPECT_EQ(logged[1].subFunc, QStringLiteral("SetResourceImages"));
     EXPECT_EQ(m_window->CommandBars.visualTheme(), 6);
     EXPECT_EQ(m_window->cbSize->currentText(), "MB");
+}
+
+// A skin of 300 MB (sparse, its colours at the start) and a named pipe for the images: each is one
+// record, neither is read nor waited on, and the window still starts.
+TEST_F(TimeCalcWindow, AHugeSkinAndAPipeForImagesAreRecordedUnread)
+{
+    writeSkin(QStringLiteral("VtxO10.aws"), QStringLiteral("NormalBlack"));
+    ASSERT_TRUE(QFile::resize(m_server + QStringLiteral("Resource/Styles/VtxO10.aws"), qint64{300} * 1024 * 1024));
+    const testsupport::NamedPipe images(m_server + QStringLiteral("Resource/Styles/VtxO10.ars"));
+    ASSERT_TRUE(images.made());
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    m_window = open(kToken + u'*' + m_server + QStringLiteral("*Vtx Black O10"));
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(m_window->started());
+    EXPECT_FALSE(images.released()) << "the start waited on the pipe";
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB more at the peak";
+    EXPECT_FALSE(m_window->SkinFramework1.loaded());
+    EXPECT_FALSE(m_window->CommandBars.imagesLoaded());
+    const QList<testsupport::LogRecord> logged = records();
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
+    EXPECT_EQ(logged[1].subFunc, QStringLiteral("SetResourceImages"));
+    EXPECT_TRUE(logged[1].errDescription.contains(QStringLiteral("no regular file")))
+        << logged[1].errDescription.toStdString();
 }
 
 TEST_F(TimeCalcWindow, TheKeyRuleLetsThroughDigitsOneFullStopAndBackspace)

@@ -120,16 +120,44 @@ TEST_F(TimeCalcProcess, ASecondCopyEndsAndTheFirstEndsWithExitCodeOneOnACloseReq
     EXPECT_TRUE(third.waitForFinished(15000));
 }
 
-TEST_F(TimeCalcProcess, ARunningCopyThatDoesNotAnswerCostsOneRecordInTheWorkingFolder)
+TEST_F(TimeCalcProcess, ARunningCopyThatDoesNotAnswerCostsOneRecordInTheProgramFolder)
 {
     platform::RunningCopy silent(QStringLiteral("Drevik Download \\ Upload Time Calculato"));
     ASSERT_TRUE(silent.isFirst());
     EXPECT_EQ(runToEnd({kToken + u'*' + m_server + u'*'}), 0);
-    const QList<testsupport::LogRecord> logged = testsupport::readErrorLog(workLog());
+    const QList<testsupport::LogRecord> logged = testsupport::readErrorLog(appLog());
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].project, QStringLiteral("Drevik Download Time Calculator"));
     EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
-    EXPECT_FALSE(QFileInfo::exists(appLog()));
+    EXPECT_EQ(logged[0].errDescription, QStringLiteral("The running copy's window could not be activated."));
+    EXPECT_FALSE(QFileInfo::exists(workLog()));
+}
+
+// In a runtime folder whose path leaves no room for a socket's name, the first copy cannot listen:
+// it says so once, and a later copy that cannot reach it records that beside it.
+TEST_F(TimeCalcProcess, AFirstCopyThatCannotListenRecordsItOnce)
+{
+    const QString runtime = m_dir.path() + u'/' + QString(110, u'r');
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcess first;
+    start(first, {kToken + u'*' + m_server + u'*'});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !testsupport::readErrorLog(appLog()).isEmpty(); }, 15000));
+    EXPECT_EQ(runToEnd({kToken + u'*' + m_server + u'*'}), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    const QList<testsupport::LogRecord> logged = testsupport::readErrorLog(appLog());
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0].errDescription.contains(QStringLiteral("cannot listen")))
+        << logged[0].errDescription.toStdString();
+    EXPECT_TRUE(logged[0].errDescription.contains(runtime)) << logged[0].errDescription.toStdString();
+    EXPECT_EQ(logged[1].errDescription, QStringLiteral("The running copy's window could not be activated."));
+    EXPECT_FALSE(QFileInfo::exists(workLog()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::catchesSignal(first.processId()); }, 15000));
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(15000));
 }
 
 TEST_F(TimeCalcProcess, TheTokenAloneRecordsItsMissingFieldsInTheProgramFolder)
