@@ -119,9 +119,9 @@ bool appendErrorLog(const ErrorLogEntry& entry)
         log->append(record);
         return true;
     } catch (const platform::PlatformError&) {
-        if (::ftruncate(log->handle(), st.st_size) != 0) {
-            // nothing more can be done for a file that cannot be cut back either
-        }
+        // What part of the record went in is cut back off; a file that cannot be cut either
+        // is past helping.
+        [[maybe_unused]] const int cut = ::ftruncate(log->handle(), st.st_size);
         return false;
     }
 }

@@ -12,6 +12,22 @@
 
 namespace testsupport {
 
+// The replacement's bytes and the target's state before it is written over; false when either
+// cannot be read.
+inline bool prepareOverwrite(const QString& path, const QString& replacement, struct stat& before, QByteArray& bytes)
+{
+    QFile source(replacement);
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0 || !source.open(QIODevice::ReadOnly))
+        return false;
+    bytes = source.readAll();
+    return true;
+}
+
+inline bool changeTimeMoved(const struct stat& before, const struct stat& after)
+{
+    return after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
+}
+
 // Writes the replacement's bytes over the file at path, as cp onto an existing name does: the
 // same inode, and the size and the modification time the file had. Only the change time, which
 // no writer can set, tells; it is moved on until it differs from the one before. False when the
@@ -20,12 +36,9 @@ inline bool rewriteInPlaceKeepingSizeAndTime(const QString& path, const QString&
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat before {};
-    if (::stat(name.constData(), &before) != 0)
+    QByteArray bytes;
+    if (!prepareOverwrite(path, replacement, before, bytes))
         return false;
-    QFile source(replacement);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
     if (bytes.size() != before.st_size)
         return false;
     QFile target(path);
@@ -39,7 +52,7 @@ inline bool rewriteInPlaceKeepingSizeAndTime(const QString& path, const QString&
             return false;
         return after.st_ino == before.st_ino && after.st_size == before.st_size &&
                after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
-               (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+               changeTimeMoved(before, after);
     });
 }
 
@@ -51,12 +64,9 @@ inline bool overwriteInPlace(const QString& path, const QString& replacement)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat before {};
-    if (::stat(name.constData(), &before) != 0)
+    QByteArray bytes;
+    if (!prepareOverwrite(path, replacement, before, bytes))
         return false;
-    QFile source(replacement);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
     return eventually([&] {
         const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
@@ -65,7 +75,7 @@ inline bool overwriteInPlace(const QString& path, const QString& replacement)
         ::close(fd);
         struct stat after {};
         return whole && ::stat(name.constData(), &after) == 0 && after.st_ino == before.st_ino &&
-               (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+               changeTimeMoved(before, after);
     });
 }
 

@@ -41,4 +41,15 @@ inline QString blockLock(const QString& runtimeFolder, const QString& name)
     return path;
 }
 
+// Makes a runtime folder, only the user's, below parent whose path leaves no room for a local
+// socket's name (a socket path holds at most 107 bytes); returns its path, empty if it cannot.
+inline QString runtimeFolderTooLongForASocket(const QString& parent)
+{
+    const QString runtime = parent + u'/' + QString(110, u'r');
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return {};
+    return runtime;
+}
+
 }  // namespace testsupport

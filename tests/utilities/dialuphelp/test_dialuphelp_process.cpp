@@ -1,4 +1,5 @@
 // The built DialupHelp as a process: its launch line, one copy at a time, its look and its exit.
+#include "support/RuntimeFolderTest.h"
 #include "support/LogReader.h"
 #include "support/Eventually.h"
 #include "support/ProcessSignals.h"
@@ -116,9 +117,8 @@ TEST_F(DialupHelpProcess, ASecondCopyEndsAndTheFirstRunsOn)
 // it says so once, and a later copy that cannot reach it records that in the program's folder too.
 TEST_F(DialupHelpProcess, AFirstCopyThatCannotListenRecordsItOnce)
 {
-    const QString runtime = m_dir.path() + u'/' + QString(110, u'r');
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString runtime = testsupport::runtimeFolderTooLongForASocket(m_dir.path());
+    ASSERT_FALSE(runtime.isEmpty());
     m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     QProcess first;
     start(first, {token() + u'*' + server + u'*'});

@@ -1,5 +1,6 @@
 // The built TimeCalc as a process: its launch line, one copy at a time, and its exit code.
 #include "platform/forms/RunningCopy.h"
+#include "support/RuntimeFolderTest.h"
 #include "support/LogReader.h"
 #include "support/ProcessSignals.h"
 #include "support/ProcessTest.h"
@@ -137,9 +138,8 @@ TEST_F(TimeCalcProcess, ARunningCopyThatDoesNotAnswerCostsOneRecordInTheProgramF
 // it says so once, and a later copy that cannot reach it records that beside it.
 TEST_F(TimeCalcProcess, AFirstCopyThatCannotListenRecordsItOnce)
 {
-    const QString runtime = m_dir.path() + u'/' + QString(110, u'r');
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString runtime = testsupport::runtimeFolderTooLongForASocket(m_dir.path());
+    ASSERT_FALSE(runtime.isEmpty());
     m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     QProcess first;
     start(first, {kToken + u'*' + m_server + u'*'});
