@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -67,6 +68,10 @@ private:
         bool shown = false;     // a final job that a poll has listed
         bool awaitsRecord = false;  // forgotten by the server: its page log record is awaited
         std::int64_t goneAt = 0;    // when a server without history was found to have forgotten it
+        // When it was first seen: its page record is written after. By the server's clock (its
+        // creation, or its first event) where known, else where the page log had got to.
+        std::int64_t notBefore = 0;
+        std::int64_t logFrom = 0;
     };
     // A job shown finished (or finished before the first listing of finished jobs).
     struct Done {
@@ -92,6 +97,11 @@ private:
     static void replaced(Tracked& tracked);
     // Forgotten by the server: its page record is looked for, for a while.
     void awaitRecord(Tracked& tracked, std::int64_t now);
+    void firstSeen(Tracked& tracked, std::int64_t serverTime);
+    // The job's own record among those read, the newest; null when none has come.
+    const CupsPageRecord* recordOf(int id, const Tracked& tracked) const;
+    // The client a record names, where the job's listing named none.
+    void takeHost(int id, Tracked& tracked, const CupsPageRecord& record);
     std::int64_t renewalMs(int subscription);
 
     std::unique_ptr<CupsRequests> m_requests;
@@ -114,7 +124,9 @@ private:
     bool m_forgets = false;        // the server keeps no history of finished jobs
     bool m_pageLogDue = false;
     bool m_pageLogReadable = true;
-    qsizetype m_pageLogSeen = -1;  // how much of the page log has been looked at (-1: none of it yet)
+    PageLogMark m_pageLog;                 // how far the page log has been read
+    std::int64_t m_pageLogBase = 0;        // the bytes of the logs begun before this one: offsets only grow
+    std::deque<CupsPageRecord> m_records;  // the newest records read
     std::int64_t m_nextFinishedListing = 0;
     std::int64_t m_nextPageLog = 0;
     bool m_changed = true;  // an event (or a lost contact) asks for a listing

@@ -28,6 +28,7 @@ public:
         int maxLeaseSeconds = 0;           // the longest lease it grants (MaxLeaseDuration); 0: its own
         bool refuseNotifications = false;  // subscriptions are made but their events are read only by a user nobody is
         bool keepJobFiles = false;         // a finished job's document is kept, so that it can be printed again
+        int oldPageLogLines = 0;           // page_log begins with the records of as many jobs of an earlier run
     };
 
     // A job as a client sends it over IPP.
@@ -39,6 +40,13 @@ public:
         QString clientName;     // job-originating-host-name, as a server that forwards jobs passes it
         QString address;        // the server's address to send to; empty: its socket
         bool hold = false;      // held until released (job-hold-until indefinite)
+    };
+    // The free text a client may send with a job as it likes.
+    struct JobText {
+        QString user;      // requesting-user-name; empty: the current user
+        QString billing;   // job-billing, none when empty
+        QString jobName;   // empty: the document's file name
+        QString billedAs;  // the client the test expects the job counted under; empty: the one it names
     };
 
     explicit PrivateCupsd(Options options);
@@ -63,17 +71,22 @@ public:
     // Prints a PostScript document of `pages` pages; the job's id, or 0.
     int print(const QString& queue, int pages, int copies = 1);
     // Sends the job over IPP; the job's id, or 0.
-    int submit(const Submission& job);
+    int submit(const Submission& job, const JobText& text = JobText());
     // The job's state as lpstat sees it: true while the server still lists it as not completed.
     bool jobActive(int jobId);
     // Prints a finished job again (lp -i N -H restart).
     bool reprint(int jobId);
+    // Cancels a job (cancel N).
+    bool cancel(int jobId);
+    // Lets a held job print (lp -i N -H resume).
+    bool release(int jobId);
     // Makes a subscription of a user of its own (to use up MaxSubscriptions); its id, or 0.
     int subscribe();
     // The pages page_log holds for the job, every copy.
     int pagesLogged(int jobId) const;
-    // The pages page_log holds per client host, every copy, each job once: a job printed again is
-    // logged with its whole count so far, and a job id used again after a crash is another job.
+    // The pages page_log holds for each job the test sent, every copy, under the client the test
+    // sent it from (or said it is to be counted under), each job once: a job printed again is logged
+    // with its whole count so far, and a job id used again after a crash is another job.
     std::map<QString, int> pagesPerClient() const;
 
     // An address of this machine's own other than loopback and link-local, or "" when it has none.
@@ -90,6 +103,7 @@ public:
 private:
     bool run(const QString& program, const QStringList& args, QString* out = nullptr);
     bool writeConfiguration();
+    bool writeOldPageLog();
     bool launch();
     void stop();
 
@@ -101,6 +115,7 @@ private:
     int m_documents = 0;
     int m_port = 0;
     std::vector<qint64> m_launchedAt;  // page_log's size at each start: a crash starts a new count of ids
+    std::map<std::pair<std::size_t, int>, QString> m_sent;  // per run and job id, its client
 };
 
 }  // namespace testsupport
