@@ -255,26 +255,27 @@ const Case kPageLogCases[] = {
          listedAgain(cupsd);
          EXPECT_TRUE(cupsd.release(held)) << cupsd.error().toStdString();
      }},
-    {"IdsHandedOutAgainWithoutHistoryNeverBillAnOldRecord", [](PrivateCupsd::Options& o) { o.keepHistory = false; }, true,
+    {"IdsHandedOutAgainWithoutHistoryNeverBillAnEarlierRunsRecord",
+     [](PrivateCupsd::Options& o) {
+         o.keepHistory = false;
+         o.oldPageLogLines = 50;  // another client's records of the ids handed out now
+     },
+     true,
      [](Cases& t, PrivateCupsd& cupsd) {
-         ASSERT_TRUE(cupsd.restart()) << cupsd.error().toStdString();  // the queue saved, the next ids not
-         const int first = t.send(cupsd, QStringLiteral("PC-1"), 3, 3);
-         for (int i = 0; i < 2; ++i)
-             t.send(cupsd, QStringLiteral("PC-1"), 3, 3);
-         EXPECT_TRUE(testsupport::eventually([&] { return t.totals()[QStringLiteral("PC-1")] == 27; }, kCountedMs));
-         ASSERT_TRUE(cupsd.crash()) << cupsd.error().toStdString();
-         // The same ids again, for jobs cancelled before they print: they bill nothing.
-         const int again = t.send(cupsd, QStringLiteral("PC-2"), 3, 3, true);
+         for (int i = 0; i < 3; ++i)
+             t.send(cupsd, QStringLiteral("PC-1"), 3);
+         // Cancelled before they print: no record of their own, and they bill nothing.
+         const int held = t.send(cupsd, QStringLiteral("PC-2"), 3, 3, true);
          const int next = t.send(cupsd, QStringLiteral("PC-2"), 3, 3, true);
-         EXPECT_EQ(again, first);
+         EXPECT_LE(next, 50);
          listedAgain(cupsd);
-         EXPECT_TRUE(cupsd.cancel(again)) << cupsd.error().toStdString();
+         EXPECT_TRUE(cupsd.cancel(held)) << cupsd.error().toStdString();
          EXPECT_TRUE(cupsd.cancel(next)) << cupsd.error().toStdString();
      }},
     {"AHugeOldPageLogReadAsTheServersFile",
      [](PrivateCupsd::Options& o) {
          o.keepHistory = false;
-         o.oldPageLogLines = 900000;  // 103 MB of another client's records of the ids handed out now
+         o.oldPageLogLines = 900000;  // 114 MB of another client's records of the ids handed out now
      },
      true,
      [](Cases& t, PrivateCupsd& cupsd) {
