@@ -556,10 +556,13 @@ private:
             m_logFileChecks = kPageLogFileChecks;
             return std::nullopt;
         }
-        // The configuration the server at the other end of the socket was started with, else this machine's.
+        // The server at the other end of the socket says where it writes: the configuration it was started with.
         http_t* http = connection();
-        const auto filesConf = http ? serverFilesConfiguration(httpGetFd(http)) : std::nullopt;
-        const auto path = filesConf ? pageLogFileIn(*filesConf) : configuredPageLogFile();
+        if (const auto filesConf = http ? serverFilesConfiguration(httpGetFd(http)) : std::nullopt)
+            if ((m_logFile = pageLogFileIn(*filesConf)))
+                return m_logFile;
+        // Else this machine's configuration, once what the server serves shows it is the same file.
+        const auto path = configuredPageLogFile();
         if (!path) {
             m_logFileChecks = kPageLogFileChecks;
             return std::nullopt;
@@ -575,6 +578,8 @@ private:
             m_logFile = path;
         else if (head.status == HTTP_STATUS_OK)
             ++m_logFileChecks;  // another file, or one written to between the two looks
+        else
+            m_nextLogFileCheck = QDeadlineTimer();  // no answer: looked at again at the next read
         return m_logFile;
     }
 

@@ -330,7 +330,7 @@ bool CupsSpooler::adopt(Tracked& tracked, const CupsJob& job)
 void CupsSpooler::firstSeen(Tracked& tracked, std::int64_t serverTime)
 {
     tracked.notBefore = serverTime;
-    tracked.logFrom = m_pageLogBase + std::max<std::int64_t>(m_pageLog.offset, 0);
+    tracked.logFrom = m_pageLog.offset < 0 ? -1 : m_pageLogBase + m_pageLog.offset;  // -1: set by the first read
 }
 
 const CupsPageRecord* CupsSpooler::recordOf(int id, const Tracked& tracked) const
@@ -497,6 +497,7 @@ void CupsSpooler::readPageLog(std::int64_t now)
     CupsPageLogRead read;
     std::vector<CupsPageRecord> fresh;
     bool more = false;
+    const bool first = m_pageLog.offset < 0;
     for (int i = 0; i < kPageLogPiecesAtOnce; ++i) {
         read = m_requests->pageLog(m_pageLog);
         if (read.status != CupsPageLogRead::Read)
@@ -513,6 +514,13 @@ void CupsSpooler::readPageLog(std::int64_t now)
     m_records.insert(m_records.end(), fresh.begin(), fresh.end());
     while (m_records.size() > kKeptRecords)
         m_records.pop_front();
+    if (first && m_pageLog.offset >= 0) {
+        // What the log held before its first read is no job's but those already followed, by their time.
+        for (auto& [id, tracked] : m_jobs)
+            if (tracked.logFrom < 0)
+                tracked.logFrom = m_pageLogBase + m_pageLog.offset;
+        fresh.clear();
+    }
 
     const bool unread = read.status != CupsPageLogRead::Read;
     if (unread)

@@ -134,6 +134,9 @@ bool PageLogTaker::feed(const char* data, std::size_t size)
     if (m_mark.offset < 0) {
         keepTail(data, size);
         m_pos += std::int64_t(size);
+        m_latest.append(data, qsizetype(size));
+        if (std::size_t(m_latest.size()) >= kMaxPiece)
+            m_before = std::exchange(m_latest, QByteArray());
         return true;
     }
     const std::int64_t begin = m_pos;
@@ -181,7 +184,15 @@ PageLogPiece PageLogTaker::finish()
 {
     PageLogPiece piece;
     if (m_mark.offset < 0) {
-        piece.from = m_lastEnd;
+        // The last piece of whole lines before the end.
+        QByteArray tail = m_before + m_latest;
+        const std::int64_t tailFrom = m_pos - tail.size();
+        tail.truncate(qsizetype(std::max<std::int64_t>(0, m_lastEnd - tailFrom)));
+        qsizetype cut = std::max<qsizetype>(0, tail.size() - qsizetype(kMaxPiece));
+        if (tailFrom + cut > 0)
+            cut = tail.indexOf('\n', std::max<qsizetype>(0, cut - 1)) + 1;  // from the start of a line
+        piece.lines = tail.mid(cut);
+        piece.from = tailFrom + cut;
         piece.next = {m_lastEnd, m_seen, false};
         return piece;
     }

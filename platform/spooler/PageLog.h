@@ -45,7 +45,9 @@ struct PageLogMark {
 
 // What one read of the page log brought.
 struct PageLogPiece {
-    QByteArray lines;       // whole lines, from `from` on
+    // Whole lines, from `from` on: after the mark, or at the first read the last whole lines
+    // before where the log ends (the records of jobs already followed may be among them).
+    QByteArray lines;
     std::int64_t from = 0;  // where `lines` start in the log
     bool renewed = false;   // the log was begun anew since the mark: `lines` are from its start
     bool more = false;      // more whole lines wait past these
@@ -85,6 +87,8 @@ private:
     // Finding the end (no mark yet): the end of the last whole line and the bytes before it.
     std::int64_t m_lastEnd = 0;
     QByteArray m_window;
+    QByteArray m_before;  // the last piece or two of the log
+    QByteArray m_latest;
 };
 
 }  // namespace platform

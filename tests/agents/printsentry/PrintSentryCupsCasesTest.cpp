@@ -271,6 +271,7 @@ const Case kPageLogCases[] = {
          listedAgain(cupsd);
          EXPECT_TRUE(cupsd.cancel(held)) << cupsd.error().toStdString();
          EXPECT_TRUE(cupsd.cancel(next)) << cupsd.error().toStdString();
+         listedAgain(cupsd);  // their departure seen
      }},
     {"AHugeOldPageLogReadAsTheServersFile",
      [](PrivateCupsd::Options& o) {

@@ -103,7 +103,8 @@ TEST_P(PageLogSourceTest, EachReadOfThePageLogBringsOnlyWhatTheServerWroteSince)
 
     CupsPageLogRead read = requests->pageLog(PageLogMark());
     ASSERT_EQ(read.status, CupsPageLogRead::Read);
-    EXPECT_TRUE(read.piece.lines.isEmpty());  // the first read finds only where the log ends
+    // The first read finds where the log ends, with the last lines before it.
+    EXPECT_EQ(pageRecordsOf(read.piece.lines, read.piece.from).size(), 3000u);
     PageLogMark mark = read.piece.next;
     EXPECT_GT(mark.offset, 0);
 

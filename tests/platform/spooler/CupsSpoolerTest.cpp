@@ -227,6 +227,25 @@ TEST_F(CupsSpoolerTest, AJobAServerWithoutHistoryForgotIsListedWithTheCountOfIts
     EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
 }
 
+TEST_F(CupsSpoolerTest, AFollowedJobsRecordWrittenBeforeThePageLogWasFirstReadIsFound)
+{
+    CupsJob listed = job(5, "A", IppJobState::Processing, 2);
+    listed.createdAt = 1797631816 - 60;
+    listed.name = QStringLiteral("doc.ps");
+    server.active = {listed};
+    // It ends as the first poll lists it: its record is there before the log's first read.
+    server.pageLog = "A root 5 [18/Dec/2026:22:10:16 +0000] total 6 - PC-05 doc.ps - -\n";
+    spooler.beginPoll();
+    server.active.clear();
+    server.event(5, "A", IppJobState::Completed, 6);
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    const auto shown = spooler.jobs(QStringLiteral("A"));
+    ASSERT_EQ(ids(shown), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(shown->front().pMachineName, QStringLiteral("PC-05"));
+    EXPECT_EQ(shown->front().Status, JobStatus::Printed | JobStatus::Complete);
+}
+
 TEST_F(CupsSpoolerTest, ADepartureWaitsForItsEndEventThatComesAfterTheListing)
 {
     server.active = {job(5, "A", IppJobState::Processing, 2)};

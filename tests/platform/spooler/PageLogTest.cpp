@@ -151,10 +151,12 @@ TEST_P(PageLogReadTest, EachReadBringsOnlyTheWholeLinesWrittenSinceTheLast)
     EXPECT_TRUE(piece.lines.isEmpty());
     EXPECT_EQ(piece.next.offset, 0);
 
-    // The first read finds where the log ends; what was there is not new.
+    // The first read finds where the log ends, with the last whole lines before it (a job already
+    // followed may have ended just before).
     write(lines(1, 3) + "Office root 4 [18/Dec");
     piece = read();
-    EXPECT_TRUE(piece.lines.isEmpty());
+    EXPECT_EQ(ids(piece), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(piece.from, 0);
     EXPECT_EQ(piece.next.offset, 3 * line(1).size());
     mark = piece.next;
 
@@ -205,6 +207,14 @@ TEST_P(PageLogReadTest, ALargeLogIsReadInBoundedPiecesAndALineLongerThanAPieceIs
     ASSERT_EQ(got.size(), std::size_t(count));
     EXPECT_EQ(got.front(), 100000);
     EXPECT_EQ(got.back(), 100000 + count - 1);
+    // A first read of it brings no more than a piece of its last lines, from the start of one.
+    const PageLogPiece last = GetParam().read(path, PageLogMark());
+    EXPECT_LE(std::size_t(last.lines.size()), PageLogTaker::kMaxPiece);
+    const std::vector<int> tail = ids(last);
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(tail.back(), 100000 + count - 1);
+    EXPECT_EQ(last.lines.front(), 'O');
+    EXPECT_EQ(last.next.offset, last.from + last.lines.size());
 
     // A job name of more than a piece: that line is passed over, the ones after it are read.
     QByteArray huge = line(7);
