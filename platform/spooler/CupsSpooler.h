@@ -23,10 +23,12 @@ namespace platform {
 // A job that has left the list is listed one last time with what it really printed: its final
 // attributes where the server keeps a history, else its record in the server's page log (its
 // pages and client: a server without history forgets the job at once, often before anyone has
-// seen its client), else the count of its last event. A job that came and went between two
-// listings is known from its events; where events were lost (more than the server keeps, a lost
-// subscription, none at all) the finished jobs the server keeps are listed, and those not yet
-// shown are shown once. Those finished before the first such listing are not ours.
+// seen its client; only a record written after the job was first seen, on its own queue, counts,
+// and a client the server's answer named is kept), else the count of its last event. A job that
+// came and went between two listings is known from its events; where events were lost (more than
+// the server keeps, a lost subscription, none at all) the finished jobs the server keeps are
+// listed, and those not yet shown are shown once. Those finished before the first such listing
+// are not ours.
 //
 // A job is known by its id and its creation time: a server restarted after a crash hands out ids
 // again, and a finished job printed again is shown again with what it printed since. A job the
