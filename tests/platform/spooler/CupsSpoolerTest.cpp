@@ -679,6 +679,31 @@ TEST_F(CupsSpoolerTest, AJobShownWhileThePageLogCouldNotBeReadIsNotShownAgainFro
     EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{2, 1}}));
 }
 
+TEST_F(CupsSpoolerTest, AJobShownBeforeALongBacklogOfThePageLogIsNotShownAgainFromItsRecordBehindIt)
+{
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    spooler.printerNames();
+    Appearances polls(spooler, clock);
+    polls.over(1, 10);
+    ASSERT_TRUE(spooler.forgetsFinishedJobs());
+    server.pageLogDown = true;
+    server.event(1, "A", IppJobState::Pending, 0);
+    server.event(1, "A", IppJobState::Completed, 2);
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{1, 1}}));
+    polls.over(16 * 60, 1000);
+    // Back with more lines than one poll reads before job 1's record; the finished jobs are listed
+    // again (events lost), and job 2's end has the log read.
+    server.pageLogDown = false;
+    const QByteArray other = "A root 3 [18/Dec/2026:22:10:15 +0000] 1 1 - PC-03 doc.ps - -\n";
+    server.pageLog = other.repeated(qsizetype(5 * PageLogTaker::kMaxPiece) / other.size());
+    server.pageLog += pageRecord(1, "A", 2, "PC-01");
+    server.event(2, "A", IppJobState::Pending, 0);
+    server.event(2, "A", IppJobState::Completed, 3);
+    server.pageLog += pageRecord(2, "A", 3, "PC-02");
+    server.events.erase(server.events.begin() + 2);  // a lost event: the finished jobs are listed
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{2, 1}}));
+}
+
 TEST_F(CupsSpoolerTest, AJobWhoseLookupIsRefusedIsShownAsItsEndEventSaysAndTellsNothingOfHistory)
 {
     server.active = {job(5, "A", IppJobState::Processing, 2)};
