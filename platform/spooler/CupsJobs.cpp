@@ -75,28 +75,6 @@ JobInfo2 jobInfoOf(const CupsJob& job, std::int64_t nowSecs)
     return info;
 }
 
-std::vector<CupsPageRecord> pageRecordsOf(const QByteArray& log)
-{
-    std::vector<CupsPageRecord> records;
-    for (const QByteArray& line : log.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // printer user id [date zone] total pages billing host ...
-        if (fields.size() < 9 || fields[5] != "total" || !fields[3].startsWith('[') || !fields[4].endsWith(']'))
-            continue;
-        bool idOk = false;
-        bool pagesOk = false;
-        CupsPageRecord r;
-        r.jobId = fields[2].toInt(&idOk);
-        r.pages = fields[6].toInt(&pagesOk);
-        if (!idOk || !pagesOk || r.jobId <= 0 || r.pages < 0)
-            continue;
-        r.printerName = QString::fromUtf8(fields[0]);
-        r.host = fields[8] == "-" ? QString() : QString::fromUtf8(fields[8]);
-        records.push_back(r);
-    }
-    return records;
-}
-
 std::optional<bool> keepsJobHistory(const QByteArray& configuration)
 {
     enum { Keeps, Forgets, ForAWhile } said = Keeps;  // the server's default

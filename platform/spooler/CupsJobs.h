@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/spooler/PageLog.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QString>
@@ -67,6 +68,7 @@ struct CupsEvent {
     QString name;                  // job-name
     int state = 0;                 // job-state
     int impressionsCompleted = 0;  // job-impressions-completed: every copy, as counted so far
+    std::int64_t at = 0;           // printer-up-time: when, by the server's clock (seconds since 1970)
 };
 
 // A subscription asked for.
@@ -97,22 +99,18 @@ struct CupsJobAnswer {
     CupsJob job;  // when found
 };
 
-// One job's line of the server's page log: its whole count so far, under its client host.
-struct CupsPageRecord {
-    int jobId = 0;
-    QString printerName;
-    QString host;   // job-originating-host-name
-    int pages = 0;  // every copy
-};
-
-// The "total" lines of a page log in the server's usual format ("<printer> <user> <job-id>
-// [<time>] total <pages> <billing> <host> ..."), in order; other lines are passed over.
-std::vector<CupsPageRecord> pageRecordsOf(const QByteArray& log);
-
 // What a server configuration (cupsd.conf) says of the finished jobs it keeps: true where it
 // keeps them (PreserveJobHistory Yes, its default), false where it forgets them at once (No, or a
 // time of 0); nullopt where it keeps them for a time only, which says neither.
 std::optional<bool> keepsJobHistory(const QByteArray& configuration);
+
+// A read of the server's page log.
+struct CupsPageLogRead {
+    // Refused: never readable by this user.
+    enum Status { Read, Refused, Unreachable };
+    Status status = Unreachable;
+    PageLogPiece piece;
+};
 
 // The requests the spooler makes of the print server; each answers nullopt when the server
 // cannot be reached or refuses.
@@ -131,10 +129,10 @@ public:
     virtual std::optional<int> lease(int id) = 0;
     virtual CupsNotifications notifications(int id, int fromSequence) = 0;
     virtual void unsubscribe(int id) = 0;
-    // The server's page log, its own record of every job's pages and client even where it keeps no
-    // history (empty while there is none); nullopt when it cannot be read now, with `refused` set
-    // where it never can be by this user.
-    virtual std::optional<QByteArray> pageLog(bool& refused) = 0;
+    // The server's page log after `mark`: its own record of every job's pages and client even where
+    // it keeps no history (empty while there is none). Read from the file where the server is on
+    // this machine and its file is readable, else over HTTP.
+    virtual CupsPageLogRead pageLog(const PageLogMark& mark) = 0;
     // The server's own configuration file, where this user may read it; nullopt otherwise.
     virtual std::optional<QByteArray> configuration() { return std::nullopt; }
 };

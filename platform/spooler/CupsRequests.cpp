@@ -2,17 +2,19 @@
 #include "platform/spooler/CupsJobs.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <cups/cups.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,7 +25,10 @@ namespace {
 constexpr int kConnectMs = 500;
 constexpr double kAnswerSeconds = 0.5;
 constexpr int kQuietMs = 1000;
-constexpr qsizetype kMaxPageLog = qsizetype{64} << 20;
+constexpr const char* kPageLogResource = "/admin/log/page_log";
+constexpr int kPageLogFileChecks = 3;
+constexpr int kLogFileCheckMs = 10000;  // a log file that does not match the server's is given up after this
+constexpr qsizetype kMaxConfiguration = qsizetype{1} << 20;
 
 constexpr std::array kJobAttributes = {
     "job-id",           "job-printer-uri",    "job-originating-host-name", "job-name",
@@ -135,8 +140,28 @@ std::vector<CupsEvent> eventsOf(ipp_t* answer)
             event.state = integerOf(attr).value_or(0);
         else if (name == "job-impressions-completed")
             event.impressionsCompleted = integerOf(attr).value_or(0);
+        else if (name == "printer-up-time")
+            event.at = integerOf(attr).value_or(0);
     }
     return events;
+}
+
+// The files configuration (cups-files.conf) a server on this machine was started with, from its
+// command line ("-s"), where the connection is to its local socket.
+std::optional<QString> serverFilesConfiguration(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
+        return std::nullopt;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(peer.pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> args = cmdline.read(qsizetype{64} << 10).split('\0');
+    for (qsizetype i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "-s")
+            return QFile::decodeName(args[i + 1]);
+    return std::nullopt;
 }
 
 // A hidden program never waits at a terminal for a password.
@@ -472,70 +497,177 @@ public:
         send(request.get(), "/");
     }
 
-    std::optional<QByteArray> pageLog(bool& refused) override
+    CupsPageLogRead pageLog(const PageLogMark& mark) override
     {
-        refused = false;
         if (quiet())
-            return std::nullopt;
-        http_t* http = connection();
-        const int fd = http ? ::memfd_create("page_log", MFD_CLOEXEC) : -1;
-        if (fd < 0) {
-            failed();
-            return std::nullopt;
+            return {};
+        if (const auto file = pageLogFile()) {
+            if (auto piece = readPageLogFile(*file, mark))
+                return {CupsPageLogRead::Read, std::move(*piece)};
         }
-        // libcups answers the login a log asks for, where the user can give one without a password.
-        const http_status_t status = cupsGetFd(http, "/admin/log/page_log", fd);
-        std::optional<QByteArray> log;
-        if (status == HTTP_STATUS_OK && ::lseek(fd, 0, SEEK_SET) == 0) {
-            QByteArray text;
-            char buffer[65536];
-            ssize_t n = 0;
-            while (text.size() < kMaxPageLog && (n = ::read(fd, buffer, sizeof buffer)) > 0)
-                text.append(buffer, n);
-            if (n >= 0)
-                log = text;
+        // The server sends its whole log for every GET (it takes no ranges): only when it has grown.
+        if (mark.offset >= 0) {
+            const auto head = pageLogHead();
+            if (head.status == HTTP_STATUS_OK && head.length == mark.offset) {
+                PageLogPiece unchanged;
+                unchanged.from = mark.offset;
+                unchanged.next = mark;
+                return {CupsPageLogRead::Read, unchanged};
+            }
+            if (head.status == HTTP_STATUS_ERROR) {
+                failed();
+                return {};
+            }
         }
-        ::close(fd);
-        if (status == HTTP_STATUS_NOT_FOUND)
-            return QByteArray();  // no job has ended yet
-        refused = status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_FORBIDDEN;
-        if (status == HTTP_STATUS_ERROR)
-            failed();
-        return log;
+        return pageLogOverHttp(mark);
     }
 
     std::optional<QByteArray> configuration() override
     {
         if (quiet())
             return std::nullopt;
-        http_status_t status = HTTP_STATUS_ERROR;
-        auto text = fetch("/admin/conf/cupsd.conf", kMaxConfiguration, status);
+        QByteArray text;
+        bool whole = true;
+        const http_status_t status = get("/admin/conf/cupsd.conf", [&](const char* data, std::size_t size) {
+            whole = text.size() + qsizetype(size) <= kMaxConfiguration;
+            if (whole)
+                text.append(data, qsizetype(size));
+            return whole;
+        });
         if (status == HTTP_STATUS_ERROR)
             failed();
-        return status == HTTP_STATUS_OK ? text : std::nullopt;
+        if (status != HTTP_STATUS_OK || !whole)
+            return std::nullopt;
+        return text;
     }
 
 private:
-    static constexpr qsizetype kMaxConfiguration = qsizetype{1} << 20;
+    struct Head {
+        http_status_t status = HTTP_STATUS_ERROR;
+        std::int64_t length = -1;
+        std::int64_t modified = 0;
+    };
 
-    // A file the server serves, read whole up to `limit` bytes (nullopt beyond it), with the HTTP status.
-    std::optional<QByteArray> fetch(const char* resource, qsizetype limit, http_status_t& status)
+    // The size and time of the server's log, as its HTTP answer states them.
+    Head pageLogHead()
     {
-        status = HTTP_STATUS_ERROR;
+        Head head;
         http_t* http = connection();
-        const int fd = http ? ::memfd_create("cups-file", MFD_CLOEXEC) : -1;
-        if (fd < 0)
-            return std::nullopt;
-        status = cupsGetFd(http, resource, fd);
-        std::optional<QByteArray> text;
-        const off_t size = ::lseek(fd, 0, SEEK_END);
-        if (status == HTTP_STATUS_OK && size >= 0 && size <= limit && ::lseek(fd, 0, SEEK_SET) == 0) {
-            QByteArray read(qsizetype(size), Qt::Uninitialized);
-            if (::read(fd, read.data(), size_t(size)) == ssize_t(size))
-                text = read;
+        if (!http)
+            return head;
+        httpClearFields(http);
+        if (httpHead(http, kPageLogResource) != 0 &&
+            (httpReconnect2(http, kConnectMs, nullptr) != 0 || httpHead(http, kPageLogResource) != 0))
+            return head;
+        do
+            head.status = httpUpdate(http);
+        while (head.status == HTTP_STATUS_CONTINUE);
+        if (head.status == HTTP_STATUS_OK) {
+            head.length = httpGetLength2(http);
+            head.modified = httpGetDateTime(httpGetField(http, HTTP_FIELD_LAST_MODIFIED));
         }
-        ::close(fd);
-        return text;
+        httpFlush(http);
+        return head;
+    }
+
+    // The server's own log file, where it runs on this machine and the file is the one it serves.
+    std::optional<QString> pageLogFile()
+    {
+        if (m_logFile || m_logFileChecks >= kPageLogFileChecks || !m_nextLogFileCheck.hasExpired())
+            return m_logFile;
+        m_nextLogFileCheck = QDeadlineTimer(kLogFileCheckMs);
+        const QByteArray server = cupsServer();
+        if (!server.startsWith('/') && server != "localhost" && server != "127.0.0.1" && server != "::1") {
+            m_logFileChecks = kPageLogFileChecks;
+            return std::nullopt;
+        }
+        // The server at the other end of the socket says where it writes: the configuration it was started with.
+        http_t* http = connection();
+        if (const auto filesConf = http ? serverFilesConfiguration(httpGetFd(http)) : std::nullopt)
+            if ((m_logFile = pageLogFileIn(*filesConf)))
+                return m_logFile;
+        // Else this machine's configuration, once what the server serves shows it is the same file.
+        const auto path = configuredPageLogFile();
+        if (!path) {
+            m_logFileChecks = kPageLogFileChecks;
+            return std::nullopt;
+        }
+        const QByteArray name = QFile::encodeName(*path);
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0 || ::access(name.constData(), R_OK) != 0)
+            return std::nullopt;  // not yet written (no job has ended), or not ours to read
+        const Head head = pageLogHead();
+        // Where the server will not show its log, its own configuration is the word on where it is.
+        const bool hidden = head.status == HTTP_STATUS_UNAUTHORIZED || head.status == HTTP_STATUS_FORBIDDEN;
+        if (hidden || (head.status == HTTP_STATUS_OK && head.length == st.st_size && head.modified == st.st_mtime))
+            m_logFile = path;
+        else if (head.status == HTTP_STATUS_OK)
+            ++m_logFileChecks;  // another file, or one written to between the two looks
+        else
+            m_nextLogFileCheck = QDeadlineTimer();  // no answer: looked at again at the next read
+        return m_logFile;
+    }
+
+    // A GET of the resource, its body handed to `sink` until it wants no more; the answer's status,
+    // HTTP_STATUS_ERROR where the exchange broke. libcups answers the login the server asks for,
+    // where the user can give one without a password.
+    http_status_t get(const char* resource, const std::function<bool(const char*, std::size_t)>& sink)
+    {
+        http_t* http = connection();
+        if (!http)
+            return HTTP_STATUS_ERROR;
+        http_status_t status = HTTP_STATUS_ERROR;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            httpClearFields(http);
+            httpSetField(http, HTTP_FIELD_AUTHORIZATION, httpGetAuthString(http));
+            if (httpGet(http, resource) != 0) {
+                if (httpReconnect2(http, kConnectMs, nullptr) != 0)
+                    break;
+                continue;
+            }
+            do
+                status = httpUpdate(http);
+            while (status == HTTP_STATUS_CONTINUE);
+            if (status != HTTP_STATUS_UNAUTHORIZED)
+                break;
+            httpFlush(http);
+            if (cupsDoAuthentication(http, "GET", resource) != 0 || httpReconnect2(http, kConnectMs, nullptr) != 0)
+                break;
+        }
+        if (status != HTTP_STATUS_OK) {
+            if (status != HTTP_STATUS_ERROR)
+                httpFlush(http);
+            return status;
+        }
+        char buffer[65536];
+        ssize_t n = 0;
+        bool wanted = true;
+        while (wanted && (n = httpRead2(http, buffer, sizeof buffer)) > 0)
+            wanted = sink(buffer, std::size_t(n));
+        if (n < 0)
+            return HTTP_STATUS_ERROR;
+        // The rest of a long answer is not worth its transfer: the connection goes instead.
+        if (!wanted)
+            closeConnection();
+        return status;
+    }
+
+    CupsPageLogRead pageLogOverHttp(const PageLogMark& mark)
+    {
+        PageLogTaker taker(mark);
+        const http_status_t status =
+            get(kPageLogResource, [&](const char* data, std::size_t size) { return taker.feed(data, size); });
+        switch (status) {
+        case HTTP_STATUS_OK:
+        case HTTP_STATUS_NOT_FOUND:  // no job has ended yet
+            return {CupsPageLogRead::Read, taker.finish()};
+        case HTTP_STATUS_UNAUTHORIZED:
+        case HTTP_STATUS_FORBIDDEN:
+            return {CupsPageLogRead::Refused, {}};
+        default:
+            failed();
+            return {};
+        }
     }
 
     bool quiet() const { return !m_quiet.hasExpired(); }
@@ -643,6 +775,9 @@ private:
     }
 
     http_t* m_http = nullptr;
+    std::optional<QString> m_logFile;  // the server's page log, read as a file
+    int m_logFileChecks = 0;
+    QDeadlineTimer m_nextLogFileCheck;
     bool m_plain = true;
     int m_requestId = 0;
     QDeadlineTimer m_quiet;  // no request until then

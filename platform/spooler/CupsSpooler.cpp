@@ -1,6 +1,7 @@
 #include "platform/spooler/CupsSpooler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <utility>
@@ -21,6 +22,8 @@ constexpr std::int64_t kEndPullMs = 100;  // a job waiting for its end event ask
 constexpr std::int64_t kFinishedKeepMs = std::int64_t{10} * 60 * 1000;
 constexpr int kPullsAtOnce = 10;          // while each brings events; the next poll goes on
 constexpr std::int64_t kPageLogMs = 200;  // the page log, read again while a record is awaited
+constexpr int kPageLogPiecesAtOnce = 4;   // a longer backlog is read on in the next polls
+constexpr std::size_t kKeptRecords = 4096;
 constexpr std::int64_t kShortestRenewalMs = 500;
 
 }  // namespace
@@ -270,6 +273,8 @@ void CupsSpooler::take(const CupsEvent& event)
         job.id = event.jobId;
         job.printerUri = event.printerName;
         job.name = event.name;
+        // Its page record comes after its creation; a later event may be stamped a moment after the record.
+        firstSeen(tracked, event.at > 0 ? event.at - (event.kind == u"job-created" ? 0 : 1) : 0);
     }
     if (tracked.final)
         return;
@@ -329,7 +334,44 @@ bool CupsSpooler::adopt(Tracked& tracked, const CupsJob& job)
     }
     takeJob(tracked.job, job);
     tracked.asListed = tracked.job;
+    if (job.createdAt != 0)
+        tracked.notBefore = job.createdAt;
     return true;
+}
+
+void CupsSpooler::firstSeen(Tracked& tracked, std::int64_t serverTime)
+{
+    tracked.notBefore = serverTime;
+    tracked.logFrom = m_pageLog.offset < 0 ? -1 : m_pageLogBase + m_pageLog.offset;  // -1: set by the first read
+}
+
+const CupsPageRecord* CupsSpooler::recordOf(int id, const Tracked& tracked) const
+{
+    const QString printer = printerNameOfUri(tracked.job.printerUri);
+    for (auto r = m_records.rbegin(); r != m_records.rend(); ++r) {
+        if (r->jobId != id)
+            continue;
+        // One from before the job was first seen is of another job of that id: a restarted server hands ids out again.
+        if (tracked.notBefore > 0 ? r->writtenAt < tracked.notBefore : r->offset < tracked.logFrom)
+            continue;
+        if (!printer.isEmpty() && printer.compare(r->printerName, Qt::CaseInsensitive) != 0)
+            continue;
+        return &*r;
+    }
+    return nullptr;
+}
+
+void CupsSpooler::takeHost(int id, Tracked& tracked, const CupsPageRecord& record)
+{
+    if (!tracked.job.host.isEmpty())
+        return;  // the server's answer named it: free text in its log never names another
+    if (const auto host = pageRecordHost(record, tracked.job.name))
+        tracked.job.host = *host;
+    else
+        m_notes << QStringLiteral("The print server's page record of job %1 on %2 does not tell its client for "
+                                  "certain (blanks in its free text): its pages are counted without a client name")
+                       .arg(id)
+                       .arg(record.printerName);
 }
 
 bool CupsSpooler::list(std::int64_t now)
@@ -358,8 +400,10 @@ bool CupsSpooler::list(std::int64_t now)
             tracked = Tracked();
             added = true;
         }
-        if (added)
+        if (added) {
             adopt(tracked, job);
+            firstSeen(tracked, job.createdAt);
+        }
         tracked.listed = true;
         tracked.goneAt = 0;
         tracked.notFound = false;
@@ -461,7 +505,7 @@ bool CupsSpooler::listFinished(std::int64_t now)
         m_finished.erase(job.id);
         came = true;
     }
-    if (!std::exchange(m_finishedTaken, true) && m_pageLogSeen < 0)
+    if (!std::exchange(m_finishedTaken, true) && m_pageLog.offset < 0)
         readPageLog(now);  // where the page log's own record of jobs starts being ours
     std::erase_if(m_done, [&](const auto& entry) {
         return !listed.contains(entry.first) && now - entry.second.at >= kFinishedKeepMs;
@@ -473,46 +517,53 @@ void CupsSpooler::readPageLog(std::int64_t now)
 {
     m_pageLogDue = false;
     m_nextPageLog = now + kPageLogMs;
-    bool refused = false;
-    const auto log = m_requests->pageLog(refused);
-    bool awaited = false;
-    if (!log) {
-        m_pageLogReadable = !refused;
-        for (auto& [id, tracked] : m_jobs) {
-            // Shown with what the events said, unless the log may be read in a moment.
-            if (refused || now - tracked.goneAt >= kEndWaitMs)
-                tracked.awaitsRecord = false;
-            awaited |= tracked.awaitsRecord;
-        }
-        m_pageLogDue = awaited;
-        return;
+    CupsPageLogRead read;
+    std::vector<CupsPageRecord> fresh;
+    bool more = false;
+    const bool first = m_pageLog.offset < 0;
+    for (int i = 0; i < kPageLogPiecesAtOnce; ++i) {
+        read = m_requests->pageLog(m_pageLog);
+        if (read.status != CupsPageLogRead::Read)
+            break;
+        if (read.piece.renewed)
+            m_pageLogBase += std::max<std::int64_t>(m_pageLog.offset, 0);  // put aside: a new log from its start
+        std::vector<CupsPageRecord> records = pageRecordsOf(read.piece.lines, m_pageLogBase + read.piece.from);
+        std::move(records.begin(), records.end(), std::back_inserter(fresh));
+        m_pageLog = read.piece.next;
+        more = read.piece.more;
+        if (!more)
+            break;
     }
-    m_pageLogReadAt = now;
-    const qsizetype complete = log->lastIndexOf('\n') + 1;
-    if (m_pageLogSeen > complete)
-        m_pageLogSeen = 0;  // a new log: the old one was put aside
-    const std::vector<CupsPageRecord> records = pageRecordsOf(log->left(complete));
-    const std::vector<CupsPageRecord> fresh = m_pageLogSeen < 0
-                                                  ? std::vector<CupsPageRecord>()
-                                                  : pageRecordsOf(log->mid(m_pageLogSeen, complete - m_pageLogSeen));
-    m_pageLogSeen = complete;
+    m_records.insert(m_records.end(), fresh.begin(), fresh.end());
+    while (m_records.size() > kKeptRecords)
+        m_records.pop_front();
+    if (first && m_pageLog.offset >= 0) {
+        // What the log held before its first read is no job's but those already followed, by their time.
+        for (auto& [id, tracked] : m_jobs)
+            if (tracked.logFrom < 0)
+                tracked.logFrom = m_pageLogBase + m_pageLog.offset;
+        fresh.clear();
+    }
 
+    const bool unread = read.status != CupsPageLogRead::Read;
+    if (unread)
+        m_pageLogReadable = read.status != CupsPageLogRead::Refused;
+    else if (!more)
+        m_pageLogReadAt = now;  // read up to its end: the records of jobs shown finished before are behind
+    bool awaited = false;
     for (auto& [id, tracked] : m_jobs) {
         if (!tracked.awaitsRecord)
             continue;
-        const int jobId = id;
-        const auto record = std::find_if(records.rbegin(), records.rend(),
-                                         [jobId](const CupsPageRecord& r) { return r.jobId == jobId; });
-        if (record != records.rend()) {
-            tracked.job.host = record->host;
+        if (const CupsPageRecord* record = recordOf(id, tracked)) {
+            takeHost(id, tracked, *record);
             tracked.job.impressionsCompleted = record->pages;
             if (tracked.job.state < IppJobState::Canceled || tracked.job.processingAt == 0) {
                 tracked.job.state = IppJobState::Completed;
                 tracked.job.processingAt = m_clock.secondsSinceEpoch();
             }
             tracked.awaitsRecord = false;
-        } else if (now - tracked.goneAt >= kEndWaitMs) {
-            tracked.awaitsRecord = false;  // none came: as the events said
+        } else if (!m_pageLogReadable || now - tracked.goneAt >= kEndWaitMs) {
+            tracked.awaitsRecord = false;  // none came, or none can: as the events said
         } else {
             awaited = true;
         }
@@ -525,7 +576,7 @@ void CupsSpooler::readPageLog(std::int64_t now)
             Tracked& tracked = m_jobs[record.jobId];
             tracked.job.id = record.jobId;
             tracked.job.printerUri = record.printerName;
-            tracked.job.host = record.host;
+            takeHost(record.jobId, tracked, record);
             tracked.job.copies = 1;
             tracked.job.impressionsCompleted = record.pages;
             tracked.job.state = IppJobState::Completed;
@@ -533,7 +584,7 @@ void CupsSpooler::readPageLog(std::int64_t now)
             tracked.ended = tracked.final = true;
             m_byRecord[record.jobId] = now;
         }
-    m_pageLogDue = awaited;
+    m_pageLogDue = awaited || (more && !unread);
 }
 
 void CupsSpooler::askNow()

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,13 +23,14 @@ namespace platform {
 // A job that has left the list is listed one last time with what it really printed: its final
 // attributes where the server keeps a history, else its record in the server's page log (its
 // pages and client: a server without history forgets the job at once, often before anyone has
-// seen its client), else the count of its last event. A job that came and went between two
-// listings is known from its events; where events were lost (more than the server keeps, a lost
-// subscription, none at all) the finished jobs the server keeps are listed, and those not yet
-// shown are shown once. Those finished before the first such listing are not ours. That the
-// server keeps no history is taken from its configuration where it may be read, else from a job
-// it said had completed and then no longer knows on a queue still there; a job deleted with its
-// queue, or cancelled and purged, says nothing of it.
+// seen its client; only a record written after the job was first seen, on its own queue, counts,
+// and a client the server's answer named is kept), else the count of its last event. A job that
+// came and went between two listings is known from its events; where events were lost (more than
+// the server keeps, a lost subscription, none at all) the finished jobs the server keeps are
+// listed, and those not yet shown are shown once. Those finished before the first such listing
+// are not ours. That the server keeps no history is taken from its configuration where it may be
+// read, else from a job it said had completed and then no longer knows on a queue still there; a
+// job deleted with its queue, or cancelled and purged, says nothing of it.
 //
 // A job is known by its id and its creation time: a server restarted after a crash hands out ids
 // again, and a finished job printed again is shown again with what it printed since. A job the
@@ -75,6 +77,10 @@ private:
         bool awaitsRecord = false;  // forgotten by the server: its page log record is awaited
         bool notFound = false;      // gone from the list, and the server says it has no such job
         std::int64_t goneAt = 0;    // when it was found gone from the list without a word of its end
+        // When it was first seen: its page record is written after. By the server's clock (its
+        // creation, or its first event) where known, else where the page log had got to.
+        std::int64_t notBefore = 0;
+        std::int64_t logFrom = 0;
     };
     // A job shown finished (or finished before the first listing of finished jobs).
     struct Done {
@@ -107,6 +113,11 @@ private:
     static void replaced(Tracked& tracked);
     // Forgotten by the server: its page record is looked for, for a while.
     void awaitRecord(Tracked& tracked, std::int64_t now);
+    void firstSeen(Tracked& tracked, std::int64_t serverTime);
+    // The job's own record among those read, the newest; null when none has come.
+    const CupsPageRecord* recordOf(int id, const Tracked& tracked) const;
+    // The client a record names, where the job's listing named none.
+    void takeHost(int id, Tracked& tracked, const CupsPageRecord& record);
     std::int64_t renewalMs(int subscription);
 
     std::unique_ptr<CupsRequests> m_requests;
@@ -134,7 +145,9 @@ private:
     std::int64_t m_pageLogReadAt = 0;  // when the page log was last read
     bool m_pageLogDue = false;
     bool m_pageLogReadable = true;
-    qsizetype m_pageLogSeen = -1;  // how much of the page log has been looked at (-1: none of it yet)
+    PageLogMark m_pageLog;                 // how far the page log has been read
+    std::int64_t m_pageLogBase = 0;        // the bytes of the logs begun before this one: offsets only grow
+    std::deque<CupsPageRecord> m_records;  // the newest records read
     std::int64_t m_nextFinishedListing = 0;
     std::int64_t m_nextPageLog = 0;
     bool m_changed = true;  // an event (or a lost contact) asks for a listing

@@ -264,9 +264,37 @@ bool PrivateCupsd::writeConfiguration()
                                                                            "Printcap %1/printcap\n"
                                                                            "FileDevice Yes\n")
                                                                 .arg(root));
-    if (!written)
+    if (!written) {
         m_error = QStringLiteral("cannot write the configuration");
-    return written;
+        return false;
+    }
+    return writeOldPageLog();
+}
+
+bool PrivateCupsd::writeOldPageLog()
+{
+    if (m_options.oldPageLogLines <= 0)
+        return true;
+    QFile f(m_dir.filePath(QStringLiteral("log/page_log")));
+    if (!f.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("cannot write page_log");
+        return false;
+    }
+    // Ids from 1, as the new run will hand them out again, from a client the test never uses.
+    QByteArray chunk;
+    for (int id = 1; id <= m_options.oldPageLogLines; ++id) {
+        chunk += "Office root " + QByteArray::number(id) +
+                 " [01/Jan/2026:10:00:00 +0000] total 7 - PC-Old /tmp/rovu-cupsd-old/doc" + QByteArray::number(id) +
+                 ".ps na_letter_8.5x11in one-sided\n";
+        if (chunk.size() > (1 << 20) || id == m_options.oldPageLogLines) {
+            if (f.write(chunk) != chunk.size()) {
+                m_error = QStringLiteral("cannot write page_log");
+                return false;
+            }
+            chunk.clear();
+        }
+    }
+    return true;
 }
 
 bool PrivateCupsd::crash()
@@ -334,6 +362,16 @@ int PrivateCupsd::requestsLogged(const QString& operation) const
     return f.open(QIODevice::ReadOnly) ? int(f.readAll().count((u' ' + operation + u' ').toUtf8())) : 0;
 }
 
+int PrivateCupsd::requestsLoggedAfter(const QString& first, const QString& operation) const
+{
+    QFile f(m_dir.filePath(QStringLiteral("log/access_log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray log = f.readAll();
+    const qsizetype at = log.indexOf((u' ' + first + u' ').toUtf8());
+    return at < 0 ? 0 : int(log.mid(at).count((u' ' + operation + u' ').toUtf8()));
+}
+
 int PrivateCupsd::print(const QString& queue, int pages, int copies)
 {
     const QString file = m_dir.filePath(QStringLiteral("doc%1-%2p.ps").arg(++m_documents).arg(pages));
@@ -349,10 +387,13 @@ int PrivateCupsd::print(const QString& queue, int pages, int copies)
         return 0;
     // "request id is <queue>-<id> (1 file(s))"
     const auto match = QRegularExpression(QStringLiteral("-(\\d+) \\(")).match(out);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int id = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (id > 0)
+        m_sent[{m_launchedAt.size(), id}] = QStringLiteral("localhost");  // the server's name for its socket's clients
+    return id;
 }
 
-int PrivateCupsd::submit(const Submission& job)
+int PrivateCupsd::submit(const Submission& job, const JobText& text)
 {
     const QString file = m_dir.filePath(QStringLiteral("doc%1-%2p.ps").arg(++m_documents).arg(job.pages));
     QFile f(file);
@@ -372,14 +413,18 @@ int PrivateCupsd::submit(const Submission& job)
     ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  ("ipp://localhost" + resource).constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, QFile::encodeName(file).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 text.user.isEmpty() ? cupsUser() : text.user.toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 text.jobName.isEmpty() ? QFile::encodeName(file).constData() : text.jobName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/postscript");
     if (job.hold)
         ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "indefinite");
     if (job.declaredPages > 0)
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-impressions", job.declaredPages);
     ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", job.copies);
+    if (!text.billing.isEmpty())
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAME, "job-billing", nullptr, text.billing.toUtf8().constData());
     if (!job.clientName.isEmpty())
         ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-host-name", nullptr,
                      job.clientName.toUtf8().constData());
@@ -389,6 +434,11 @@ int PrivateCupsd::submit(const Submission& job)
         id = ippGetInteger(attr, 0);
     else
         m_error = QStringLiteral("the server refused the job: ") + QString::fromUtf8(cupsLastErrorString());
+    if (id > 0)
+        m_sent[{m_launchedAt.size(), id}] = !text.billedAs.isEmpty()    ? text.billedAs
+                                            : !job.clientName.isEmpty() ? job.clientName
+                                            : job.address.isEmpty()     ? QStringLiteral("localhost")
+                                                                        : job.address;
     ippDelete(answer);
     httpClose(http);
     return id;
@@ -396,12 +446,12 @@ int PrivateCupsd::submit(const Submission& job)
 
 int PrivateCupsd::pagesLogged(int jobId) const
 {
-    // "<queue> <user> <job> [<date>] total <pages> ..." once a job ends.
+    // "<queue> <user> <job> [<date>] total <pages> ..." once a job ends; the user may hold blanks.
     QFile f(m_dir.filePath(QStringLiteral("log/page_log")));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     int pages = 0;
-    const QRegularExpression line(QStringLiteral("^\\S+ \\S+ %1 \\[[^]]*\\] total (\\d+) ").arg(jobId));
+    const QRegularExpression line(QStringLiteral("^\\S+ .* %1 \\[[^]]*\\] total (\\d+) ").arg(jobId));
     for (const QByteArray& text : f.readAll().split('\n')) {
         const auto match = line.match(QString::fromUtf8(text));
         if (match.hasMatch())
@@ -412,26 +462,25 @@ int PrivateCupsd::pagesLogged(int jobId) const
 
 std::map<QString, int> PrivateCupsd::pagesPerClient() const
 {
-    // "<queue> <user> <job> [<date>] total <pages> <billing> <host> ..."
     QFile f(m_dir.filePath(QStringLiteral("log/page_log")));
     std::map<QString, int> pages;
     if (!f.open(QIODevice::ReadOnly))
         return pages;
     const QByteArray text = f.readAll();
-    const QRegularExpression line(QStringLiteral("^\\S+ \\S+ (\\d+) \\[[^]]*\\] total (\\d+) \\S+ (\\S+)"));
-    // Per run of the server and job: its last count, under its host.
-    std::map<std::pair<std::size_t, int>, std::pair<QString, int>> jobs;
+    // Only the job's id and count are read from a line; its client is the one the test sent it from.
+    const QRegularExpression line(QStringLiteral(" (\\d+) \\[[^]]*\\] total (\\d+) "));
+    std::map<std::pair<std::size_t, int>, int> logged;  // per run and job: its last count
     qint64 at = 0;
     for (const QByteArray& row : text.split('\n')) {
         const auto run =
             std::size_t(std::upper_bound(m_launchedAt.begin(), m_launchedAt.end(), at) - m_launchedAt.begin());
         at += row.size() + 1;
         const auto match = line.match(QString::fromUtf8(row));
-        if (match.hasMatch())
-            jobs[{run, match.captured(1).toInt()}] = {match.captured(3), match.captured(2).toInt()};
+        if (match.hasMatch() && m_sent.contains({run, match.captured(1).toInt()}))
+            logged[{run, match.captured(1).toInt()}] = match.captured(2).toInt();
     }
-    for (const auto& [key, job] : jobs)
-        pages[job.first] += job.second;
+    for (const auto& [job, count] : logged)
+        pages[m_sent.at(job)] += count;
     return pages;
 }
 
@@ -439,6 +488,17 @@ bool PrivateCupsd::reprint(int jobId)
 {
     return run(QStringLiteral("lp"),
                {QStringLiteral("-i"), QString::number(jobId), QStringLiteral("-H"), QStringLiteral("restart")});
+}
+
+bool PrivateCupsd::cancel(int jobId)
+{
+    return run(QStringLiteral("cancel"), {QString::number(jobId)});
+}
+
+bool PrivateCupsd::release(int jobId)
+{
+    return run(QStringLiteral("lp"),
+               {QStringLiteral("-i"), QString::number(jobId), QStringLiteral("-H"), QStringLiteral("resume")});
 }
 
 int PrivateCupsd::subscribe()

@@ -30,6 +30,7 @@ public:
         bool keepJobFiles = false;         // a finished job's document is kept, so that it can be printed again
         QStringList refusedOperations = {};  // IPP operations only a user nobody is may ask for
         bool hideConfiguration = false;      // its cupsd.conf is served only to a user nobody is
+        int oldPageLogLines = 0;             // page_log begins with the records of as many jobs of an earlier run
     };
 
     // A job as a client sends it over IPP.
@@ -41,6 +42,13 @@ public:
         QString clientName;     // job-originating-host-name, as a server that forwards jobs passes it
         QString address;        // the server's address to send to; empty: its socket
         bool hold = false;      // held until released (job-hold-until indefinite)
+    };
+    // The free text a client may send with a job as it likes.
+    struct JobText {
+        QString user;      // requesting-user-name; empty: the current user
+        QString billing;   // job-billing, none when empty
+        QString jobName;   // empty: the document's file name
+        QString billedAs;  // the client the test expects the job counted under; empty: the one it names
     };
 
     explicit PrivateCupsd(Options options);
@@ -64,20 +72,27 @@ public:
     bool startQueue(const QString& name);
     // How many requests of the operation the access log names (with logEveryRequest).
     int requestsLogged(const QString& operation) const;
+    // How many requests of the operation the access log names after its first request of `first`.
+    int requestsLoggedAfter(const QString& first, const QString& operation) const;
     // Prints a PostScript document of `pages` pages; the job's id, or 0.
     int print(const QString& queue, int pages, int copies = 1);
     // Sends the job over IPP; the job's id, or 0.
-    int submit(const Submission& job);
+    int submit(const Submission& job, const JobText& text = JobText());
     // The job's state as lpstat sees it: true while the server still lists it as not completed.
     bool jobActive(int jobId);
     // Prints a finished job again (lp -i N -H restart).
     bool reprint(int jobId);
+    // Cancels a job (cancel N).
+    bool cancel(int jobId);
+    // Lets a held job print (lp -i N -H resume).
+    bool release(int jobId);
     // Makes a subscription of a user of its own (to use up MaxSubscriptions); its id, or 0.
     int subscribe();
     // The pages page_log holds for the job, every copy.
     int pagesLogged(int jobId) const;
-    // The pages page_log holds per client host, every copy, each job once: a job printed again is
-    // logged with its whole count so far, and a job id used again after a crash is another job.
+    // The pages page_log holds for each job the test sent, every copy, under the client the test
+    // sent it from (or said it is to be counted under), each job once: a job printed again is logged
+    // with its whole count so far, and a job id used again after a crash is another job.
     std::map<QString, int> pagesPerClient() const;
 
     // An address of this machine's own other than loopback and link-local, or "" when it has none.
@@ -94,6 +109,7 @@ public:
 private:
     bool run(const QString& program, const QStringList& args, QString* out = nullptr);
     bool writeConfiguration();
+    bool writeOldPageLog();
     bool launch();
     void stop();
 
@@ -105,6 +121,7 @@ private:
     int m_documents = 0;
     int m_port = 0;
     std::vector<qint64> m_launchedAt;  // page_log's size at each start: a crash starts a new count of ids
+    std::map<std::pair<std::size_t, int>, QString> m_sent;  // per run and job id, its client
 };
 
 }  // namespace testsupport

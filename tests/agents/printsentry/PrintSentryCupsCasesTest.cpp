@@ -2,6 +2,7 @@
 // subscriptions, a crash that hands out job ids again, a reprint. Every client's total must be
 // what the server's own page_log holds for it, no more and no less.
 #include "ProcessFixture.h"
+#include "StartedUp.h"
 
 #include "platform/ini/IniFile.h"
 #include "support/Eventually.h"
@@ -113,12 +114,6 @@ public:
             << "counted " << text(totals()) << "\nlogged " << text(cupsd.pagesPerClient());
     }
 
-    // Until PrintSentry has made its first listing of finished jobs, the last step of its start, read
-    // with the page log (the jobs finished before it are not its own).
-    static bool startedUp(const PrivateCupsd& cupsd)
-    {
-        return cupsd.requestsLogged(QStringLiteral("/admin/log/page_log")) > 0;
-    }
     // Until PrintSentry has listed the queues twice more, and pulled events twice more where it reads
     // them (listing at every poll where it does not, its listings of finished jobs among them).
     static bool listedAgain(const PrivateCupsd& cupsd, int listings, int pulls)
@@ -255,7 +250,7 @@ TEST_P(Cases, EveryClientIsBilledWhatTheServersPageLogHoldsForIt)
     sentry = &start({kToken});
     ASSERT_TRUE(testsupport::eventually(
         [&] {
-            return startedUp(cupsd) &&
+            return testsupport::pastStartUp(cupsd) &&
                    (!c.waitForEvents || cupsd.requestsLogged(QStringLiteral("Get-Notifications")) > 0);
         },
         30000))
@@ -280,6 +275,83 @@ TEST_P(Cases, EveryClientIsBilledWhatTheServersPageLogHoldsForIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintSentryCups, Cases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// One job of 2 pages from PC-Real with free text of its client's choosing.
+int sendWithText(PrivateCupsd& cupsd, const PrivateCupsd::JobText& text, bool hold = false)
+{
+    const int id = cupsd.submit({.queue = kQueue,
+                                 .pages = 2,
+                                 .copies = 1,
+                                 .declaredPages = 0,
+                                 .clientName = QStringLiteral("PC-Real"),
+                                 .address = {},
+                                 .hold = hold},
+                                text);
+    EXPECT_GT(id, 0) << cupsd.error().toStdString();
+    return id;
+}
+
+// Until the queues have been listed twice more (the job ids, then the jobs).
+void listedAgain(PrivateCupsd& cupsd)
+{
+    const int before = cupsd.requestsLogged(QStringLiteral("Get-Jobs"));
+    EXPECT_TRUE(testsupport::eventually([&] { return cupsd.requestsLogged(QStringLiteral("Get-Jobs")) >= before + 2; },
+                                        kCountedMs));
+}
+
+// Where the server keeps no history its page log tells a job's client and pages: each case fails
+// where that log's free text, its old records or its size bill a page to the wrong client.
+const Case kPageLogCases[] = {
+    {"FreeTextInTheUserBillingAndJobNameWithoutHistory", [](PrivateCupsd::Options& o) { o.keepHistory = false; }, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         // Gone before PrintSentry could list them: only their events and page records tell of them.
+         t.whileStalled(cupsd, [&] {
+             sendWithText(cupsd, {.user = QStringLiteral("a b"), .billing = {}, .jobName = {}, .billedAs = {}});
+             sendWithText(cupsd,
+                          {.user = {}, .billing = {}, .jobName = QStringLiteral("my report.pdf"), .billedAs = {}});
+             sendWithText(cupsd, {.user = {}, .billing = QStringLiteral("PC-Other"), .jobName = {}, .billedAs = {}});
+             // Which word is the client cannot be told: counted under "_", never under PC-Other.
+             sendWithText(cupsd,
+                          {.user = {}, .billing = QStringLiteral("acct PC-Other"), .jobName = {}, .billedAs = u"_"_qs});
+         });
+         // Listed while held: the server's answer named its client, which its page record never replaces.
+         const int held = sendWithText(
+             cupsd, {.user = {}, .billing = QStringLiteral("acct PC-Other"), .jobName = {}, .billedAs = {}}, true);
+         listedAgain(cupsd);
+         EXPECT_TRUE(cupsd.release(held)) << cupsd.error().toStdString();
+     }},
+    {"IdsHandedOutAgainWithoutHistoryNeverBillAnEarlierRunsRecord",
+     [](PrivateCupsd::Options& o) {
+         o.keepHistory = false;
+         o.oldPageLogLines = 50;  // another client's records of the ids handed out now
+     },
+     true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         for (int i = 0; i < 3; ++i)
+             t.send(cupsd, QStringLiteral("PC-1"), 3);
+         // Cancelled before they print: no record of their own, and they bill nothing.
+         const int held = t.send(cupsd, QStringLiteral("PC-2"), 3, 3, true);
+         const int next = t.send(cupsd, QStringLiteral("PC-2"), 3, 3, true);
+         EXPECT_LE(next, 50);
+         listedAgain(cupsd);
+         EXPECT_TRUE(cupsd.cancel(held)) << cupsd.error().toStdString();
+         EXPECT_TRUE(cupsd.cancel(next)) << cupsd.error().toStdString();
+         listedAgain(cupsd);  // their departure seen
+     }},
+    {"AHugeOldPageLogReadAsTheServersFile",
+     [](PrivateCupsd::Options& o) {
+         o.keepHistory = false;
+         o.oldPageLogLines = 900000;  // 114 MB of another client's records of the ids handed out now
+     },
+     true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         t.whileStalled(cupsd, [&] { t.burst(cupsd, 12, 4); });
+         t.burst(cupsd, 6, 3);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(PrintSentryCupsPageLog, Cases, ::testing::ValuesIn(kPageLogCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

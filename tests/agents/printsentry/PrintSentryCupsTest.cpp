@@ -1,5 +1,6 @@
 // PrintSentry against a real print server: the pages the server's filters count are the pages added.
 #include "ProcessFixture.h"
+#include "StartedUp.h"
 
 #include "platform/ini/IniFile.h"
 #include "support/Eventually.h"
@@ -99,9 +100,7 @@ protected:
     {
         PrivateCupsd cupsd({.logEveryRequest = true, .keepHistory = true, .refuseSubscriptions = false, .addresses = {}});
         ASSERT_NO_FATAL_FAILURE(startBoth(cupsd, {QStringLiteral("Office")}));
-        // Past its first listing of finished jobs, the last step of its start (the jobs before it are not its own).
-        ASSERT_TRUE(testsupport::eventually(
-            [&] { return cupsd.requestsLogged(QStringLiteral("/admin/log/page_log")) > 0; }, 30000))
+        ASSERT_TRUE(testsupport::eventually([&] { return testsupport::pastStartUp(cupsd); }, 30000))
             << cupsd.log().toStdString();
         const auto pid = static_cast<pid_t>(sentry->processId());
         ::kill(pid, SIGSTOP);

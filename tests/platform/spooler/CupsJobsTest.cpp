@@ -103,24 +103,6 @@ TEST(CupsJobsTest, NamesAndTimes)
     }
 }
 
-TEST(CupsJobsTest, ThePageLogsTotalLinesGiveEachJobsPagesAndClient)
-{
-    const QByteArray log = "Office root 12 [18/Dec/2026:22:10:16 +0000] total 6 - PC-07 doc 1.ps - -\n"
-                           "Office root 13 [18/Dec/2026:22:10:17 +0000] 1 1 - PC-08 x.ps - -\n"  // a page line
-                           "Hall lp 14 [18/Dec/2026:22:10:18 +0000] total 0 - - x.ps - -\n"
-                           "garbage total 5\n"
-                           "Office root 15 [18/Dec/2026:22:10:19 +0000] total";  // being written
-    const std::vector<CupsPageRecord> records = pageRecordsOf(log);
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].jobId, 12);
-    EXPECT_EQ(records[0].printerName, QStringLiteral("Office"));
-    EXPECT_EQ(records[0].host, QStringLiteral("PC-07"));
-    EXPECT_EQ(records[0].pages, 6);
-    EXPECT_EQ(records[1].jobId, 14);
-    EXPECT_TRUE(records[1].host.isEmpty());
-    EXPECT_EQ(records[1].pages, 0);
-}
-
 TEST(CupsJobsTest, TheServersConfigurationSaysWhetherItKeepsFinishedJobs)
 {
     const struct {

@@ -26,10 +26,12 @@ namespace {
 
 using namespace platform;
 
-// Requests to the server; libcups keeps the server it first read from the environment until told.
-std::unique_ptr<CupsRequests> requestsTo(const testsupport::PrivateCupsd& cupsd)
+// Requests to the server (at its socket, else at that address); libcups keeps the server it first
+// read from the environment until told.
+std::unique_ptr<CupsRequests> requestsTo(const testsupport::PrivateCupsd& cupsd, const QString& address = QString())
 {
-    qputenv("CUPS_SERVER", QFile::encodeName(cupsd.socketPath()));
+    qputenv("CUPS_SERVER", address.isEmpty() ? QFile::encodeName(cupsd.socketPath())
+                                             : (address + u':' + QString::number(cupsd.port())).toUtf8());
     cupsSetServer(nullptr);
     return makeIppRequests();
 }
@@ -69,15 +71,13 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
     EXPECT_EQ(events.back().impressionsCompleted, 6);
     EXPECT_EQ(cupsd.pagesLogged(id), 6);
     // The server's own record names the job's pages and client though it keeps no history.
-    bool refused = true;
-    const auto log = requests->pageLog(refused);
-    EXPECT_FALSE(refused);
-    ASSERT_TRUE(log.has_value());
-    const std::vector<CupsPageRecord> records = pageRecordsOf(*log);
-    ASSERT_EQ(records.size(), 1u) << log->toStdString();
+    const CupsPageLogRead read = requests->pageLog(PageLogMark{0, {}, false});
+    ASSERT_EQ(read.status, CupsPageLogRead::Read);
+    const std::vector<CupsPageRecord> records = pageRecordsOf(read.piece.lines);
+    ASSERT_EQ(records.size(), 1u) << read.piece.lines.toStdString();
     EXPECT_EQ(records[0].jobId, id);
     EXPECT_EQ(records[0].pages, 6);
-    EXPECT_EQ(records[0].host, QStringLiteral("localhost"));
+    EXPECT_EQ(pageRecordHost(records[0]), QStringLiteral("localhost"));
     EXPECT_TRUE(testsupport::eventually([&] { return requests->job(id).status == CupsJobAnswer::NotFound; }, 10000));
 
     // Its own settings say it keeps no history, where this user may read them.
@@ -92,6 +92,62 @@ TEST(CupsRequestsTest, JobEventsCarryTheStateAndTheServersCountToTheEndWithoutHi
     EXPECT_EQ(requests->notifications(subscription.id, 1).status, CupsNotifications::Gone);
     EXPECT_EQ(requests->renew(subscription.id, 60), CupsRenewal::Gone);
 }
+
+// The page log read as the server's own file (the server's socket leads to it), or over HTTP where
+// nothing tells where the file is (a server reached over TCP).
+class PageLogSourceTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PageLogSourceTest, EachReadOfThePageLogBringsOnlyWhatTheServerWroteSince)
+{
+    const bool overHttp = GetParam();
+    testsupport::PrivateCupsd::Options options;
+    options.logEveryRequest = true;
+    if (overHttp)
+        options.addresses = {QStringLiteral("127.0.0.1")};
+    options.oldPageLogLines = 3000;  // another client's records of the ids the server hands out now
+    testsupport::PrivateCupsd cupsd(options);
+    ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+    ASSERT_TRUE(cupsd.addQueue(QStringLiteral("Office"))) << cupsd.error().toStdString();
+    const auto requests = requestsTo(cupsd, overHttp ? QStringLiteral("127.0.0.1") : QString());
+
+    CupsPageLogRead read = requests->pageLog(PageLogMark());
+    ASSERT_EQ(read.status, CupsPageLogRead::Read);
+    // The first read finds where the log ends, with the last lines before it.
+    EXPECT_EQ(pageRecordsOf(read.piece.lines, read.piece.from).size(), 3000u);
+    PageLogMark mark = read.piece.next;
+    EXPECT_GT(mark.offset, 0);
+
+    std::vector<int> sent;
+    std::vector<int> got;
+    for (int round = 0; round < 2; ++round) {
+        sent.push_back(cupsd.print(QStringLiteral("Office"), 2));
+        ASSERT_GT(sent.back(), 0) << cupsd.error().toStdString();
+        // Its own record beside the old one of that id (7 pages).
+        ASSERT_TRUE(testsupport::eventually([&] { return cupsd.pagesLogged(sent.back()) == 7 + 2; }, 60000))
+            << cupsd.log().toStdString();
+        read = requests->pageLog(mark);
+        ASSERT_EQ(read.status, CupsPageLogRead::Read);
+        EXPECT_FALSE(read.piece.renewed);
+        for (const CupsPageRecord& r : pageRecordsOf(read.piece.lines, read.piece.from)) {
+            got.push_back(r.jobId);
+            EXPECT_EQ(r.pages, 2);
+            EXPECT_EQ(pageRecordHost(r), QStringLiteral("localhost"));
+        }
+        mark = read.piece.next;
+    }
+    EXPECT_EQ(got, sent);
+    // Nothing new: nothing read.
+    read = requests->pageLog(mark);
+    EXPECT_TRUE(read.piece.lines.isEmpty());
+    EXPECT_EQ(read.piece.next.offset, mark.offset);
+    // Where the file is read, the server is asked only where it is.
+    EXPECT_EQ(cupsd.requestsLogged(QStringLiteral("\"GET /admin/log/page_log")) > 0, overHttp);
+}
+
+INSTANTIATE_TEST_SUITE_P(CupsRequestsTest, PageLogSourceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OverHttp" : "AsTheServersFile");
+                         });
 
 TEST(CupsRequestsTest, APrinterAddedAfterTheSubscriptionIsToldByNameInItsOwnEvent)
 {

@@ -108,12 +108,13 @@ public:
         return id == m_s.subscription ? CupsRenewal::Renewed : CupsRenewal::Gone;
     }
     std::optional<int> lease(int) override { return m_s.lease; }
-    std::optional<QByteArray> pageLog(bool& refused) override
+    CupsPageLogRead pageLog(const PageLogMark& mark) override
     {
-        refused = false;
         if (m_s.down || m_s.pageLogDown)
-            return std::nullopt;
-        return m_s.pageLog;
+            return {};
+        PageLogTaker taker(mark);
+        taker.feed(m_s.pageLog.constData(), std::size_t(m_s.pageLog.size()));
+        return {CupsPageLogRead::Read, taker.finish()};
     }
     CupsNotifications notifications(int id, int fromSequence) override
     {
@@ -233,6 +234,25 @@ TEST_F(CupsSpoolerTest, AJobAServerWithoutHistoryForgotIsListedWithTheCountOfIts
 
     spooler.beginPoll();
     EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
+}
+
+TEST_F(CupsSpoolerTest, AFollowedJobsRecordWrittenBeforeThePageLogWasFirstReadIsFound)
+{
+    CupsJob listed = job(5, "A", IppJobState::Processing, 2);
+    listed.createdAt = 1797631816 - 60;
+    listed.name = QStringLiteral("doc.ps");
+    server.active = {listed};
+    // It ends as the first poll lists it: its record is there before the log's first read.
+    server.pageLog = "A root 5 [18/Dec/2026:22:10:16 +0000] total 6 - PC-05 doc.ps - -\n";
+    spooler.beginPoll();
+    server.active.clear();
+    server.event(5, "A", IppJobState::Completed, 6);
+    clock.advanceMs(1000);
+    spooler.beginPoll();
+    const auto shown = spooler.jobs(QStringLiteral("A"));
+    ASSERT_EQ(ids(shown), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(shown->front().pMachineName, QStringLiteral("PC-05"));
+    EXPECT_EQ(shown->front().Status, JobStatus::Printed | JobStatus::Complete);
 }
 
 TEST_F(CupsSpoolerTest, ADepartureWaitsForItsEndEventThatComesAfterTheListing)
@@ -505,6 +525,8 @@ TEST_F(CupsSpoolerTest, AJobItsEventsShowedIsShownThoughTheFirstListingOfFinishe
 
 }  // namespace
 
+namespace {
+
 QByteArray pageRecord(int id, const char* printer, int pages, const char* host)
 {
     return QByteArray(printer) + " root " + QByteArray::number(id) + " [18/Dec/2026:22:10:16 +0000] total " +
@@ -657,6 +679,31 @@ TEST_F(CupsSpoolerTest, AJobShownWhileThePageLogCouldNotBeReadIsNotShownAgainFro
     EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{2, 1}}));
 }
 
+TEST_F(CupsSpoolerTest, AJobShownBeforeALongBacklogOfThePageLogIsNotShownAgainFromItsRecordBehindIt)
+{
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    spooler.printerNames();
+    Appearances polls(spooler, clock);
+    polls.over(1, 10);
+    ASSERT_TRUE(spooler.forgetsFinishedJobs());
+    server.pageLogDown = true;
+    server.event(1, "A", IppJobState::Pending, 0);
+    server.event(1, "A", IppJobState::Completed, 2);
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{1, 1}}));
+    polls.over(16 * 60, 1000);
+    // Back with more lines than one poll reads before job 1's record; the finished jobs are listed
+    // again (events lost), and job 2's end has the log read.
+    server.pageLogDown = false;
+    const QByteArray other = "A root 3 [18/Dec/2026:22:10:15 +0000] 1 1 - PC-03 doc.ps - -\n";
+    server.pageLog = other.repeated(qsizetype(5 * PageLogTaker::kMaxPiece) / other.size());
+    server.pageLog += pageRecord(1, "A", 2, "PC-01");
+    server.event(2, "A", IppJobState::Pending, 0);
+    server.event(2, "A", IppJobState::Completed, 3);
+    server.pageLog += pageRecord(2, "A", 3, "PC-02");
+    server.events.erase(server.events.begin() + 2);  // a lost event: the finished jobs are listed
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{2, 1}}));
+}
+
 TEST_F(CupsSpoolerTest, AJobWhoseLookupIsRefusedIsShownAsItsEndEventSaysAndTellsNothingOfHistory)
 {
     server.active = {job(5, "A", IppJobState::Processing, 2)};
@@ -697,3 +744,76 @@ TEST_F(CupsSpoolerTest, AJobShownFromItsPageRecordAloneIsNotShownAgainWhenTheFin
     server.active = {job(9, "A", IppJobState::Pending)};
     EXPECT_EQ(polls.over(20, 100), (std::map<std::uint32_t, int>{{9, 1}}));
 }
+
+// A job of a server without history, listed, then ended and forgotten: what its page record gives it.
+TEST(CupsSpoolerPageLogTest, AForgottenJobTakesOnlyItsOwnRecordAndNeverAClientTheServerNamed)
+{
+    constexpr std::int64_t kCreated = 1797631816 - 60;  // a minute before 18 Dec 2026 22:10:16 UTC
+    const QByteArray old = "A root 5 [18/Dec/2026:21:00:00 +0000] total 9 - PC-Old doc.ps - -\n";
+    const QByteArray own = "A root 5 [18/Dec/2026:22:10:16 +0000] total 6 - PC-05 doc.ps - -\n";
+    const struct {
+        const char* name;
+        QByteArray atStart;     // before PrintSentry's first read
+        QByteArray beforeSeen;  // written before the job was first seen, not yet read
+        QByteArray afterEnd;    // written as the job ended
+        const char* listedHost;
+        const char* jobName;
+        const char* host;  // as shown
+        std::uint32_t pages;
+        bool noted;
+    } cases[] = {
+        {"an old record of its id, read at start", old, "", "", "", "doc.ps", "", 6, false},
+        {"an old record of its id, written before it was seen", "", old, "", "", "doc.ps", "", 6, false},
+        {"its own record", old, "", own, "", "doc.ps", "PC-05", 6, false},
+        {"its own record beside an older one", "", old, own, "", "doc.ps", "PC-05", 6, false},
+        {"its own record naming another client than the server's answer", "", "", own, "PC-Real", "doc.ps", "PC-Real",
+         6, false},
+        {"its own record on another printer", "", "", "B root 5 [18/Dec/2026:22:10:16 +0000] total 8 - PC-B x - -\n",
+         "", "x", "", 6, false},
+        {"its own record with blanks in its billing text", "", "",
+         "A root 5 [18/Dec/2026:22:10:16 +0000] total 6 acct PC-Other PC-05 doc.ps - -\n", "", "doc.ps", "", 6, true},
+        {"its own record with blanks in its billing text, listed with its client", "", "",
+         "A root 5 [18/Dec/2026:22:10:16 +0000] total 6 acct PC-Other PC-05 doc.ps - -\n", "PC-Real", "doc.ps",
+         "PC-Real", 6, false},
+        {"its own record with blanks in the user and the job name", "", "",
+         "A a b 5 [18/Dec/2026:22:10:16 +0000] total 7 - PC-05 my doc.ps - -\n", "", "my doc.ps", "PC-05", 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server;
+        testsupport::FakeClock clock;
+        CupsSpooler spooler(std::make_unique<FakeRequests>(server), clock);
+        server.pageLog = c.atStart;
+        spooler.beginPoll();
+        server.pageLog += c.beforeSeen;
+        CupsJob listed = job(5, "A", IppJobState::Processing, 2);
+        listed.host = QString::fromLatin1(c.listedHost);
+        listed.name = QString::fromLatin1(c.jobName);
+        listed.createdAt = kCreated;
+        server.active = {listed};
+        server.event(5, "A", IppJobState::Processing, 2);
+        clock.advanceMs(1000);
+        spooler.beginPoll();
+        ASSERT_EQ(ids(spooler.jobs(QStringLiteral("A"))), std::vector<std::uint32_t>{5});
+
+        server.active.clear();
+        server.event(5, "A", IppJobState::Completed, 6);
+        server.pageLog += c.afterEnd;
+        std::optional<JobInfo2> shown;
+        for (int i = 0; i < 60 && !shown; ++i) {
+            clock.advanceMs(200);
+            spooler.beginPoll();
+            const std::vector<JobInfo2> listedNow = spooler.jobs(QStringLiteral("A")).value_or(std::vector<JobInfo2>());
+            for (const JobInfo2& j : listedNow)
+                if (j.Status & JobStatus::Complete)
+                    shown = j;
+        }
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->pMachineName, QString::fromLatin1(c.host));
+        EXPECT_EQ(shown->PagesPrinted, c.pages);
+        const QStringList notes = spooler.takeNotes();
+        EXPECT_EQ(notes.filter(QStringLiteral("job 5 on A")).size(), c.noted ? 1 : 0) << notes.join(u'\n').toStdString();
+    }
+}
+
+}  // namespace
