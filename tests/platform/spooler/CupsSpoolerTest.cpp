@@ -607,19 +607,41 @@ private:
     std::set<std::uint32_t> m_last;
 };
 
-TEST_F(CupsSpoolerTest, AQueueDeletedWithItsWaitingJobsElevenMinutesLaterShowsNoFinishedJobAgain)
+// Jobs 1 to 3 finish on queue A, kept by the server, which lists them as finished all along; they
+// are shown once each, and eleven minutes pass.
+void finishThreeKeptJobs(FakeServer& server, Appearances& polls)
 {
-    spooler.printerNames();
-    spooler.beginPoll();
     for (int id = 1; id <= 3; ++id) {
         server.event(id, "A", IppJobState::Pending, 0);
         server.event(id, "A", IppJobState::Completed, 2);
         server.history[id] = finished(id, 100 + id, 200 + id, 2);
         server.pageLog += pageRecord(id, "A", 2, "PC-01");
     }
-    Appearances polls(spooler, clock);
     EXPECT_EQ(polls.over(3, 1000), (std::map<std::uint32_t, int>{{1, 1}, {2, 1}, {3, 1}}));
     polls.over(660, 1000);
+}
+
+// On a server that says it keeps no history, job 1 ends while the page log cannot be read: it is
+// shown as its end event says, and sixteen minutes pass with the log still down.
+void showJobOneWhileThePageLogIsDown(CupsSpooler& spooler, FakeServer& server, Appearances& polls)
+{
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    spooler.printerNames();
+    polls.over(1, 10);
+    ASSERT_TRUE(spooler.forgetsFinishedJobs());
+    server.pageLogDown = true;
+    server.event(1, "A", IppJobState::Pending, 0);
+    server.event(1, "A", IppJobState::Completed, 2);
+    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{1, 1}}));
+    polls.over(16 * 60, 1000);
+}
+
+TEST_F(CupsSpoolerTest, AQueueDeletedWithItsWaitingJobsElevenMinutesLaterShowsNoFinishedJobAgain)
+{
+    spooler.printerNames();
+    spooler.beginPoll();
+    Appearances polls(spooler, clock);
+    finishThreeKeptJobs(server, polls);
 
     // Queue B, stopped, holds jobs 4 and 5; it is deleted with them.
     server.active = {job(4, "B", IppJobState::Pending), job(5, "B", IppJobState::Pending)};
@@ -638,16 +660,8 @@ TEST_F(CupsSpoolerTest, AServerFoundToForgetLaterBillsFromThePageLogOnlyJobsNotS
 {
     spooler.printerNames();
     spooler.beginPoll();
-    // Jobs 1 to 3 finish and are kept by the server, which lists them as finished all along.
-    for (int id = 1; id <= 3; ++id) {
-        server.event(id, "A", IppJobState::Pending, 0);
-        server.event(id, "A", IppJobState::Completed, 2);
-        server.history[id] = finished(id, 100 + id, 200 + id, 2);
-        server.pageLog += pageRecord(id, "A", 2, "PC-01");
-    }
     Appearances polls(spooler, clock);
-    EXPECT_EQ(polls.over(3, 1000).size(), 3u);
-    polls.over(660, 1000);
+    finishThreeKeptJobs(server, polls);
     // From now on it forgets: job 7 came and went with its events lost, job 8 is forgotten at its end.
     server.pageLog += pageRecord(7, "A", 5, "PC-07");
     server.event(8, "A", IppJobState::Pending, 0);
@@ -659,17 +673,10 @@ TEST_F(CupsSpoolerTest, AServerFoundToForgetLaterBillsFromThePageLogOnlyJobsNotS
 
 TEST_F(CupsSpoolerTest, AJobShownWhileThePageLogCouldNotBeReadIsNotShownAgainFromItsRecordLongAfter)
 {
-    server.configuration = QByteArray("PreserveJobHistory No\n");
-    spooler.printerNames();
     Appearances polls(spooler, clock);
-    polls.over(1, 10);
-    ASSERT_TRUE(spooler.forgetsFinishedJobs());
-    // Job 1 ends while the page log cannot be read: it is shown as its end event says.
-    server.pageLogDown = true;
-    server.event(1, "A", IppJobState::Pending, 0);
-    server.event(1, "A", IppJobState::Completed, 2);
-    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{1, 1}}));
-    polls.over(16 * 60, 1000);
+    showJobOneWhileThePageLogIsDown(spooler, server, polls);
+    if (HasFatalFailure())
+        return;
     // The log is back, with job 1's record; job 2's end has it read.
     server.pageLogDown = false;
     server.pageLog = pageRecord(1, "A", 2, "PC-01");
@@ -681,16 +688,10 @@ TEST_F(CupsSpoolerTest, AJobShownWhileThePageLogCouldNotBeReadIsNotShownAgainFro
 
 TEST_F(CupsSpoolerTest, AJobShownBeforeALongBacklogOfThePageLogIsNotShownAgainFromItsRecordBehindIt)
 {
-    server.configuration = QByteArray("PreserveJobHistory No\n");
-    spooler.printerNames();
     Appearances polls(spooler, clock);
-    polls.over(1, 10);
-    ASSERT_TRUE(spooler.forgetsFinishedJobs());
-    server.pageLogDown = true;
-    server.event(1, "A", IppJobState::Pending, 0);
-    server.event(1, "A", IppJobState::Completed, 2);
-    EXPECT_EQ(polls.over(150, 100), (std::map<std::uint32_t, int>{{1, 1}}));
-    polls.over(16 * 60, 1000);
+    showJobOneWhileThePageLogIsDown(spooler, server, polls);
+    if (HasFatalFailure())
+        return;
     // Back with more lines than one poll reads before job 1's record; the finished jobs are listed
     // again (events lost), and job 2's end has the log read.
     server.pageLogDown = false;
