@@ -203,13 +203,13 @@ private:
         case CURLE_OPERATION_TIMEDOUT:
             // The only time-out curl is given is the one for connecting.
             return QStringLiteral("Could not connect to %1 within %2 seconds.").arg(m_host).arg(m_connectTimeoutMs / 1000.0);
+        case CURLE_RECV_ERROR:
+            if (osError != ECONNRESET)
+                break;
+            [[fallthrough]];  // a reset is a close before the end, whatever was read
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
             return QStringLiteral("The connection to %1 was closed before the reply was complete.").arg(m_host);
-        case CURLE_RECV_ERROR:
-            if (osError == ECONNRESET)
-                return QStringLiteral("The connection to %1 was closed before the reply was complete.").arg(m_host);
-            break;
         default:
             break;
         }
