@@ -1,7 +1,9 @@
 #include "platform/spooler/PageLog.h"
 
+#include "platform/PlatformError.h"
+#include "platform/win/PlainFile.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QList>
 #include <QRegularExpression>
 
@@ -232,10 +234,11 @@ std::optional<QString> pageLogFileOf(const QByteArray& filesConf)
 
 std::optional<QString> pageLogFileIn(const QString& filesConf)
 {
-    QFile conf(filesConf);
-    if (!conf.open(QIODevice::ReadOnly))
+    try {
+        return pageLogFileOf(readPlainFile(filesConf, kMaxConfiguration));
+    } catch (const PlatformError&) {
         return std::nullopt;
-    return pageLogFileOf(conf.read(kMaxConfiguration));
+    }
 }
 
 std::optional<QString> configuredPageLogFile()
@@ -246,12 +249,17 @@ std::optional<QString> configuredPageLogFile()
 
 std::optional<PageLogPiece> readPageLogFile(const QString& path, const PageLogMark& mark)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
+    // Opened as every file the program did not make: whatever else stands at the name is refused
+    // without waiting for it.
+    std::optional<PlainFile> file;
+    try {
+        file.emplace(path, PlainFile::Mode::Read);
+    } catch (const PlatformError& e) {
+        if (e.number() != errnum::FileNotFound)
             return std::nullopt;
         return PageLogTaker(mark).finish();
     }
+    const int fd = file->handle();
     struct stat st {};
     std::optional<PageLogPiece> piece;
     if (::fstat(fd, &st) == 0) {
@@ -286,7 +294,6 @@ std::optional<PageLogPiece> readPageLogFile(const QString& path, const PageLogMa
             piece = taker.finish();
         }
     }
-    ::close(fd);
     return piece;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/spooler/PageLog.h"
 
+#include "support/NamedPipe.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -252,6 +254,20 @@ TEST(PageLogTest, TheLogFileIsWhereTheServersOwnConfigurationPutsIt)
     ASSERT_TRUE(conf("PageLog /var/log/cups/%s_log\n"));
     EXPECT_EQ(configuredPageLogFile(), std::nullopt);
     qunsetenv("CUPS_SERVERROOT");
+}
+
+// A named pipe in place of the log or of the server's configuration is not waited on: nothing is
+// read from it, and the pipe never had to be let go.
+TEST(PageLogTest, APipeInPlaceOfTheLogOrItsConfigurationIsNotWaitedOn)
+{
+    QTemporaryDir dir;
+    const testsupport::NamedPipe log(dir.filePath(QStringLiteral("page_log")));
+    const testsupport::NamedPipe conf(dir.filePath(QStringLiteral("cups-files.conf")));
+    ASSERT_TRUE(log.made() && conf.made());
+    EXPECT_EQ(readPageLogFile(dir.filePath(QStringLiteral("page_log")), PageLogMark()), std::nullopt);
+    EXPECT_EQ(pageLogFileIn(dir.filePath(QStringLiteral("cups-files.conf"))), std::nullopt);
+    EXPECT_FALSE(log.released());
+    EXPECT_FALSE(conf.released());
 }
 
 }  // namespace
