@@ -13,6 +13,7 @@ packages=(
     qt6-translations-l10n libssl-dev clang-tidy clang-format
     hardinfo
     ghostscript
+    librapidcheck-dev
 )
 
 missing=()
