@@ -194,6 +194,7 @@ private:
         return bytes;
     }
 
+    // The body's bytes as they come off the connection, its chunks' framing and trailer included.
     static int onTraffic(CURL*, curl_infotype type, char*, size_t size, void* self)
     {
         if (type == CURLINFO_DATA_IN)
