@@ -196,6 +196,7 @@ TEST(NewsReplies, EachReplyShowsAllItsRecordsOrItsFailureAndNone)
         {"101 Switching Protocols, then the end",
          {.framing = Framing::CloseDelimited, .statusLine = "HTTP/1.1 101 Switching Protocols"},
          failed(noReply)},
+        {"a header line of 90 KB", {.framing = Framing::ContentLength, .body = Body, .padHeaderBytes = 90'000}, AllRows},
         {"a header line of 120 KB",
          {.framing = Framing::ContentLength, .body = Body, .padHeaderBytes = 120'000},
          failed(lineTooLong)},
