@@ -44,6 +44,8 @@ void frmMain::FillNews()
                     GW->setCell(col, i, (*cells)[col]);
         }
         GW->setEnabled(true);
+        // Taken out of use, the list lost the focus; it is the window's only control for keys.
+        GW->setFocus(Qt::OtherFocusReason);
         if (GW->rowCount() > 0 && GW->currentRow() < 0)
             GW->setCurrentCell(0, layout::ColTitle);
         setStatus(QString(), false, mtInformation, false);

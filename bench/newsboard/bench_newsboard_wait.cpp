@@ -80,6 +80,8 @@ int main(int argc, char** argv)
         {"64 MiB, gzip chunked", {.framing = Framing::Chunked, .coding = Coding::Gzip, .generatedBytes = 64 * MiB}},
         {"flood of 100 Continue", {.interimFlood = true}},
         {"a header line of 10 MB", {.framing = Framing::ContentLength, .body = "T0s=", .padHeaderBytes = 10'000'000}},
+        {"trailer lines without end", {.framing = Framing::Chunked, .body = "T0s=", .trailerFlood = true}},
+        {"chunk extension without end", {.framing = Framing::Chunked, .body = "T0s=", .extensionFlood = true}},
         {"a trickle, 3 s bound",
          {.framing = Framing::ContentLength, .body = QByteArray(300, 'A'), .trickleMs = 200},
          3000},

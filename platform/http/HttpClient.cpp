@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/http/CurlTransfer.h"
+#include "platform/http/HttpClientTexts.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -9,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -30,12 +32,29 @@ QString hostText(const QUrl& url)
     return url.port() < 0 ? host : host + u':' + QString::number(url.port());
 }
 
+// The one informational status that libcurl takes as the end of the header: what follows is
+// another protocol, no reply to the request.
+constexpr long SwitchingProtocols = 101;
+
+QString text(QStringView form)
+{
+    return form.toString();
+}
+
 QString statusFailure(long status, const QString& host)
 {
-    QString text = QStringLiteral("The server %1 answered %2.").arg(host).arg(status);
+    if (status < 200)
+        return text(http_texts::AnsweredNoReply).arg(host).arg(status);
+    QString failure = text(http_texts::Answered).arg(host).arg(status);
     if (status >= 300 && status < 400)
-        text += QStringLiteral(" Redirections are not followed.");
-    return text;
+        failure += http_texts::RedirectionsNotFollowed;
+    return failure;
+}
+
+// A declared length is one decimal number; a field may repeat it, comma-separated.
+bool isNumber(const QByteArray& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 QString decodeBody(const QByteArray& body, const QString& contentType)
@@ -71,9 +90,8 @@ public:
             m_headers.reset(curl_slist_append(m_headers.release(), (name + ": " + value).constData()));
         m_readTimer.setSingleShot(true);
         m_readTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_readTimer, &QTimer::timeout, [this] {
-            fail(QStringLiteral("No reply from %1 within %2 seconds.").arg(m_host).arg(m_readTimeoutMs / 1000.0));
-        });
+        QObject::connect(&m_readTimer, &QTimer::timeout,
+                         [this] { fail(text(http_texts::NoReplyWithin).arg(m_host).arg(m_readTimeoutMs / 1000.0)); });
         configure(m_curl.easy());
     }
 
@@ -86,17 +104,17 @@ public:
             failWith(m_failure);
         // The loop also ends when the application quits while the request waits.
         if (!result)
-            failWith(QStringLiteral("The request to %1 was cancelled.").arg(m_host));
+            failWith(text(http_texts::CancelledFor).arg(m_host));
         if (m_tooLarge || *result == CURLE_FILESIZE_EXCEEDED)
-            failWith(QStringLiteral("The reply from %1 is larger than %2 bytes.").arg(m_host).arg(m_maxBytes));
+            failWith(text(http_texts::TooLarge).arg(m_host).arg(m_maxBytes));
         // A status outside success is the failure, also where it ended the transfer unread.
         const long status = responseCode();
-        if ((*result == CURLE_OK || status >= 300) && (status < 200 || status > 299))
+        if ((*result == CURLE_OK || status >= 300 || status == SwitchingProtocols) && (status < 200 || status > 299))
             failWith(statusFailure(status, m_host));
         if (*result != CURLE_OK)
             failWith(curlFailure(*result));
-        if (lengthsDiffer())
-            failWith(QStringLiteral("The reply from %1 declares two different lengths.").arg(m_host));
+        if (const QString failure = lengthFailure(); !failure.isEmpty())
+            failWith(failure);
         const char* contentType = nullptr;
         curl_easy_getinfo(m_curl.easy(), CURLINFO_CONTENT_TYPE, &contentType);
         return decodeBody(m_body, QString::fromLatin1(contentType));
@@ -138,6 +156,15 @@ private:
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeaderLine);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        // The bytes taken for the body before its chunks are undone, against those it carried.
+        curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::onTraffic);
+        curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     }
 
     // The connection is made and the request about to go: the wait for the reply starts.
@@ -146,6 +173,44 @@ private:
         auto* transfer = static_cast<Transfer*>(self);
         transfer->m_readTimer.start(transfer->m_readTimeoutMs);
         return CURL_PREREQFUNC_OK;
+    }
+
+    // Every line of a header, interim replies' and the trailer's included, counted against one
+    // bound: libcurl's own bounds leave the trailer out, and it keeps every line it reads.
+    static size_t onHeaderLine(char* data, size_t size, size_t count, void* self)
+    {
+        auto* transfer = static_cast<Transfer*>(self);
+        const size_t bytes = size * count;
+        transfer->m_headerBytes += static_cast<qint64>(bytes);
+        if (transfer->m_headerBytes > MaxHeaderBytes) {
+            transfer->fail(text(http_texts::HeaderTooLarge).arg(transfer->m_host).arg(MaxHeaderBytes));
+            return 0;
+        }
+        // A blank line ends a header; the reply's own once its status is no interim one.
+        const QByteArrayView line(data, static_cast<qsizetype>(bytes));
+        if ((line == "\r\n" || line == "\n") &&
+            (transfer->responseCode() >= 200 || transfer->responseCode() == SwitchingProtocols))
+            transfer->m_headerEnded = true;
+        return bytes;
+    }
+
+    // The body's bytes as they come off the connection, its chunks' framing and trailer included.
+    static int onTraffic(CURL*, curl_infotype type, char*, size_t size, void* self)
+    {
+        if (type == CURLINFO_DATA_IN)
+            static_cast<Transfer*>(self)->m_bodyBytesTaken += static_cast<qint64>(size);
+        return 0;
+    }
+
+    // What the chunks carry besides their data (sizes, extensions, line ends, the trailer) is
+    // bounded like the body, so an endless chunk extension does not keep the reply going.
+    static int onProgress(void* self, curl_off_t, curl_off_t bodyBytes, curl_off_t, curl_off_t)
+    {
+        auto* transfer = static_cast<Transfer*>(self);
+        if (transfer->m_bodyBytesTaken - static_cast<qint64>(bodyBytes) <= transfer->m_maxBytes)
+            return 0;
+        transfer->fail(text(http_texts::FramingTooLarge).arg(transfer->m_host).arg(transfer->m_maxBytes));
+        return 1;
     }
 
     // The body as decoded, piece by piece; a status outside success ends the transfer unread.
@@ -164,22 +229,27 @@ private:
         return size * count;
     }
 
-    // curl reads up to the last of several lengths; a reply whose lengths differ has no
-    // trustworthy end. A chunked reply ends by its chunks, whatever lengths it declares.
-    bool lengthsDiffer() const
+    // curl reads up to the last of several lengths, and of a folded one up to its first number; a
+    // reply whose lengths differ or are no number has no trustworthy end. A chunked reply ends by
+    // its chunks, whatever lengths it declares. The failure, or nothing.
+    QString lengthFailure() const
     {
         curl_header* field = nullptr;
         if (curl_easy_header(m_curl.easy(), "Transfer-Encoding", 0, CURLH_HEADER, -1, &field) == CURLHE_OK)
-            return false;
+            return {};
         QSet<QByteArray> lengths;
         for (size_t i = 0, amount = 1; i < amount; ++i) {
             if (curl_easy_header(m_curl.easy(), "Content-Length", i, CURLH_HEADER, -1, &field) != CURLHE_OK)
                 break;
             amount = field->amount;
-            for (const QByteArray& length : QByteArray(field->value).split(','))
+            // The value as curl gives it, its folded lines joined.
+            for (const QByteArray& length : QByteArray(field->value).split(',')) {
+                if (!isNumber(length.trimmed()))
+                    return text(http_texts::LengthNoNumber).arg(m_host);
                 lengths.insert(length.trimmed());
+            }
         }
-        return lengths.size() > 1;
+        return lengths.size() > 1 ? text(http_texts::TwoLengths).arg(m_host) : QString();
     }
 
     long responseCode() const
@@ -195,27 +265,32 @@ private:
         curl_easy_getinfo(m_curl.easy(), CURLINFO_OS_ERRNO, &osError);
         switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
-            return QStringLiteral("Host %1 not found.").arg(m_host);
+            return text(http_texts::HostNotFound).arg(m_host);
         case CURLE_COULDNT_CONNECT:
             if (osError == ECONNREFUSED)
-                return QStringLiteral("Connection to %1 refused.").arg(m_host);
+                return text(http_texts::Refused).arg(m_host);
             break;
         case CURLE_OPERATION_TIMEDOUT:
             // The only time-out curl is given is the one for connecting.
-            return QStringLiteral("Could not connect to %1 within %2 seconds.").arg(m_host).arg(m_connectTimeoutMs / 1000.0);
+            return text(http_texts::NoConnectionWithin).arg(m_host).arg(m_connectTimeoutMs / 1000.0);
+        case CURLE_OUT_OF_MEMORY:
+            // curl gathers each header line whole and gives up on one past its bound with this.
+            if (!m_headerEnded)
+                return text(http_texts::HeaderLineTooLong).arg(m_host);
+            break;
         case CURLE_RECV_ERROR:
             if (osError != ECONNRESET)
                 break;
             [[fallthrough]];  // a reset is a close before the end, whatever was read
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
-            return QStringLiteral("The connection to %1 was closed before the reply was complete.").arg(m_host);
+            return text(http_texts::ClosedEarly).arg(m_host);
         default:
             break;
         }
         const QString detail = m_error[0] ? QString::fromLocal8Bit(m_error)
                                           : QString::fromLatin1(curl_easy_strerror(code));
-        return QStringLiteral("The request to %1 failed: %2").arg(m_host, detail);
+        return text(http_texts::Failed).arg(m_host, detail);
     }
 
     CurlTransfer m_curl;
@@ -230,6 +305,9 @@ private:
     QTimer m_readTimer;
     QByteArray m_body;
     bool m_tooLarge = false;
+    qint64 m_headerBytes = 0;
+    bool m_headerEnded = false;
+    qint64 m_bodyBytesTaken = 0;
     QString m_failure;
 };
 
@@ -259,15 +337,15 @@ QByteArray HttpClient::encodeForm(const FormFields& fields)
 void HttpClient::abort()
 {
     if (m_transfer)
-        m_transfer->fail(QStringLiteral("The request was cancelled."));
+        m_transfer->fail(text(http_texts::Cancelled));
 }
 
 QString HttpClient::post(const QUrl& url, const FormFields& fields)
 {
     if (m_transfer)
-        failWith(QStringLiteral("Another request of this client is still waiting."));
+        failWith(text(http_texts::OtherRequestWaiting));
     if (url.scheme() != u"http" || url.host().isEmpty())
-        failWith(QStringLiteral("Only plain http addresses with a host are requested, not %1.").arg(url.toString()));
+        failWith(text(http_texts::NotPlainHttp).arg(url.toString()));
 
     Transfer transfer(*this, url, encodeForm(fields));
     m_transfer = &transfer;

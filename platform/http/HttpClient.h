@@ -13,8 +13,9 @@ namespace platform {
 // windows keep handling their messages (painting, timers, input), so a slow host never freezes
 // them. Plain http only; redirects are not followed, no proxy is used (whatever the environment
 // says), one connection per request. The reply body is counted as it is decoded and refused once
-// it passes the bound, however it is framed or compressed. Failures throw PlatformError whose
-// description is the client's own message text.
+// it passes the bound, however it is framed or compressed; the header lines, interim replies' and
+// the trailer's among them, and what chunks carry besides their data are bounded too. Failures
+// throw PlatformError whose description is the client's own message text.
 class HttpClient {
 public:
     using FormFields = QList<std::pair<QString, QString>>;
@@ -22,6 +23,9 @@ public:
     static constexpr int DefaultConnectTimeoutMs = 120000;
     static constexpr int DefaultReadTimeoutMs = 30000;
     static constexpr qint64 DefaultMaxReplyBytes = qint64{1024} * 1024;
+    // Every header line of a reply together, interim replies and the trailer included; below
+    // libcurl's own bound for the header alone, so that this one is always the one that ends it.
+    static constexpr qint64 MaxHeaderBytes = qint64{256} * 1024;
     // Sent unless a User-Agent header is set.
     static constexpr const char* DefaultUserAgent = "Mozilla/5.0";
 
@@ -36,7 +40,7 @@ public:
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
     // From the connection made to the whole reply read.
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
-    // A longer reply body, as decompressed, is a failure.
+    // A longer reply body, as decompressed, is a failure; so are more bytes of chunk framing.
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
     // Posts the fields as an URL-encoded form and returns the reply body, decoded from the

@@ -281,6 +281,41 @@ TEST_F(NewsWindow, EnterAndDoubleClickOpenOnlyAWebLink)
     }
 }
 
+// Keys typed into the window reach the list from the start, and again after every refresh, which
+// takes the list out of use while it waits.
+TEST_F(NewsWindow, KeysTypedIntoTheWindowMoveInTheListAndOpenTheRowMovedTo)
+{
+    answer(QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2);
+    auto form = makeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto loaded = [&] {
+        return testsupport::eventually(
+            [&] { return form->GW->rowCountWithHeader() == 3 && form->GW->isEnabled() && !form->refreshing(); });
+    };
+    ASSERT_TRUE(loaded());
+
+    const QUrl second(QStringLiteral("https://example.com/2"));
+    QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(form->GW->currentGridRow(), 2);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(opened, QList<QUrl>({second}));
+
+    // A failed refresh, then one that loads the list again.
+    server.setResponse(LocalHttpServer::response(500, "Internal Server Error", ""));
+    form->Timer1Timer();
+    ASSERT_FALSE(form->GW->isEnabled());
+    answer(QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2);
+    form->Timer1Timer();
+    ASSERT_TRUE(loaded());
+    opened.clear();
+    QTest::keyClick(form->windowHandle(), Qt::Key_Up);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(form->GW->currentGridRow(), 2);
+    EXPECT_EQ(opened, QList<QUrl>({second}));
+}
+
 TEST_F(NewsWindow, ShownWindowHasItsColumnsHeaderAndIcons)
 {
     answer(QStringLiteral("OK|*|") + Record1 + QStringLiteral("|*|") + Record2);
@@ -442,6 +477,18 @@ TEST(NewsBoardSnap, AFrameWithinTenPixelsOfAnEdgeGoesOntoIt)
     }
 }
 
+// Counts the moves a window is told of.
+class MoveWatch : public QObject {
+public:
+    explicit MoveWatch(QWidget& window) { window.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        moves += event->type() == QEvent::Move ? 1 : 0;
+        return false;
+    }
+    int moves = 0;
+};
+
 TEST_F(NewsWindow, TheMovedWindowSnapsToTheEdgesOfItsScreen)
 {
     auto form = makeForm();
@@ -467,16 +514,17 @@ TEST_F(NewsWindow, TheMovedWindowSnapsToTheEdgesOfItsScreen)
     EXPECT_TRUE(frameComesTo({area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height()}))
         << form->frameGeometry().x() << "," << form->frameGeometry().y();
 
-    // Eleven pixels off stays off.
+    // Eleven pixels off stays off, once the window has been told of the move, where it would snap.
+    MoveWatch told(*form);
     const QPoint off(area.x() + 11, area.y() + 11);
     form->move(off);
-    ASSERT_TRUE(frameComesTo(off));
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::eventually([&] { return told.moves > 0; }));
     EXPECT_EQ(form->frameGeometry().topLeft(), off);
 
     // A border dragged close to an edge resizes the window; it does not throw it onto the edge.
+    told.moves = 0;
     form->setGeometry(QRect(form->geometry().topLeft() - QPoint(6, 0), form->size() + QSize(6, 0)));
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::eventually([&] { return told.moves > 0; }));
     EXPECT_EQ(form->frameGeometry().topLeft(), off - QPoint(6, 0));
 }
 

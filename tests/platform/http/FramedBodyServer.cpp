@@ -201,7 +201,7 @@ void FramedBodyServer::serve(int fd)
     Body& body = r.coding == Coding::Identity ? plain : codedBody;
     const qint64 codedBytes = body.left();
 
-    QByteArray header = r.beforeReply + "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    QByteArray header = r.beforeReply + r.statusLine + "\r\nContent-Type: text/plain\r\n";
     if (r.padHeaderBytes > 0) {
         if (!sendAll(fd, header + "X-Pad: "))
             return;
@@ -231,6 +231,12 @@ void FramedBodyServer::serve(int fd)
     bool whole = sendAll(fd, header + r.header + "\r\n");
     const qint64 headerBytes = m_sent;
     const bool chunked = r.framing == Framing::Chunked || r.framing == Framing::OneChunk;
+    if (whole && r.extensionFlood) {
+        const QByteArray extension(BlockBytes, 'a');
+        whole = sendAll(fd, "10;x=");
+        while (whole)
+            whole = sendAll(fd, extension);
+    }
     if (whole && r.framing == Framing::OneChunk)
         whole = sendAll(fd, QByteArray::number(codedBytes, 16) + r.chunkExtension + "\r\n");
 
@@ -261,6 +267,12 @@ void FramedBodyServer::serve(int fd)
     }
     if (whole && r.framing == Framing::OneChunk)
         whole = sendAll(fd, "\r\n");
+    if (whole && chunked && r.trailerFlood) {
+        const QByteArray lines = QByteArrayLiteral("X-T: aaaaaaaaaaaaaaaa\r\n").repeated(1000);
+        whole = sendAll(fd, "0" + r.chunkExtension + "\r\n" + r.trailer);
+        while (whole)
+            whole = sendAll(fd, lines);
+    }
     if (whole && chunked)
         whole = sendAll(fd, "0" + r.chunkExtension + "\r\n" + r.trailer + "\r\n");
     m_sent -= headerBytes;

@@ -23,14 +23,17 @@ public:
     struct Reply {
         Framing framing = Framing::ContentLength;
         Coding coding = Coding::Identity;
-        QByteArray body{};            // the body before coding...
-        qint64 generatedBytes = 0;    // ...or that many "A", made as they are sent
+        QByteArray body{};                          // the body before coding...
+        qint64 generatedBytes = 0;                  // ...or that many "A", made as they are sent
+        QByteArray statusLine = "HTTP/1.1 200 OK";  // without its CR LF
         QByteArray header{};          // lines sent as they stand after the framing's own, each ending in CR LF
         QByteArray beforeReply{};     // sent before the status line: interim replies
         bool interimFlood = false;    // "100 Continue" without end, never a reply
         qint64 padHeaderBytes = 0;    // one header line of that many bytes before the others
         QByteArray chunkExtension{};  // after every chunk size, the last one's included
         QByteArray trailer{};         // lines after the last chunk, each ending in CR LF
+        bool trailerFlood = false;    // ... then trailer lines without end
+        bool extensionFlood = false;  // the first chunk size followed by an extension without end
         qint64 cutAfter = -1;         // the connection ends after that many bytes of the (coded) body
         bool resetAtCut = false;      // ... with a reset rather than an orderly close
         int trickleMs = 0;            // the body one byte at a time, this far apart
