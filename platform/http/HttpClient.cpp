@@ -232,10 +232,16 @@ private:
     // curl reads up to the last of several lengths, and of a folded one up to its first number; a
     // reply whose lengths differ or are no number has no trustworthy end. A chunked reply ends by
     // its chunks, whatever lengths it declares. The failure, or nothing.
+    bool chunked() const
+    {
+        curl_header* field = nullptr;
+        return curl_easy_header(m_curl.easy(), "Transfer-Encoding", 0, CURLH_HEADER, -1, &field) == CURLHE_OK;
+    }
+
     QString lengthFailure() const
     {
         curl_header* field = nullptr;
-        if (curl_easy_header(m_curl.easy(), "Transfer-Encoding", 0, CURLH_HEADER, -1, &field) == CURLHE_OK)
+        if (chunked())
             return {};
         QSet<QByteArray> lengths;
         for (size_t i = 0, amount = 1; i < amount; ++i) {
@@ -279,6 +285,10 @@ private:
                 return text(http_texts::HeaderLineTooLong).arg(m_host);
             break;
         case CURLE_RECV_ERROR:
+            // Not the connection but the chunks' framing: a size that is no number, or a trailer
+            // line past curl's bound, which curl words as its own lack of memory.
+            if (osError == 0 && m_headerEnded && chunked())
+                return text(http_texts::ChunkFramingUnreadable).arg(m_host);
             if (osError != ECONNRESET)
                 break;
             [[fallthrough]];  // a reset is a close before the end, whatever was read

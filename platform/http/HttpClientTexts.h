@@ -23,6 +23,8 @@ inline constexpr QStringView LengthNoNumber = u"The reply from %1 declares a len
 // %2: the bound in bytes.
 inline constexpr QStringView HeaderTooLarge = u"The header lines of the reply from %1 take more than %2 bytes.";
 inline constexpr QStringView HeaderLineTooLong = u"The reply from %1 has a header line too long to be read.";
+inline constexpr QStringView ChunkFramingUnreadable =
+    u"The reply from %1 has a chunk size or trailer line that cannot be read.";
 // %2: the bound in bytes.
 inline constexpr QStringView FramingTooLarge =
     u"The chunks of the reply from %1 carry more than %2 bytes besides their data.";

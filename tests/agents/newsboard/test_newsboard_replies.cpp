@@ -208,6 +208,9 @@ TEST(NewsReplies, EachReplyShowsAllItsRecordsOrItsFailureAndNone)
           .body = Body,
           .trailer = QByteArrayLiteral("X-T: aaaaaaaaaaaaaaaa\r\n").repeated(150'000 / 24)},
          AllRows},
+        {"chunked, one trailer line of 100 KB",
+         {.framing = Framing::Chunked, .body = Body, .trailer = "X-T: " + QByteArray(100'000, 'a') + "\r\n"},
+         failed(QStringLiteral("The reply from %1 has a chunk size or trailer line that cannot be read."))},
         {"chunked, trailer lines without end",
          {.framing = Framing::Chunked, .body = Body, .trailerFlood = true},
          failed(headerTooLarge)},
@@ -273,7 +276,7 @@ TEST(NewsReplies, EachReplyShowsAllItsRecordsOrItsFailureAndNone)
             if (c.shown.failurePrefix)
                 EXPECT_TRUE(status.startsWith(expected)) << status.toStdString();
             else
-                EXPECT_EQ(status, expected);
+                EXPECT_EQ(status, expected) << status.toStdString();
         }
         // The server is let go: a client that failed does not keep it sending.
         EXPECT_TRUE(testsupport::eventually([&] { return server.finished(); }, 30000));
