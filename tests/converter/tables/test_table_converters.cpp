@@ -26,7 +26,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -414,6 +416,53 @@ TEST(ConverterFullDisk, TheRecordOfATableTheDiskHadNoRoomForIsWrittenAfterItsRol
             return r.subFunc == QStringLiteral("RecoverStationActivityTable");
         });
         EXPECT_EQ(activity, 1) << QFileInfo(folder.logFile()).size() << " bytes of log";
+        window.reset();
+        platform::ado::closeIdleConnections();
+    }
+}
+
+// A disk with no room at all: every table stays as it was, the log takes no record, and the
+// standard error says why, once.
+TEST(ConverterFullDisk, ALogTheDiskHasNoRoomForIsSaidOnTheStandardError)
+{
+    SmallTmpfs disk(8 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+    {
+        const ConverterFolder folder(disk.path());
+        sampledb::SampleOptions options;
+        options.version = QStringLiteral("2.9.7");
+        sampledb::createSampleDatabase(folder.currentDb(), options);
+        ConverterHarness harness(folder);
+        auto window = harness.makeWindow();
+        const QTemporaryDir elsewhere;
+        const QString old = elsewhere.path() + QStringLiteral("/old.vdb");
+        makeDatabase(old, bareTable("tblStations") + bareTable("tblWaitList"));
+        harness.select(*window, old);
+        const auto stations = readRows(folder.currentDb(), QStringLiteral("tblStations"));
+        const auto waiting = readRows(folder.currentDb(), QStringLiteral("tblWaitList"));
+
+        QFile::remove(folder.logFile());
+        {
+            QFile filler(disk.path() + QStringLiteral("/filler"));
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        ASSERT_EQ(QStorageInfo(disk.path()).bytesAvailable(), 0);
+
+        testing::internal::CaptureStderr();
+        window->btnOk_Click();
+        const QStringList said =
+            QString::fromLocal8Bit(testing::internal::GetCapturedStderr()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(window->StatusBar->findPane(1001)->text(), texts::Failure.toString());
+        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblStations")), stations);
+        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblWaitList")), waiting);
+        EXPECT_TRUE(readErrorLog(folder.logFile()).isEmpty());
+        ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+        EXPECT_TRUE(said[0].contains(folder.logFile())) << said[0].toStdString();
+        EXPECT_TRUE(said[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << said[0].toStdString();
         window.reset();
         platform::ado::closeIdleConnections();
     }
