@@ -56,8 +56,9 @@ void verifyOldFileUnchanged(const TableSpec& spec, const std::optional<FileState
     throw platform::PlatformError(platform::errnum::Fail, spec.procName.toString(), text.arg(spec.table.toString()));
 }
 
-// A step that failed while the old file had been written since the table began met the change,
-// not a fault of its own: the change is what it says, as the end of the table would.
+// A step that failed while the old file had been written since the table began (or taken away)
+// met the change, not a fault of its own: the change is what it says, as the end of the table
+// would. Without the file's state at the start nothing can be told, and the failure stands.
 template <class F>
 void runReadingOldFile(F&& f, const TableSpec& spec, const std::optional<FileState>& atStart,
                        const Connection* oldConnection, bool& oldFileChanged)
@@ -66,7 +67,7 @@ void runReadingOldFile(F&& f, const TableSpec& spec, const std::optional<FileSta
         std::forward<F>(f)();
     } catch (const platform::PlatformError&) {
         const std::optional<FileState> now = oldConnection ? oldConnection->fileNow() : std::nullopt;
-        if (atStart && now && now->unchangedSince(*atStart))
+        if (!atStart || (now && now->unchangedSince(*atStart)))
             throw;
         oldFileChanged = true;
         verifyOldFileUnchanged(spec, atStart, now);
