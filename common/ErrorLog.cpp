@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include <optional>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,21 @@ QString g_logFolder;
 
 const QString kMarker = QStringLiteral("##VTXNewLine##");
 const QString kLogFileName = QStringLiteral("ErrLog.vtxlog");
+
+// The last reason said on the standard error: a log that keeps failing alike is said once.
+QString g_saidUnkept;
+
+// A record the log did not take is said where the user who started the program can see it;
+// a log folder that does not exist is left unsaid, as the tool works on without one.
+void sayUnkept(const platform::PlatformError& e)
+{
+    if (e.number() == platform::errnum::FileNotFound || e.description() == g_saidUnkept)
+        return;
+    g_saidUnkept = e.description();
+    const QString text = QStringLiteral("%1: the error log takes no record: %2\n").arg(g_toolLabel, e.description());
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -83,15 +100,6 @@ void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString&
 
 bool appendErrorLog(const ErrorLogEntry& entry)
 {
-    // A handle of its own for every record, so a file that the caller holds open is never touched.
-    // Only a regular file is appended to: a named pipe in its place would hold the program until
-    // someone read it.
-    std::optional<platform::PlainFile> log;
-    try {
-        log.emplace(logFilePath(), platform::PlainFile::Mode::AppendOrCreate);
-    } catch (const platform::PlatformError&) {
-        return false;
-    }
     const QLocale c = QLocale::c();
     const QString lines[] = {
         QStringLiteral("Project Name = ") + g_toolLabel,
@@ -110,18 +118,29 @@ bool appendErrorLog(const ErrorLogEntry& entry)
         record += ScrambleLogLine(text + kMarker, key);
         record += "\r\n";
     }
-    // One write, so that a record the disk has no room for leaves no part of itself behind to
-    // be read as the start of the next one.
-    struct stat st {};
-    if (::fstat(log->handle(), &st) != 0)
-        return false;
     try {
-        log->append(record);
+        // A handle of its own for every record, so a file that the caller holds open is never
+        // touched. Only a regular file is appended to: a named pipe in its place would hold the
+        // program until someone read it.
+        const platform::PlainFile log(logFilePath(), platform::PlainFile::Mode::AppendOrCreate);
+        struct stat st {};
+        if (::fstat(log.handle(), &st) != 0)
+            throw platform::PlatformError(
+                platform::errnum::PathFileAccess, QStringLiteral("ErrorLog"),
+                QStringLiteral("Cannot use %1: %2").arg(log.path(), QString::fromLocal8Bit(std::strerror(errno))));
+        // One write, so that a record the disk has no room for leaves no part of itself behind to
+        // be read as the start of the next one.
+        try {
+            log.append(record);
+        } catch (const platform::PlatformError&) {
+            // What part of the record went in is cut back off; a file that cannot be cut either
+            // is past helping.
+            [[maybe_unused]] const int cut = ::ftruncate(log.handle(), st.st_size);
+            throw;
+        }
         return true;
-    } catch (const platform::PlatformError&) {
-        // What part of the record went in is cut back off; a file that cannot be cut either
-        // is past helping.
-        [[maybe_unused]] const int cut = ::ftruncate(log->handle(), st.st_size);
+    } catch (const platform::PlatformError& e) {
+        sayUnkept(e);
         return false;
     }
 }

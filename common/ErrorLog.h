@@ -22,7 +22,10 @@ QString logKey();
 inline constexpr const char* kLogDateFormat = "M/d/yyyy";
 inline constexpr const char* kLogTimeFormat = "h:mm:ss AP";
 
-// Appends one eight-line record. Never fails towards its caller and never logs about itself.
+// Appends one eight-line record. Never fails towards its caller and never logs about itself; a
+// log that takes no record (a folder the user cannot write, a log that is no usable file, a full
+// disk) is said on the standard error with its path and the reason, once until the reason changes.
+// A log folder that does not exist is not said.
 void WriteErrorLog(std::int32_t errNum, const QString& errSource, const QString& errDescription, const QString& subFunc,
                    const QString& className);
 

@@ -9,6 +9,23 @@ Trap::Trap(QString procName, QString classLabel) : m_procName(std::move(procName
 {
 }
 
+bool StandingFault::arises(std::int32_t number, const QString& description)
+{
+    if (m_standing && m_standing->first == number && m_standing->second == description)
+        return false;
+    m_standing.emplace(number, description);
+    return true;
+}
+
+void Trap::failed(std::int32_t number, const QString& source, const QString& description, StandingFault* standing)
+{
+    if (standing && !standing->arises(number, description)) {
+        ++m_failures;
+        return;
+    }
+    record(number, source, description);
+}
+
 void Trap::record(std::int32_t number, const QString& source, const QString& description)
 {
     ++m_failures;

@@ -16,6 +16,19 @@ namespace common {
 
 class Trap;
 
+// A fault that a step retried at every tick meets again while its cause stands (a file it cannot
+// use): recorded when it first appears and when it changes, not again while it stays the same.
+class StandingFault {
+public:
+    // True when this fault is new: none stood, or another one did. It stands from now on.
+    bool arises(std::int32_t number, const QString& description);
+    // The cause is gone: the next fault is new again.
+    void clear() { m_standing.reset(); }
+
+private:
+    std::optional<std::pair<std::int32_t, QString>> m_standing;
+};
+
 // Proof that a test really passed. Steps that destroy data demand one, and only Trap::confirm
 // makes it, so a test whose failure counts as passed can never lead into them.
 class DestroyPermit {
@@ -34,15 +47,15 @@ public:
     template <class F>
     bool step(F&& f)
     {
-        try {
-            std::forward<F>(f)();
-            return true;
-        } catch (const platform::PlatformError& e) {
-            record(e.number(), e.source(), e.description());
-        } catch (const std::exception& e) {
-            record(platform::errnum::Fail, QString(), QString::fromLocal8Bit(e.what()));
-        }
-        return false;
+        return run(std::forward<F>(f), nullptr);
+    }
+
+    // As step(), for a step retried while its fault may stand: a failure is recorded only when
+    // it is new to `standing`; a success clears it.
+    template <class F>
+    bool step(StandingFault& standing, F&& f)
+    {
+        return run(std::forward<F>(f), &standing);
     }
 
     // A test whose failure counts as passed (one record, then the guarded step runs). Never
@@ -89,6 +102,22 @@ public:
     const QString& procName() const { return m_procName; }
 
 private:
+    template <class F>
+    bool run(F&& f, StandingFault* standing)
+    {
+        try {
+            std::forward<F>(f)();
+            if (standing)
+                standing->clear();
+            return true;
+        } catch (const platform::PlatformError& e) {
+            failed(e.number(), e.source(), e.description(), standing);
+        } catch (const std::exception& e) {
+            failed(platform::errnum::Fail, QString(), QString::fromLocal8Bit(e.what()), standing);
+        }
+        return false;
+    }
+    void failed(std::int32_t number, const QString& source, const QString& description, StandingFault* standing);
     void record(std::int32_t number, const QString& source, const QString& description);
 
     QString m_procName;

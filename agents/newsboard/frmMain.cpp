@@ -126,7 +126,7 @@ void frmMain::FormCreate()
     QToolTip::setFont(hintFont);
 
     setMinimumSize(size());
-    common::takeEndSignal(m_services.appFolder + texts::EndSignalName.toString());
+    common::takeEndSignal(m_services.appFolder + texts::EndSignalName.toString(), common::sayEndSignalRefusal());
 }
 
 void frmMain::FormShow()
@@ -181,7 +181,7 @@ void frmMain::Timer1Timer()
 
 void frmMain::tmrCheckForEndTimer()
 {
-    if (!common::takeEndSignal(m_services.appFolder + texts::EndSignalName.toString()))
+    if (!common::takeEndSignal(m_services.appFolder + texts::EndSignalName.toString(), common::sayEndSignalRefusal()))
         return;
     // A refresh that waits is given up: the end does not wait for the news host.
     m_ending = true;

@@ -85,7 +85,8 @@ void TForm1::FormCreate()
         requestEnd();
         return;
     }
-    common::takeEndSignal(m_services.appFolder + texts::EndSignalFile.toString());
+    common::takeEndSignal(m_services.appFolder + texts::EndSignalFile.toString(),
+                          common::recordEndSignalRefusal(QStringLiteral("FormCreate"), texts::FormClass.toString()));
     takePrinters();
     Timer1->start();
     tmrCheckForEnd->start();
@@ -109,7 +110,9 @@ void TForm1::FormDestroy()
 
 void TForm1::tmrCheckForEndTimer()
 {
-    if (common::takeEndSignal(m_services.appFolder + texts::EndSignalFile.toString())) {
+    if (common::takeEndSignal(m_services.appFolder + texts::EndSignalFile.toString(),
+                              common::recordEndSignalRefusal(QStringLiteral("tmrCheckForEndTimer"),
+                                                             texts::FormClass.toString()))) {
         lastPolls();
         requestEnd();
     }

@@ -56,6 +56,24 @@ void verifyOldFileUnchanged(const TableSpec& spec, const std::optional<FileState
     throw platform::PlatformError(platform::errnum::Fail, spec.procName.toString(), text.arg(spec.table.toString()));
 }
 
+// A step that failed while the old file had been written since the table began (or taken away)
+// met the change, not a fault of its own: the change is what it says, as the end of the table
+// would. Without the file's state at the start nothing can be told, and the failure stands.
+template <class F>
+void runReadingOldFile(F&& f, const TableSpec& spec, const std::optional<FileState>& atStart,
+                       const Connection* oldConnection, bool& oldFileChanged)
+{
+    try {
+        std::forward<F>(f)();
+    } catch (const platform::PlatformError&) {
+        const std::optional<FileState> now = oldConnection ? oldConnection->fileNow() : std::nullopt;
+        if (!atStart || (now && now->unchangedSince(*atStart)))
+            throw;
+        oldFileChanged = true;
+        verifyOldFileUnchanged(spec, atStart, now);
+    }
+}
+
 class TableCopier {
 public:
     TableCopier(const TableSpec& spec, std::vector<bool>& flags, CopyContext& ctx)
@@ -91,8 +109,17 @@ private:
     template <class F>
     void write(F&& f)
     {
-        if (!m_trap.step(std::forward<F>(f)))
+        if (!step(std::forward<F>(f)))
             m_lost = true;
+    }
+    // A step of the row loop; a failure that the old file's change explains is recorded as that
+    // change, and stops the table.
+    template <class F>
+    bool step(F&& f)
+    {
+        return m_trap.step([&] {
+            runReadingOldFile(std::forward<F>(f), m_spec, m_oldFileAtStart, m_ctx.oldConnection, m_oldFileChanged);
+        });
     }
     Variant defaultValue(const ColumnSpec& column, bool rowIsAdmin) const;
     static bool isFixed(Default kind)
@@ -116,6 +143,7 @@ private:
     bool m_inTransaction = false;
     bool m_closing = false;                     // the window's close stopped the table
     bool m_lost = false;                        // a row or a value did not reach the current table
+    bool m_oldFileChanged = false;              // a failed step found the old file written since the start
     std::optional<std::size_t> m_admin;         // the column RowIsAdmin comes from
     std::optional<std::size_t> m_nationalCode;  // the guest user code rule's fallback
     std::vector<std::optional<Variant>> m_fixedDefaults;
@@ -225,7 +253,7 @@ bool TableCopier::run()
     for (rowIndex = 1; rowIndex <= count; rowIndex += 1) {
         // After a full disk or an I/O error the database may have rolled the table back by
         // itself: the rows after it would each commit on their own.
-        if (!writeRow() || m_ctx.newConnection->TransactionLost())
+        if (!writeRow() || m_oldFileChanged || m_ctx.newConnection->TransactionLost())
             return stop();
     }
 
@@ -254,20 +282,20 @@ bool TableCopier::writeRow()
         // An admin value that is no truth value counts as false, with one record; the copy of
         // the value itself is a write like any other, and lost when its column refuses it.
         if (m_admin && m_flags[*m_admin]) {
-            m_trap.step([&] {
+            step([&] {
                 const Variant v = source(*m_admin).Value();
                 rowIsAdmin = !v.isNull() && v.toBool();
             });
         }
         for (std::size_t i = 0; i < m_spec.columns.size(); ++i) {
             writeColumn(m_spec.columns[i], i, rowIsAdmin);
-            if (m_closing)
+            if (m_closing || m_oldFileChanged)
                 return false;
         }
         write([&] { m_new->UpdateBatch(adAffectCurrent); });
     }
     // Without the next old row the table cannot be completed: stop rather than write a row twice.
-    return m_trap.step([&] { m_old->MoveNext(); });
+    return step([&] { m_old->MoveNext(); });
 }
 
 void TableCopier::writeColumn(const ColumnSpec& column, std::size_t index, bool rowIsAdmin)

@@ -3,6 +3,7 @@
 #include "platform/win/CodePage.h"
 #include "support/LogReader.h"
 #include "support/NamedPipe.h"
+#include "support/SmallTmpfs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -186,9 +192,111 @@ TEST_F(WriteErrorLogTest, AMissingFolderGivesNoFileAndNoComplaint)
 {
     const QString missing = m_dir.filePath(QStringLiteral("gone"));
     common::setLogFolder(missing + u'/');
+    testing::internal::CaptureStderr();
     common::WriteErrorLog(5, QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("c"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
+}
+
+std::string strerrorText(int error)
+{
+    return std::strerror(error);
+}
+
+// The lines of what was written to the standard error.
+QStringList saidLines(const std::string& said)
+{
+    return QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A log that takes no record is said once on the standard error, with its path and the reason,
+// and said again when the reason changes; the program goes on.
+TEST_F(WriteErrorLogTest, ALogThatTakesNoRecordIsSaidOnceWithItsPathAndReason)
+{
+    const auto write = [] {
+        common::WriteErrorLog(5, QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("c"));
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const QString& log)> make;  // false: the case cannot be made here
+        std::string reason;
+    } cases[] = {
+        {"a folder in its place", [](const QString& log) { return QDir().mkdir(log); }, strerrorText(EISDIR)},
+        {"a link to /dev/zero", [](const QString& log) { return QFile::link(QStringLiteral("/dev/zero"), log); },
+         "it is no regular file"},
+        {"a named pipe nobody reads",
+         [](const QString& log) { return ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0; },
+         "it is no regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QTemporaryDir folder;
+        common::setLogFolder(folder.path() + u'/');
+        ASSERT_TRUE(c.make(common::logFilePath()));
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i)
+            write();
+        const QStringList said = saidLines(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Drevik Dadir Rovu DB Converter: "))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(common::logFilePath())) << said[0].toStdString();
+        EXPECT_TRUE(said[0].endsWith(QString::fromStdString(c.reason))) << said[0].toStdString();
+    }
+
+    // Another reason at the same path is said again.
+    const QTemporaryDir folder;
+    common::setLogFolder(folder.path() + u'/');
+    ASSERT_TRUE(QDir().mkdir(common::logFilePath()));
+    testing::internal::CaptureStderr();
+    write();
+    ASSERT_TRUE(QDir().rmdir(common::logFilePath()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), common::logFilePath()));
+    write();
+    write();
+    EXPECT_EQ(saidLines(testing::internal::GetCapturedStderr()).size(), 2);
+}
+
+// A program folder on a read-only mount: the log cannot be made there.
+TEST_F(WriteErrorLogTest, AReadOnlyFolderIsSaid)
+{
+    testsupport::SmallTmpfs disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    common::setLogFolder(disk.path() + u'/');
+    testing::internal::CaptureStderr();
+    common::WriteErrorLog(5, QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("c"));
+    common::WriteErrorLog(6, QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("c"));
+    const QStringList said = saidLines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said[0].contains(common::logFilePath())) << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(QString::fromStdString(strerrorText(EROFS)))) << said[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(common::logFilePath()));
+}
+
+// A full disk: the record is cut back off, and the reason is said.
+TEST_F(WriteErrorLogTest, AFullDiskIsSaidAndLeavesNoPartOfTheRecord)
+{
+    testsupport::SmallTmpfs disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+    common::setLogFolder(disk.path() + u'/');
+    {
+        QFile filler(disk.path() + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    testing::internal::CaptureStderr();
+    common::WriteErrorLog(5, QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("c"));
+    const QStringList said = saidLines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said[0].contains(common::logFilePath())) << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(QString::fromStdString(strerrorText(ENOSPC)))) << said[0].toStdString();
+    EXPECT_EQ(QFileInfo(common::logFilePath()).size(), 0);
 }
 
 }  // namespace

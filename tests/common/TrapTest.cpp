@@ -47,6 +47,27 @@ TEST_F(TrapTest, AFailingStepWritesOneRecordAndTheNextStepRuns)
     EXPECT_EQ(r[1].errDescription, QStringLiteral("out of memory"));
 }
 
+// A step retried while its fault stands: recorded when the fault first appears, when it changes
+// and when it comes back after a success; every failure still counts.
+TEST_F(TrapTest, AStandingFaultIsRecordedOnceUntilItChangesOrPasses)
+{
+    common::StandingFault standing;
+    const auto failWith = [](const char* why) {
+        return [why] { throw platform::PlatformError(75, QStringLiteral("s"), QString::fromLatin1(why)); };
+    };
+    EXPECT_FALSE(m_trap.step(standing, failWith("busy")));
+    EXPECT_FALSE(m_trap.step(standing, failWith("busy")));
+    EXPECT_FALSE(m_trap.step(standing, failWith("gone")));
+    EXPECT_FALSE(m_trap.step(standing, failWith("gone")));
+    EXPECT_TRUE(m_trap.step(standing, [] {}));
+    EXPECT_FALSE(m_trap.step(standing, failWith("gone")));
+    EXPECT_EQ(m_trap.failures(), 5);
+    QStringList written;
+    for (const auto& r : records())
+        written << r.errDescription;
+    EXPECT_EQ(written, (QStringList{"busy", "gone", "gone"}));
+}
+
 TEST_F(TrapTest, TestsThatThrow)
 {
     // testOrPass: a failing test counts as passed, the guarded step runs.

@@ -1,5 +1,6 @@
 #include "transfer/recvagent/UploadFile.h"
 
+#include "transfer/recvagent/frmFileReciverErrors.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
 #include "platform/PlatformError.h"
@@ -27,7 +28,7 @@ constexpr std::int64_t kWriteBackBytes = std::int64_t{4} * 1024 * 1024;
 
 [[noreturn]] void fail(int error, const QString& what, const QString& path)
 {
-    throw platform::PlatformError(texts::ErrPathFileAccess, QStringLiteral("RecvAgent"),
+    throw platform::PlatformError(errors::PathFileAccess, QStringLiteral("RecvAgent"),
                                   what + QStringLiteral(" ") + path + QStringLiteral(": ") +
                                       QString::fromLocal8Bit(std::strerror(error)));
 }

@@ -2,6 +2,7 @@
 
 #include "transfer/recvagent/RoundHalfEven.h"
 #include "transfer/recvagent/UploadName.h"
+#include "transfer/recvagent/frmFileReciverErrors.h"
 #include "transfer/recvagent/frmFileReciverLayout.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
@@ -66,12 +67,12 @@ std::int64_t announcedSize(const QByteArray& sizeText)
 {
     const std::optional<double> number = common::leadingNumber(platform::fromAnsi(sizeText));
     if (!number)
-        refuse(texts::ErrTypeMismatch, texts::SizeNoNumber, quoted(sizeText));
+        refuse(errors::TypeMismatch, texts::SizeNoNumber, quoted(sizeText));
     const std::int64_t size = roundHalfEven(*number);
     if (size < 0)
-        refuse(texts::ErrOverflow, texts::SizeNegative, quoted(sizeText));
+        refuse(errors::Overflow, texts::SizeNegative, quoted(sizeText));
     if (size > kMaxSize)
-        refuse(texts::ErrOverflow, texts::SizeTooLarge, quoted(sizeText));
+        refuse(errors::Overflow, texts::SizeTooLarge, quoted(sizeText));
     return size;
 }
 
@@ -81,17 +82,17 @@ void openUpload(TransferRecord& slot, const QByteArray& sizeText, const QByteArr
 {
     const std::int64_t size = announcedSize(sizeText);
     if (slot.SavePath.isEmpty())
-        refuse(texts::ErrPathNotFound, texts::NoSaveFolder, quoted(nameText));
+        refuse(errors::PathNotFound, texts::NoSaveFolder, quoted(nameText));
     const QString name = lastPathComponent(platform::fromAnsi(nameText));
     const QString why = nameRefusal(name, slot.SavePath, context.appFolder, context.ownFiles);
     if (!why.isEmpty())
-        refuse(texts::ErrBadFileName, texts::NameRefused, quoted(nameText) + QStringLiteral(" (") + why + u')');
+        refuse(errors::BadFileName, texts::NameRefused, quoted(nameText) + QStringLiteral(" (") + why + u')');
 
     if (!platform::folderExists(slot.SavePath))
         common::MakeDirectory(context.window, slot.SavePath);  // records its own failure
     const QString target = slot.SavePath + name;
     if (!context.namesInUse->claim(target))
-        refuse(texts::ErrPermissionDenied, texts::NameInUse, target);
+        refuse(errors::PermissionDenied, texts::NameInUse, target);
     try {
         slot.FileNumber = UploadFile::create(slot.SavePath, name);
     } catch (...) {
@@ -157,9 +158,9 @@ BlockOutcome takeBlock(TransferRecord& slot, const QByteArray& block, const Rece
     attempt(
         [&] {
             if (firstColon >= 0 && (comma < 0 || firstColon < comma))
-                refuse(texts::ErrBadFileName, texts::HeaderMalformed, quoted(gathered));
+                refuse(errors::BadFileName, texts::HeaderMalformed, quoted(gathered));
             if ((colon < 0 && gathered.size() > layout::kMaxHeaderBytes) || colon >= layout::kMaxHeaderBytes)
-                refuse(texts::ErrBadFileName, texts::HeaderTooLong, quoted(gathered));
+                refuse(errors::BadFileName, texts::HeaderTooLong, quoted(gathered));
             if (colon < 0) {
                 outcome = BlockOutcome::Continue;
                 return;

@@ -3,6 +3,7 @@
 
 #include "transfer/recvagent/FolderName.h"
 #include "transfer/recvagent/LaunchLine.h"
+#include "transfer/recvagent/frmFileReciverErrors.h"
 #include "transfer/recvagent/frmFileReciverLayout.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
@@ -102,7 +103,7 @@ bool frmFileReciver::Form_Load(const QByteArray& argumentBytes)
     // names one, rather than stored in a folder of another name.
     trap.step([&] {
         if (launch->unkeptSaveField)
-            throw platform::PlatformError(texts::ErrBadFileName, texts::ToolLabel.toString(),
+            throw platform::PlatformError(errors::BadFileName, texts::ToolLabel.toString(),
                                           texts::FolderUnkept.toString() + escapedBytes(*launch->unkeptSaveField));
         saveFolder = saveFolderFromField(launch->saveField, appFolder);
     });
@@ -111,7 +112,7 @@ bool frmFileReciver::Form_Load(const QByteArray& argumentBytes)
     trap.step([&] {
         const QString changeFile = appFolder + texts::ChangeFileName.toString();
         if (platform::fileExists(changeFile) && !QFile::remove(changeFile))
-            throw platform::PlatformError(texts::ErrPathFileAccess, texts::ToolLabel.toString(),
+            throw platform::PlatformError(errors::PathFileAccess, texts::ToolLabel.toString(),
                                           QStringLiteral("Cannot delete ") + changeFile);
     });
     m_port = launch->port;

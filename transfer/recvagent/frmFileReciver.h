@@ -5,6 +5,7 @@
 #include "transfer/recvagent/UploadReception.h"
 #include "transfer/recvagent/frmFileReciverLayout.h"
 
+#include "common/Trap.h"
 #include "platform/win/Clock.h"
 
 #include <QByteArray>
@@ -103,6 +104,8 @@ private:
     // Holds the listener's requests while every slot is busy and none can be made.
     void updateRequestHold();
     void logRecord(QStringView procName, std::int32_t number, const QString& description) const;
+    // A record of the change file's tick, written only when the fault is new to `fault`.
+    void logStanding(common::StandingFault& fault, std::int32_t number, const QString& description) const;
     // A record caused by a peer: through the throttle.
     void peerRecord(const QString& peer, QStringView procName, std::int32_t number, const QString& description);
 
@@ -119,8 +122,15 @@ private:
     std::int64_t m_port = 0;
     QString m_portField;        // as the launch line gives it
     int m_changeWaitTicks = 0;  // ticks the change file has lacked its end marker
+    // What the change file's tick met while the file stood: each recorded once while it stays.
+    struct ChangeFileFaults {
+        common::StandingFault read;
+        common::StandingFault unfinished;
+        common::StandingFault unkeptFolder;
+        common::StandingFault undeletable;
+    };
+    ChangeFileFaults m_changeFaults;
     bool m_listenFailureLogged = false;
-    bool m_deleteFailureLogged = false;
     bool m_holding = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "transfer/recvagent/FolderName.h"
 #include "transfer/recvagent/LaunchLine.h"
+#include "transfer/recvagent/frmFileReciverErrors.h"
 #include "transfer/recvagent/frmFileReciverLayout.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
@@ -33,22 +34,25 @@ void frmFileReciver::tmrCheckForChanges_Timer()
     const QString path = appFolder + texts::ChangeFileName.toString();
     if (!platform::fileExists(path)) {
         m_changeWaitTicks = 0;
-        m_deleteFailureLogged = false;
+        m_changeFaults = {};
         return;
     }
+    // A file that cannot be used or deleted stays, and meets the same faults at every tick.
     common::Trap trap{texts::CheckForChanges.toString(), texts::ClassLabel.toString()};
-    const bool read = trap.step([&] {
+    const bool read = trap.step(m_changeFaults.read, [&] {
         try {
             changeText = platform::fromAnsi(platform::readPlainFile(path, layout::kChangeFileMaxBytes));
         } catch (const platform::PlatformError& e) {
-            throw platform::PlatformError(texts::ErrPathFileAccess, texts::ToolLabel.toString(), e.description());
+            throw platform::PlatformError(errors::PathFileAccess, texts::ToolLabel.toString(), e.description());
         }
     });
 
     if (read && unfinished(changeText)) {
         if (++m_changeWaitTicks <= layout::kChangeFilePatienceTicks)
             return;  // read again at the next tick
-        logRecord(texts::CheckForChanges, texts::ErrPathFileAccess, texts::ChangeUnfinished.toString() + path);
+        logStanding(m_changeFaults.unfinished, errors::PathFileAccess, texts::ChangeUnfinished.toString() + path);
+    } else {
+        m_changeFaults.unfinished.clear();
     }
     m_changeWaitTicks = 0;
 
@@ -60,20 +64,25 @@ void frmFileReciver::tmrCheckForChanges_Timer()
             if (keepsItsName(folder)) {
                 saveFolder = folder;
                 removeLeftovers();
+                m_changeFaults.unkeptFolder.clear();
             } else {
-                logRecord(texts::CheckForChanges, texts::ErrBadFileName,
-                          texts::FolderUnkept.toString() + escapedBytes(QFile::encodeName(folder)));
+                logStanding(m_changeFaults.unkeptFolder, errors::BadFileName,
+                            texts::FolderUnkept.toString() + escapedBytes(QFile::encodeName(folder)));
             }
         }
     }
 
-    // A file that cannot be deleted is applied again at every tick, and logged once.
-    if (QFile::remove(path)) {
-        m_deleteFailureLogged = false;
-    } else if (!m_deleteFailureLogged) {
-        m_deleteFailureLogged = true;
-        logRecord(texts::CheckForChanges, texts::ErrPathFileAccess, QStringLiteral("Cannot delete ") + path);
-    }
+    // A file that cannot be deleted is applied again at every tick.
+    if (QFile::remove(path))
+        m_changeFaults = {};
+    else
+        logStanding(m_changeFaults.undeletable, errors::PathFileAccess, QStringLiteral("Cannot delete ") + path);
+}
+
+void frmFileReciver::logStanding(common::StandingFault& fault, std::int32_t number, const QString& description) const
+{
+    if (fault.arises(number, description))
+        logRecord(texts::CheckForChanges, number, description);
 }
 
 }  // namespace recvagent

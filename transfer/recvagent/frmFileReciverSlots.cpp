@@ -2,6 +2,7 @@
 #include "transfer/recvagent/frmFileReciver.h"
 
 #include "transfer/recvagent/PeerFilter.h"
+#include "transfer/recvagent/frmFileReciverErrors.h"
 #include "transfer/recvagent/frmFileReciverLayout.h"
 #include "transfer/recvagent/frmFileReciverTexts.h"
 
@@ -50,7 +51,7 @@ bool frmFileReciver::startListening(QStringView procName)
     // again, since the port stays what the launch line gave.
     if (m_port < 1 || m_port > 65535) {
         if (!m_listenFailureLogged)
-            logRecord(procName, texts::ErrInvalidArgument, texts::InvalidPort.toString().arg(m_port).arg(m_portField));
+            logRecord(procName, errors::InvalidArgument, texts::InvalidPort.toString().arg(m_port).arg(m_portField));
         m_listenFailureLogged = true;
         return false;
     }
@@ -109,7 +110,7 @@ void frmFileReciver::updateRequestHold()
     m_holding = full;
     SckReceiveFile.at(0)->HoldRequests(full);
     if (full)
-        peerRecord(QString(), texts::ConnectionRequest, texts::ErrRefused,
+        peerRecord(QString(), texts::ConnectionRequest, errors::Refused,
                    texts::SlotsFull.toString() + QString::number(layout::kMaxSlots));
 }
 
@@ -120,17 +121,17 @@ void frmFileReciver::SckReceiveFile_ConnectionRequest(int /*index*/, std::intptr
     // Without an address there is no network to check it against: said so, not guessed. Such
     // stations share one place in the throttle, apart from the record of busy slots.
     if (peer.isEmpty()) {
-        peerRecord(texts::UnknownPeerKey.toString(), texts::ConnectionRequest, texts::ErrRefused,
+        peerRecord(texts::UnknownPeerKey.toString(), texts::ConnectionRequest, errors::Refused,
                    texts::PeerUnknown.toString());
         return;
     }
     if (!isAllowedPeer(QHostAddress(peer))) {
-        peerRecord(peer, texts::ConnectionRequest, texts::ErrRefused, texts::PeerRefused.toString() + peer);
+        peerRecord(peer, texts::ConnectionRequest, errors::Refused, texts::PeerRefused.toString() + peer);
         return;
     }
 
     if (slotsHeldBy(peer) >= layout::kMaxSlotsPerPeer) {
-        peerRecord(peer, texts::ConnectionRequest, texts::ErrRefused,
+        peerRecord(peer, texts::ConnectionRequest, errors::Refused,
                    texts::PeerSlotsFull.toString().arg(layout::kMaxSlotsPerPeer) + peer);
         return;
     }
@@ -191,7 +192,7 @@ void frmFileReciver::tmrIdle_Timer()
             // The time since the connection counts, not the gaps between its bytes.
             if (now - transfer.acceptedMs < layout::kHeaderDeadlineMs)
                 continue;
-            peerRecord(transfer.peer, texts::IdleCheck, texts::ErrTimeout, texts::IdleHeader.toString() + transfer.peer);
+            peerRecord(transfer.peer, texts::IdleCheck, errors::Timeout, texts::IdleHeader.toString() + transfer.peer);
         } else {
             if (now - transfer.windowStartMs < layout::kProgressWindowMs)
                 continue;
@@ -202,7 +203,7 @@ void frmFileReciver::tmrIdle_Timer()
                 transfer.windowStartReceived = transfer.Received;
                 continue;
             }
-            peerRecord(transfer.peer, texts::IdleCheck, texts::ErrTimeout,
+            peerRecord(transfer.peer, texts::IdleCheck, errors::Timeout,
                        texts::SlowData.toString() + transfer.SavePath + transfer.FileName);
         }
         SckReceiveFile_Close(int(i));

@@ -28,17 +28,6 @@ inline constexpr QStringView CheckForChanges = u"tmrCheckForChanges_Timer";
 inline constexpr QStringView ListenRetry = u"tmrListen_Timer";
 inline constexpr QStringView IdleCheck = u"tmrIdle_Timer";
 
-// Error numbers of the records, as the run time numbered such failures.
-inline constexpr int ErrOverflow = 6;
-inline constexpr int ErrTypeMismatch = 13;
-inline constexpr int ErrBadFileName = 52;
-inline constexpr int ErrPermissionDenied = 70;
-inline constexpr int ErrPathFileAccess = 75;
-inline constexpr int ErrPathNotFound = 76;
-inline constexpr int ErrInvalidArgument = 40020;
-inline constexpr int ErrTimeout = 10060;
-inline constexpr int ErrRefused = 10061;
-
 // Descriptions; an argument follows each.
 inline constexpr QStringView HeaderTooLong = u"The upload header did not end within the first bytes: ";
 inline constexpr QStringView HeaderMalformed = u"The upload header holds no size before its name: ";

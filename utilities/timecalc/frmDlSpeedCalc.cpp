@@ -203,10 +203,10 @@ void frmDlSpeedCalc::Form_Load()
 
     for (const QStringView unit : texts::SizeUnits)
         cbSize->addItem(unit.toString());
-    cbSize->setCurrentIndex(texts::SizeUnitAtStart);
+    cbSize->setCurrentIndex(layout::SizeUnitAtStart);
     for (const QStringView unit : texts::SpeedUnits)
         cbSpeed->addItem(unit.toString());
-    cbSpeed->setCurrentIndex(texts::SpeedUnitAtStart);
+    cbSpeed->setCurrentIndex(layout::SpeedUnitAtStart);
 
     CreateStatusBar();
 

@@ -15,6 +15,10 @@ inline constexpr QRect cbSpeed(82, 34, 63, 22);
 inline constexpr QRect lblFileSize(230, 8, 70, 18);
 inline constexpr QRect lblDlSpeed(246, 34, 54, 18);
 
+// The unit each list shows when the window opens, by index: MB and KBPS.
+inline constexpr int SizeUnitAtStart = 2;
+inline constexpr int SpeedUnitAtStart = 1;
+
 // 9 pt and 9.75 pt at 96 dpi; the status bar's 10 pt.
 inline constexpr int WindowFontPx = 12;
 inline constexpr int ControlFontPx = 13;

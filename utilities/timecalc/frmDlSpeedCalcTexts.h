@@ -39,10 +39,8 @@ inline constexpr QStringView PaneCaption = u"StatusBar";
 // The unit lists, by index: each step is 1024 times the one before.
 inline constexpr QStringView SizeUnits[5] = {u"B", u"KB", u"MB", u"GB", u"TB"};
 inline constexpr QStringView SpeedUnits[5] = {u"BPS", u"KBPS", u"MBPS", u"GBPS", u"TBPS"};
-inline constexpr int SizeUnitAtStart = 2;
 // What a screen reader says for each unit list, whose chosen unit is its value.
 inline constexpr QStringView SizeUnitName = u"واحد حجم فايل";
 inline constexpr QStringView SpeedUnitName = u"واحد سرعت";
-inline constexpr int SpeedUnitAtStart = 1;
 
 }  // namespace timecalc::texts

@@ -12,8 +12,10 @@
 #include "platform/forms/Fonts.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
@@ -242,6 +244,24 @@ TEST_F(NewsWindow, ALeftoverEndSignalIsTakenAtCreation)
     EXPECT_FALSE(QFile::exists(signal));
     QTest::qWait(300);
     EXPECT_EQ(endRequests, 0);
+}
+
+// A folder at the end signal's name is no signal: the window goes on, and the standard error
+// (NewsBoard keeps no log) says why, once.
+TEST_F(NewsWindow, AFolderNamedAsTheEndSignalDoesNotEndItAndIsSaidOnce)
+{
+    const QString signal = dir.path() + QStringLiteral("/BoardEnd.dll");
+    ASSERT_TRUE(QDir().mkdir(signal));
+    testing::internal::CaptureStderr();
+    auto form = makeForm();
+    for (int tick = 0; tick < 3; ++tick)
+        form->tmrCheckForEndTimer();
+    const QStringList said =
+        QString::fromLocal8Bit(testing::internal::GetCapturedStderr()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(endRequests, 0);
+    EXPECT_TRUE(QFileInfo(signal).isDir());
+    const QStringList aboutIt = said.filter(signal + QStringLiteral(" is a folder"));
+    EXPECT_EQ(aboutIt.size(), 1) << said.join(u'|').toStdString();
 }
 
 TEST_F(NewsWindow, EnterAndDoubleClickOpenOnlyAWebLink)

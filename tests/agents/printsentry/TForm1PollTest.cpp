@@ -3,6 +3,7 @@
 #include "support/NamedPipe.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -313,4 +314,19 @@ TEST_F(TForm1EndTest, TheEndSignalCountsTheJobsThatLeftSinceTheLastPollAlsoOneWh
     EXPECT_TRUE(form->endRequested());
     EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=3\r\nPC-20=2\r\n"));
     EXPECT_EQ(rowIds(), QStringList{QStringLiteral("6")});  // still queued: not counted
+}
+
+// A folder at the end signal's name is no signal: the program goes on, and the log says why, once.
+TEST_F(TForm1EndTest, AFolderNamedAsTheEndSignalDoesNotEndItAndIsRecordedOnce)
+{
+    const QString end = appFolder + QStringLiteral("SentryEnd.dll");
+    ASSERT_TRUE(QDir().mkdir(end));
+    for (int tick = 0; tick < 3; ++tick)
+        form->tmrCheckForEndTimer();
+    EXPECT_FALSE(form->endRequested());
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].subFunc, QStringLiteral("tmrCheckForEndTimer"));
+    EXPECT_TRUE(logged[0].errDescription.startsWith(end + QStringLiteral(" is a folder")))
+        << logged[0].errDescription.toStdString();
 }

@@ -26,7 +26,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -419,6 +421,53 @@ TEST(ConverterFullDisk, TheRecordOfATableTheDiskHadNoRoomForIsWrittenAfterItsRol
     }
 }
 
+// A disk with no room at all: every table stays as it was, the log takes no record, and the
+// standard error says why, once.
+TEST(ConverterFullDisk, ALogTheDiskHasNoRoomForIsSaidOnTheStandardError)
+{
+    SmallTmpfs disk(8 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+    {
+        const ConverterFolder folder(disk.path());
+        sampledb::SampleOptions options;
+        options.version = QStringLiteral("2.9.7");
+        sampledb::createSampleDatabase(folder.currentDb(), options);
+        ConverterHarness harness(folder);
+        auto window = harness.makeWindow();
+        const QTemporaryDir elsewhere;
+        const QString old = elsewhere.path() + QStringLiteral("/old.vdb");
+        makeDatabase(old, bareTable("tblStations") + bareTable("tblWaitList"));
+        harness.select(*window, old);
+        const auto stations = readRows(folder.currentDb(), QStringLiteral("tblStations"));
+        const auto waiting = readRows(folder.currentDb(), QStringLiteral("tblWaitList"));
+
+        QFile::remove(folder.logFile());
+        {
+            QFile filler(disk.path() + QStringLiteral("/filler"));
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        ASSERT_EQ(QStorageInfo(disk.path()).bytesAvailable(), 0);
+
+        testing::internal::CaptureStderr();
+        window->btnOk_Click();
+        const QStringList said =
+            QString::fromLocal8Bit(testing::internal::GetCapturedStderr()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(window->StatusBar->findPane(1001)->text(), texts::Failure.toString());
+        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblStations")), stations);
+        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblWaitList")), waiting);
+        EXPECT_TRUE(readErrorLog(folder.logFile()).isEmpty());
+        ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+        EXPECT_TRUE(said[0].contains(folder.logFile())) << said[0].toStdString();
+        EXPECT_TRUE(said[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << said[0].toStdString();
+        window.reset();
+        platform::ado::closeIdleConnections();
+    }
+}
+
 // Written over while its rows are read (in place as rsync --inplace and dd conv=notrunc do, or
 // put back with its size and time, or another file moved over it), each with the rows of a copy
 // of the same database, the old file would give a table of both versions. The guest table's
@@ -426,16 +475,23 @@ TEST(ConverterFullDisk, TheRecordOfATableTheDiskHadNoRoomForIsWrittenAfterItsRol
 TEST_F(ConverterTest, AnOldFileWrittenWhileItsTableIsCopiedLeavesThatTableAsItWas)
 {
     constexpr int kGuests = 1500;
+    const QString sameShape = QStringLiteral("UPDATE tblGuestUsers SET gName = 'new' || substr(gName, 4)");
+    // Shorter rows on pages of other places; the file keeps its size (no vacuum).
+    const QString otherShape = QStringLiteral("UPDATE tblGuestUsers SET gName = 'new' || substr(gName, 4, 700)");
     const struct {
         const char* what;
         std::function<bool(const QString& path, const QString& replacement)> write;
+        QString replacementRows;
     } cases[] = {
-        {"written over in place, not truncated", overwriteInPlace},
-        {"rewritten in place, size and time kept", rewriteInPlaceKeepingSizeAndTime},
+        {"written over in place, not truncated", overwriteInPlace, sameShape},
+        {"rewritten in place, size and time kept", rewriteInPlaceKeepingSizeAndTime, sameShape},
+        {"rewritten in place with rows of another shape, size and time kept", rewriteInPlaceKeepingSizeAndTime,
+         otherShape},
         {"another file moved over it",
          [](const QString& p, const QString& r) {
              return std::rename(QFile::encodeName(r).constData(), QFile::encodeName(p).constData()) == 0;
-         }},
+         },
+         sameShape},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -447,10 +503,15 @@ TEST_F(ConverterTest, AnOldFileWrittenWhileItsTableIsCopiedLeavesThatTableAsItWa
                                            "%1) INSERT INTO tblGuestUsers (gName) "
                                            "SELECT printf('old-%04d-', i) || hex(randomblob(1000)) FROM n")
                                 .arg(kGuests)});
-        // Both written alike, so that they keep one size.
+        // Both written after the copy, so that they keep one size.
         ASSERT_TRUE(QFile::copy(path, replacement));
         execute(path, {QStringLiteral("UPDATE tblGuestUsers SET gName = 'old' || substr(gName, 4)")});
-        execute(replacement, {QStringLiteral("UPDATE tblGuestUsers SET gName = 'new' || substr(gName, 4)")});
+        execute(replacement, {c.replacementRows});
+        // Rows of another shape may take fewer pages: the file is filled up to the old one's size,
+        // past the pages its header counts.
+        if (QFileInfo(replacement).size() < QFileInfo(path).size()) {
+            ASSERT_TRUE(QFile::resize(replacement, QFileInfo(path).size()));
+        }
         ASSERT_EQ(QFileInfo(replacement).size(), QFileInfo(path).size());
 
         harness.select(*window, path);
@@ -469,11 +530,17 @@ TEST_F(ConverterTest, AnOldFileWrittenWhileItsTableIsCopiedLeavesThatTableAsItWa
 
         EXPECT_EQ(status(), texts::Failure.toString());
         EXPECT_EQ(current(QStringLiteral("tblGuestUsers")), before);
+        // Its one record tells of the change, not of what reading the changed file met.
         const auto log = records();
-        const auto guests = std::count_if(log.begin(), log.end(), [](const LogRecord& r) {
+        const auto guests = std::find_if(log.begin(), log.end(), [](const LogRecord& r) {
             return r.subFunc == QStringLiteral("RecoverGuestUsersTable");
         });
-        EXPECT_EQ(guests, 1);
+        ASSERT_NE(guests, log.end());
+        EXPECT_EQ(std::count_if(guests, log.end(),
+                                [](const LogRecord& r) { return r.subFunc == QStringLiteral("RecoverGuestUsersTable"); }),
+                  1);
+        EXPECT_EQ(guests->errDescription.toStdString(),
+                  "The old database was written while the table tblGuestUsers was copied; it was left as it was.");
 
         // The file as it now stands, left alone during a run, converts whole.
         harness.select(*window, path);

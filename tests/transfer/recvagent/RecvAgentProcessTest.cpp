@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 #include <algorithm>
 #include <memory>
@@ -127,7 +129,13 @@ TEST_F(RecvAgentProcess, ServesUntilClosedFromOutsideThenExitsWithCodeOne)
 
     auto running = connectStation();
     send(*running, "1000,running.txt:only a part");
-    QTest::qWait(300);
+    // Under way: its bytes so far are in the save folder, under a name of its own.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            const QFileInfoList parts = QDir(save).entryInfoList({".RecvAgent-*"}, QDir::Files | QDir::Hidden);
+            return parts.size() == 1 && parts[0].size() == qint64(sizeof "only a part" - 1);
+        },
+        kWaitMs));
     ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(agent.processId()); }, 15000));
     ::kill(pid_t(agent.processId()), SIGTERM);
     ASSERT_TRUE(agent.waitForFinished(kWaitMs));
@@ -244,6 +252,45 @@ TEST_F(RecvAgentProcess, AChangeFileThatIsNoPlainFileIsRefusedAndTheProgramStill
     ::kill(pid_t(agent.processId()), SIGTERM);
     ASSERT_TRUE(agent.waitForFinished(kWaitMs));
     EXPECT_EQ(agent.exitCode(), 1);
+}
+
+// A log it cannot write (a folder of that name), and a change file that stays and fails at every
+// tick: that the log takes no record is said once on the standard error, with the log's path
+// and the reason, however many records are lost.
+TEST_F(RecvAgentProcess, ALogThatTakesNoRecordIsSaidOnceOnTheStandardError)
+{
+    const QString log = folder + "ErrLog.vtxlog";
+    ASSERT_TRUE(QDir().mkdir(log));
+    QProcess agent;
+    start(agent, QString("VTX RECV AGNT*%1*%2").arg(port).arg(save));
+    connectStation();  // listening: the start is done
+    const QString change = folder + "RecvDir.dll";
+    ASSERT_TRUE(QDir().mkdir(change));
+    QByteArray said;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            said += agent.readAllStandardError();
+            return said.contains('\n');
+        },
+        kWaitMs));
+    // Later ticks: a change file that can be taken is taken at one of them.
+    ASSERT_TRUE(QDir().rmdir(change));
+    {
+        QFile file(change);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("*b*" + m_dir.path() + "/moved*e*").toUtf8());
+    }
+    ASSERT_TRUE(testsupport::eventually([&] { return !QFileInfo::exists(change); }, kWaitMs));
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::catchesSignal(agent.processId()); }, kWaitMs));
+    ::kill(pid_t(agent.processId()), SIGTERM);
+    ASSERT_TRUE(agent.waitForFinished(kWaitMs));
+    said += agent.readAllStandardError();
+
+    const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << said.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("RecvAgent: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(log)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QString::fromLocal8Bit(std::strerror(EISDIR)))) << lines[0].toStdString();
 }
 
 // The program's own folder under another name that no link shows (a second mount of it, in a

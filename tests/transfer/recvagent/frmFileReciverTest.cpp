@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -741,6 +742,36 @@ TEST_F(RecvForm, AChangeFileStillBeingWrittenIsWaitedFor)
     EXPECT_EQ(records().at(0).subFunc, "tmrCheckForChanges_Timer");
 }
 
+// A change file that can be neither read nor deleted (a folder of that name) stays, and is met
+// at every tick: each of its faults is recorded once while it stands, and again once it came back.
+TEST_F(RecvForm, AChangeFileThatStaysIsRecordedOnceWhileItStands)
+{
+    auto form = start();
+    const QString change = app + "RecvDir.dll";
+    ASSERT_TRUE(QDir().mkdir(change));
+    for (int tick = 0; tick < 10; ++tick)
+        form->tmrCheckForChanges_Timer();
+    const auto standing = records();
+    ASSERT_EQ(standing.size(), 2);
+    EXPECT_TRUE(standing.at(0).errDescription.contains("no regular file"))
+        << standing.at(0).errDescription.toStdString();
+    EXPECT_EQ(standing.at(1).errDescription, "Cannot delete " + change);
+    for (const auto& r : standing)
+        EXPECT_EQ(r.subFunc, "tmrCheckForChanges_Timer");
+
+    // Gone for a tick, then back: the same faults are new again.
+    ASSERT_TRUE(QDir().rmdir(change));
+    form->tmrCheckForChanges_Timer();
+    ASSERT_TRUE(QDir().mkdir(change));
+    for (int tick = 0; tick < 10; ++tick)
+        form->tmrCheckForChanges_Timer();
+    const auto again = records();
+    ASSERT_EQ(again.size(), 4);
+    EXPECT_EQ(again.at(2).errDescription, standing.at(0).errDescription);
+    EXPECT_EQ(again.at(3).errDescription, standing.at(1).errDescription);
+    EXPECT_EQ(form->saveFolder, save);
+}
+
 TEST_F(RecvForm, AnUploadKeepsTheFolderItWasAcceptedWith)
 {
     auto form = start();
@@ -909,12 +940,17 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
 {
     auto form = start();
     std::vector<Station> slow;
+    // What each has sent: its header, if any, then a byte now and then.
+    std::vector<qsizetype> sent;
+    std::vector<qsizetype> headerSize;
     for (int i = 0; i < 256; ++i) {
         slow.push_back(std::make_unique<QTcpSocket>());
         EXPECT_TRUE(slow.back()->bind(source(i), 0));
         slow.back()->connectToHost(QHostAddress::LocalHost, quint16(form->listeningPort()));
-        if (i % 2)
-            slow.back()->write("100000,slow" + QByteArray::number(i) + ":");  // then a byte now and then
+        const QByteArray header = i % 2 ? "100000,slow" + QByteArray::number(i) + ":" : QByteArray();
+        slow.back()->write(header);
+        sent.push_back(header.size());
+        headerSize.push_back(header.size());
     }
     ASSERT_TRUE(testsupport::eventually([&] { return form->slotCount() == 256; }, kWaitMs));
     auto connected = [&] {
@@ -925,13 +961,34 @@ TEST_F(RecvForm, SlowConnectionsCannotHoldTheSlotsFromARealUpload)
     const QByteArray content = randomBytes(qsizetype{1} * 1024 * 1024);
     auto real = connectTo(form->listeningPort(), source(256));
     real->write(wire("real.bin", content));
+    // What the form has taken of a station's bytes: the header's gathered bytes until it is read,
+    // then the header and the upload's bytes.
+    auto taken = [&](std::size_t i) -> std::optional<qsizetype> {
+        const QString peer = source(int(i)).toString();
+        for (std::size_t slot = 1; slot < form->transfers.size(); ++slot) {
+            const auto& t = form->transfers[slot];
+            if (t.peer == peer && form->socketState(int(slot)) != platform::Winsock::Closed)
+                return t.headerRead ? headerSize[i] + qsizetype(t.Received) : t.headerBytes.size();
+        }
+        return std::nullopt;  // the form has ended it
+    };
+    auto allTaken = [&] {
+        for (std::size_t i = 0; i < slow.size(); ++i) {
+            const auto had = taken(i);
+            if (had && *had < sent[i])
+                return false;
+        }
+        return true;
+    };
     // A byte from each every 20 s: never silent for long, never getting anywhere.
     for (int round = 0; round < 7; ++round) {
-        for (const Station& s : slow) {
-            if (s->state() == QAbstractSocket::ConnectedState)
-                s->write("1");
+        for (std::size_t i = 0; i < slow.size(); ++i) {
+            if (slow[i]->state() == QAbstractSocket::ConnectedState) {
+                slow[i]->write("1");
+                ++sent[i];
+            }
         }
-        QTest::qWait(100);
+        ASSERT_TRUE(testsupport::eventually(allTaken, kWaitMs)) << "round " << round;
         clock.advanceMs(20000);
         form->tmrIdle_Timer();
         if (round == 0) {

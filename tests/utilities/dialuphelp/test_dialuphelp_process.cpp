@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -162,4 +164,27 @@ TEST_F(DialupHelpProcess, AStyleLoadsItsSkinFromTheServerFolder)
     const QList<testsupport::LogRecord> logged = testsupport::readErrorLog(log);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged[0].subFunc, QStringLiteral("Form_Load"));
+}
+
+// A log it cannot write: the records the token alone costs are lost, and that is said once on
+// the standard error with the log's path and the reason.
+TEST_F(DialupHelpProcess, ALogThatTakesNoRecordIsSaidOnceOnTheStandardError)
+{
+    ASSERT_TRUE(QDir().mkpath(log));
+    QProcess p;
+    start(p, {token()});
+    QByteArray said;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            said += p.readAllStandardError();
+            return said.contains('\n');
+        },
+        15000));
+    closeFromOutside(p);
+    said += p.readAllStandardError();
+    const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << said.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Drevik Dial-up Errors Guide: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(log)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QString::fromLocal8Bit(std::strerror(EISDIR)))) << lines[0].toStdString();
 }
