@@ -178,7 +178,7 @@ TEST(AgentDemos, PrintSentryDemoCountsItsPagesAndTakesAwayWhatItAdded)
         const demotest::DemoRun run = demotest::runDemo(root, QStringLiteral("PrintSentry"), {}, 240);
         expectRun(run, kCheckFailed, QStringLiteral("the pages were not counted within 60 s"));
         // Its job went with it; the server and the queue it found stay.
-        EXPECT_EQ(command(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}).output, QString());
+        EXPECT_EQ(command(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}).output.toStdString(), "");
         EXPECT_TRUE(schedulerRunning());
         EXPECT_EQ(command(QStringLiteral("lpstat"), {QStringLiteral("-p"), queue}).exitCode, 0);
 

@@ -82,7 +82,10 @@ document="$folder/demo-3-pages.ps"
     done
     printf '%%%%EOF\n'
 } >"$document"
-printed="$(lp -d "$queue" -n 2 -t "PrintSentry demo" "$document")"
+printed="$(lp -d "$queue" -n 2 -t "PrintSentry demo" "$document")" || {
+    echo "PrintSentry demo: the queue $queue did not take the document" >&2
+    exit "$demo_not_started"
+}
 echo "$printed"
 sentry_job="$(sed -n 's/^request id is \([^ ]*\).*/\1/p' <<<"$printed")"
 
