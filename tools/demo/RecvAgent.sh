@@ -100,7 +100,7 @@ if [ -e "$recv_dir/RecvFiles/broken.jpg" ]; then
     recv_failed=1
 fi
 
-kill -TERM "$recv_pid"
+kill -TERM "$recv_pid" 2>/dev/null || true
 recv_code=0
 wait "$recv_pid" || recv_code=$?
 recv_pid=""
