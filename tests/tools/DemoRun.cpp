@@ -7,11 +7,12 @@
 #include <QProcess>
 
 #include <csignal>
+#include <utility>
 #include <unistd.h>
 
 namespace demotest {
 
-DemoRoot::DemoRoot(const QString& demoName) : m_demoName(demoName)
+DemoRoot::DemoRoot(QString demoName) : m_demoName(std::move(demoName))
 {
     const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
     m_valid = m_dir.isValid() && QDir().mkpath(runtime) &&

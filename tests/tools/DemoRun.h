@@ -12,7 +12,7 @@ namespace demotest {
 // user's demo or programs, or with another run. The programs are the test build's own.
 class DemoRoot {
 public:
-    explicit DemoRoot(const QString& demoName = QStringLiteral("demo"));
+    explicit DemoRoot(QString demoName = QStringLiteral("demo"));
     bool isValid() const { return m_valid; }
     QString path() const { return m_dir.path(); }
     QString demoFolder() const { return m_dir.filePath(m_demoName); }
