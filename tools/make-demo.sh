@@ -6,13 +6,20 @@
 #   <demo>/Rovu/Converter/BackUp/VtxDB-newer.vdb     a newer version's backup, 3.0.0 (refused)
 #   <demo>/Rovu/Converter/Styles/VtxO*.aws, .ars     the skin stand-ins: a light face, dark frames
 #   <demo>/Rovu/Resource/Styles/VtxO*.aws, .ars      the same for the other tools
-# Running it again makes the databases afresh, so a demo can be repeated.
+# Running it again keeps the databases it made, so that what a conversion wrote into VtxDB.vdb
+# stays to be looked at (tools/demo-db-shell.sh); --fresh makes them afresh, as the converter's
+# demo does so that it can be repeated.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 <build dir> <demo dir>" >&2
+    echo "usage: $0 [--fresh] <build dir> <demo dir>" >&2
     exit 2
 }
+fresh=""
+if [ "${1:-}" = --fresh ]; then
+    fresh=yes
+    shift
+fi
 [ "$#" -eq 2 ] || usage
 build="$1"
 demo="$2"
@@ -48,10 +55,20 @@ fi
 mkdir -p -- "$backup" "$styles"
 : >"$marker"
 
-"$tool" current "$rovu/VtxDB.vdb" --version 2.9.7 --rows 3 --force
-"$tool" old "$backup/VtxDB-old.vtxdbb" --version 2.9.5 --rows 5 --guests 12 \
-    --big-table tblStationsActivity --big-rows 40 --force
-"$tool" old "$backup/VtxDB-newer.vdb" --version 3.0.0 --full-columns --rows 2 --force
+# make_db <file> <make_sample_db arguments...>: made where it is missing, or with --fresh.
+make_db() {
+    local file="$1"
+    shift
+    if [ -z "$fresh" ] && [ -e "$file" ]; then
+        echo "make-demo: keeping $file"
+        return
+    fi
+    "$tool" "$1" "$file" "${@:2}" --force
+}
+make_db "$rovu/VtxDB.vdb" current --version 2.9.7 --rows 3
+make_db "$backup/VtxDB-old.vtxdbb" old --version 2.9.5 --rows 5 --guests 12 \
+    --big-table tblStationsActivity --big-rows 40
+make_db "$backup/VtxDB-newer.vdb" old --version 3.0.0 --full-columns --rows 2
 
 exe="$build/converter/DrevikDadirRovuDBConverter"
 if [ -x "$exe" ]; then

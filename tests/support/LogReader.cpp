@@ -1,58 +1,11 @@
 #include "support/LogReader.h"
 
-#include "common/ErrorLog.h"
-
-#include <QFile>
-#include <QStringList>
-
 namespace testsupport {
 
 QList<LogRecord> readErrorLog(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    const QString key = common::logKey();
-    const QString marker = QStringLiteral("##VTXNewLine##");
-
-    // Lines are scrambled one by one from position 1, so a line is found by trying each CR LF
-    // until the unscrambled text ends with the marker (scrambled bytes can be 13 or 10 too).
-    QStringList lines;
-    qsizetype start = 0;
-    qsizetype search = 0;
-    while (start < bytes.size()) {
-        const qsizetype crlf = bytes.indexOf("\r\n", search);
-        if (crlf < 0)
-            break;
-        const QString text = common::UnscrambleLogLine(bytes.mid(start, crlf - start), key);
-        if (text.endsWith(marker)) {
-            lines.append(text);
-            start = crlf + 2;
-            search = start;
-        } else {
-            search = crlf + 1;
-        }
-    }
-
-    QList<LogRecord> records;
-    auto after = [](const QString& line, const char* label) {
-        QString s = line;
-        s.remove(QStringLiteral("##VTXNewLine##"));
-        return s.mid(qsizetype(qstrlen(label)));
-    };
-    for (qsizetype i = 0; i + 7 < lines.size(); i += 8) {
-        LogRecord r;
-        r.project = after(lines[i], "Project Name = ");
-        r.className = after(lines[i + 1], "Class = ");
-        r.subFunc = after(lines[i + 2], "Sub-Func = ");
-        r.errNum = after(lines[i + 3], "ErrNum = ");
-        r.errSource = after(lines[i + 4], "ErrSource = ");
-        r.errDescription = after(lines[i + 5], "ErrDescription = ");
-        r.dateTime = after(lines[i + 6], "Date & time = ");
-        records.append(r);
-    }
-    return records;
+    const std::optional<QByteArray> bytes = errlog::readLogBytes(path);
+    return bytes ? errlog::recordsOf(errlog::decodeLog(*bytes).lines) : QList<LogRecord>{};
 }
 
 }  // namespace testsupport

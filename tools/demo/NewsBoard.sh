@@ -26,7 +26,7 @@ for _ in $(seq 100); do
 done
 if [ -z "$listening" ]; then
     echo "NewsBoard demo: the news endpoint did not start (port $news_port in use? set ROVU_NEWS_DEMO_PORT, 0 for a free one)" >&2
-    exit 1
+    exit "$demo_not_started"
 fi
 news_port="$listening"
 

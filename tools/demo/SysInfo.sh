@@ -18,7 +18,7 @@ else
     program="$(command -v hardinfo || true)"
     if [ -z "$program" ]; then
         echo "SysInfo demo: hardinfo is not installed (tools/setup.sh installs it)" >&2
-        return 1
+        exit "$demo_not_started"
     fi
     printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\r\n"PATH"="%s"\r\n' \
         "$program" >"$ROVU_REGISTRY_FILE"

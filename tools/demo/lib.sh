@@ -1,5 +1,33 @@
 # Functions shared by the demo scripts; sourced by tools/run.sh, which sets top, build and demo.
 
+# The demos' own exit codes (README), beside 0 (what the demo checks held), 2 (no such program),
+# 3 and 124 (a driven window's step or run past its bound) and a window program's own code.
+demo_check_failed=10  # the program ran, and what the demo checks is not so
+demo_second_copy=11   # the program ended at once as a second copy: another copy of this user runs
+demo_not_started=12   # something the demo needs is missing, did not start or does not answer
+demo_unwritable=13    # the demo folder's name cannot be written as the program reads it
+
+# Waits up to $1 seconds for a command to succeed, looking every tenth of a second.
+# wait_for <seconds> <command> [args...]
+wait_for() {
+    local seconds="$1"
+    shift
+    local i
+    for ((i = 0; i < seconds * 10; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# Ends a process the demo started, if it still runs, and reaps it.
+# end_started <pid>
+end_started() {
+    [ -n "${1:-}" ] || return 0
+    kill -TERM "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 # Builds CMake targets into a build folder, with $ROVU_JOBS jobs, else CMake's own
 # $CMAKE_BUILD_PARALLEL_LEVEL, else one a core.
 # build_targets_in <build folder> <target>...
@@ -26,7 +54,8 @@ run_window() {
     fi
     local shot="$demo/$name.png"
     echo "No display: the window runs on a virtual display (xvfb-run); a screenshot goes to $shot"
-    xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    # Nobody can close a window there: a run past 150 seconds is ended (exit code 124).
+    xvfb-run -a -s "-screen 0 1280x800x24" timeout 150 bash -c '
         shot="$1"; shift
         "$@" &
         pid=$!
