@@ -12,6 +12,7 @@
 #include "common/EndSignalFile.h"
 #include "common/Trim.h"
 #include "platform/forms/StatusBarAccessible.h"
+#include "platform/forms/WindowFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -62,6 +63,7 @@ void frmMain::createControls()
     QFont font(texts::FontFace.toString());
     font.setPixelSize(layout::FontPixels);
     setFont(font);
+    platform::setWindowFrame(this, {.border = platform::FrameBorder::Sizable, .minimizeBox = true, .maximizeBox = true});
     resize(layout::Client);
 
     GW = new StringGrid(layout::ColumnCount, layout::FixedColumns, this);

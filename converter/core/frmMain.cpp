@@ -20,6 +20,7 @@
 #include "platform/forms/Icon.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/forms/StatusBar.h"
+#include "platform/forms/WindowFrame.h"
 #include "platform/win/Paths.h"
 #include "platform/win/SingleInstance.h"
 
@@ -108,8 +109,7 @@ void frmMain::createControls()
     const QFont small = tahomaFont(kSmallFont);
     const QFont large = tahomaFont(kLargeFont);
     setFont(small);
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    platform::setWindowFrame(this, {.border = platform::FrameBorder::FixedSingle, .minimizeBox = true});
 
     gbox1 = placeControl<QGroupBox>(this, QStringLiteral("gbox1"), layout::gbox1, small);
     for (int i = 0; i < 4; ++i) {

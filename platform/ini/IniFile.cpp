@@ -32,8 +32,17 @@ struct Line {
     QByteArray eol;   // "\r\n", "\n" or, for a last line without one, empty
 };
 
-std::vector<Line> splitLines(const QByteArray& bytes)
+// The file's text without the UTF-8 byte-order mark an editor may put before the first line: the
+// mark is no part of that line, and taken for one it would hide a section named there.
+QByteArray profileText(const QByteArray& file)
 {
+    static constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+    return file.startsWith(kUtf8Mark) ? file.mid(sizeof kUtf8Mark - 1) : file;
+}
+
+std::vector<Line> splitLines(const QByteArray& file)
+{
+    const QByteArray bytes = profileText(file);
     std::vector<Line> lines;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -183,7 +192,9 @@ bool breaksFile(const QString& section, const QString& key, const QString& value
     return s.isEmpty() || s.contains(u']') || hasLineBreak(s) || breaksLines(key.trimmed()) || hasLineBreak(value);
 }
 
-// The file's bytes with the entry set: every other line keeps its bytes.
+// The file's bytes with the entry set: every other line keeps its bytes. A byte-order mark before
+// the first line is not written back: it says the text is UTF-8, and the text written here is in
+// the code page, as every reader of the file, the server among them, takes it.
 QByteArray withEntry(const QByteArray& bytes, const QString& section, const QString& key, const QString& value)
 {
     const QString s = section.trimmed();

@@ -13,7 +13,8 @@ namespace platform {
 
 // Private-profile (INI) files as the programs expect them: sections in square brackets, one
 // "key=value" entry a line, section and key matched without regard to letter case and with
-// blanks around them ignored, the first of duplicates winning. Texts are in the ANSI code page.
+// blanks around them ignored, the first of duplicates winning. Texts are in the ANSI code page;
+// a UTF-8 byte-order mark before the first line is read past and not written back.
 
 // The value buffer of a read, in characters; a value is cut to one less than this.
 inline constexpr int kProfileValueBuffer = 2048;

@@ -17,6 +17,7 @@
 #include "platform/PlatformError.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Fonts.h"
+#include "platform/forms/WindowFrame.h"
 #include "platform/winsock/Winsock.h"
 
 #include <QCheckBox>
@@ -98,8 +99,7 @@ void frmFileSender::createControls()
     setObjectName(QStringLiteral("frmFileSender"));
     setLayoutDirection(Qt::RightToLeft);
     setFont(platform::tahomaFont(layout::FontPixels));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    platform::setWindowFrame(this, {.border = platform::FrameBorder::FixedSingle, .minimizeBox = true});
     setFixedSize(layout::Window.size());
     move(layout::Window.topLeft());
 

@@ -11,6 +11,7 @@
 #include "platform/forms/PlaceControl.h"
 #include "platform/forms/RunningCopy.h"
 #include "platform/forms/UpDown.h"
+#include "platform/forms/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -69,8 +70,7 @@ void frmDialUpErrors::createControls()
     setWindowTitle(texts::Caption.toString());
     setLayoutDirection(Qt::RightToLeft);
     setFont(platform::tahomaFont(layout::SmallFont));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    platform::setWindowFrame(this, {.border = platform::FrameBorder::FixedSingle});
     setFixedSize(layout::WindowClient);
 
     // Never seen and never focused: it is there for Esc.

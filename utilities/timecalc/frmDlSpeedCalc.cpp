@@ -16,6 +16,7 @@
 #include "platform/forms/HelpFile.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/forms/RunningCopy.h"
+#include "platform/forms/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -118,8 +119,7 @@ void frmDlSpeedCalc::createControls()
     setWindowTitle(texts::Caption.toString());
     setLayoutDirection(Qt::RightToLeft);
     setFont(platform::tahomaFont(layout::WindowFontPx));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    platform::setWindowFrame(this, {.border = platform::FrameBorder::FixedSingle});
 
     const QFont labelFont = platform::tahomaFont(layout::ControlFontPx);
     const QFont numberFont = boxFont(layout::ControlFontPx);

@@ -10,6 +10,7 @@
 #include "common/Trap.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Fonts.h"
+#include "platform/forms/WindowFrame.h"
 #include "platform/win/Paths.h"
 #include "platform/win/SingleInstance.h"
 
@@ -104,8 +105,11 @@ void frmMain::createControls()
 void frmMain::Form_Initialize()
 {
     common::Trap trap(QStringLiteral("Form_Initialize"), kClassLabel);
-    // A tool window has no taskbar button and stays out of the window list; no frame, no title bar.
-    trap.step([&] { setWindowFlags(Qt::Tool | Qt::FramelessWindowHint); });
+    // No frame, no title bar, no taskbar button.
+    trap.step([&] {
+        platform::setWindowFrame(this,
+                                 {.border = platform::FrameBorder::None, .closeBox = false, .taskbarButton = false});
+    });
 }
 
 bool frmMain::startChecksPass()

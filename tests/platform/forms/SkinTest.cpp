@@ -57,6 +57,17 @@ TEST_F(SkinTest, TheColourFileNamesTheGroupAndUnreadableColoursKeepTheBase)
     EXPECT_EQ(blue.color(QPalette::Window), QColor(QStringLiteral("#1c3f94")));
 }
 
+// Saved by an editor that puts a UTF-8 byte-order mark first: the first group is still found.
+TEST_F(SkinTest, AByteOrderMarkBeforeTheFirstGroupIsReadPast)
+{
+    QFile f(m_skin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF[NormalBlack]\r\nWindow=#2b2b2b\r\n");
+    f.close();
+    const QPalette black = platform::loadSkinPalette(m_skin, QStringLiteral("NormalBlack.ini"), QPalette());
+    EXPECT_EQ(black.color(QPalette::Window), QColor(QStringLiteral("#2b2b2b")));
+}
+
 TEST_F(SkinTest, AMissingFileOrGroupThrows)
 {
     EXPECT_EQ(numberOf([&] {

@@ -150,6 +150,39 @@ TEST_F(IniFileTest, TextsAreInTheAnsiCodePage)
     EXPECT_EQ(read(QStringLiteral("pjc"), persian), QStringLiteral("1"));
 }
 
+// A file an editor saved with a UTF-8 byte-order mark: the mark is read past, the first section is
+// the one found and written, and the file is written back whole, without the mark.
+TEST_F(IniFileTest, AByteOrderMarkBeforeTheFirstSectionIsReadPastAndNotWrittenBack)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* key;
+        const char* value;
+        QByteArray written;
+    } cases[] = {
+        {"an entry changed", mark + "[pjc]\r\nPC-B=10\r\n", "PC-B", "12", "[pjc]\r\nPC-B=12\r\n"},
+        {"an entry added", mark + "[pjc]\r\nPC-B=10\r\n", "PC-C", "2", "[pjc]\r\nPC-B=10\r\nPC-C=2\r\n"},
+        {"blanks between the mark and the section", mark + "  [PJC]\nPC-B=10\n", "pc-b", "11", "  [PJC]\nPC-B=11\n"},
+        {"a mark and nothing else", mark, "PC-B", "1", "[pjc]\r\nPC-B=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.file);
+        const bool holdsEntry = c.file.size() > mark.size();
+        EXPECT_EQ(read(QStringLiteral("pjc"), QStringLiteral("PC-B")),
+                  holdsEntry ? QStringLiteral("10") : QStringLiteral("dflt"));
+        {
+            const platform::LockedProfile profile(path);
+            EXPECT_EQ(profile.keys(QStringLiteral("pjc")).size(), holdsEntry ? 1 : 0);
+        }
+        ASSERT_TRUE(write(QStringLiteral("pjc"), QString::fromLatin1(c.key), QString::fromLatin1(c.value)));
+        EXPECT_EQ(contents().toStdString(), c.written.toStdString());
+        EXPECT_EQ(read(QStringLiteral("pjc"), QString::fromLatin1(c.key)), QString::fromLatin1(c.value));
+    }
+}
+
 TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheLines)
 {
     put("[pjc]\r\nPC-07=1\r\n");
