@@ -1,5 +1,7 @@
 #include "platform/spooler/CupsConnection.h"
 
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -20,8 +22,10 @@ CupsConnection::~CupsConnection()
 
 http_t* CupsConnection::http()
 {
-    if (m_http && std::exchange(m_stale, false) && httpReconnect2(m_http, kConnectMs, nullptr) != 0)
+    if (m_http && std::exchange(m_stale, false) && httpReconnect2(m_http, kConnectMs, nullptr) != 0) {
         close();
+        return nullptr;
+    }
     if (!m_http) {
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
         if (m_http)
