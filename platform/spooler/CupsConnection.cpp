@@ -66,8 +66,9 @@ http_status_t CupsConnection::request(http_state_t method, const char* resource,
                          : method == HTTP_STATE_GET ? httpGet(http, resource)
                                                     : httpPost(http, resource);
         if (sent != 0) {
-            // A kept connection the server has closed meanwhile: once more on a new one.
-            if (httpReconnect2(http, kConnectMs, nullptr) != 0)
+            // A file's read is asked again on a new connection. An IPP request is not: a connection
+            // broken under it says the server was away (restarted, perhaps), which the caller is told.
+            if (method == HTTP_STATE_POST || httpReconnect2(http, kConnectMs, nullptr) != 0)
                 return HTTP_STATUS_ERROR;
             continue;
         }
@@ -93,12 +94,8 @@ http_status_t CupsConnection::request(http_state_t method, const char* resource,
 http_status_t CupsConnection::get(const char* resource, const std::function<bool(const char*, std::size_t)>& sink)
 {
     const http_status_t status = request(HTTP_STATE_GET, resource);
-    if (status != HTTP_STATUS_OK) {
-        // cupsd closes the connection after an error answer.
-        if (status != HTTP_STATUS_ERROR)
-            drop();
+    if (status != HTTP_STATUS_OK)
         return status;
-    }
     static thread_local char buffer[65536];
     ssize_t n = 0;
     bool wanted = true;

@@ -50,7 +50,8 @@ public:
 
     // Sends a request (HEAD, GET, or a POST whose body `writeBody` writes) and reads the head of its
     // answer; the answer's status, HTTP_STATUS_ERROR where the exchange broke. A login the server
-    // asks for is answered where the user can give one without a password. On HTTP_STATUS_OK the
+    // asks for is answered where the user can give one without a password; a HEAD or GET that finds
+    // the kept connection closed is sent again on a new one, a POST is not. On HTTP_STATUS_OK the
     // body is the caller's to read; any other answer has been read past.
     http_status_t request(http_state_t method, const char* resource,
                           const std::function<bool(http_t*)>& writeBody = nullptr, std::int64_t bodyLength = 0);

@@ -114,6 +114,8 @@ CupsPageLogRead ServerPageLog::overHttp(const PageLogMark& mark)
     PageLogTaker taker(mark);
     const http_status_t status =
         m_http.get(kResource, [&](const char* data, std::size_t size) { return taker.feed(data, size); });
+    if (status != HTTP_STATUS_OK)
+        m_http.drop();  // cupsd closes the connection after an error answer
     switch (status) {
     case HTTP_STATUS_OK:
     case HTTP_STATUS_NOT_FOUND:  // no job has ended yet

@@ -193,6 +193,21 @@ TEST(CupsRequestsTest, OverHttpAFreshServersPageLogIsEmptyThenBringsEachRecordAs
     }
 }
 
+// A server killed and started again between two requests is told by the first request after it
+// (the spooler lists what it missed once it hears of a silence); the next ones are answered.
+TEST(CupsRequestsTest, TheFirstRequestAfterTheServerCrashedSaysItWasAway)
+{
+    testsupport::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+    const auto requests = requestsTo(cupsd);
+    ASSERT_TRUE(requests->activeJobs().has_value());
+    ASSERT_TRUE(requests->completedJobs().has_value());
+
+    ASSERT_TRUE(cupsd.crash()) << cupsd.error().toStdString();
+    EXPECT_FALSE(requests->activeJobs().has_value());
+    EXPECT_TRUE(testsupport::eventually([&] { return requests->activeJobs().has_value(); }, 10000));
+}
+
 TEST(CupsRequestsTest, APrinterAddedAfterTheSubscriptionIsToldByNameInItsOwnEvent)
 {
     testsupport::PrivateCupsd cupsd;
