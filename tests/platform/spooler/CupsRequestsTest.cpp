@@ -149,6 +149,65 @@ INSTANTIATE_TEST_SUITE_P(CupsRequestsTest, PageLogSourceTest, ::testing::Bool(),
                              return std::string(info.param ? "OverHttp" : "AsTheServersFile");
                          });
 
+// A server that has written no page log yet: over HTTP its log is empty until the first job ends,
+// then each read brings the records written since, and the requests beside them still work.
+TEST(CupsRequestsTest, OverHttpAFreshServersPageLogIsEmptyThenBringsEachRecordAsItIsWritten)
+{
+    testsupport::PrivateCupsd::Options options;
+    options.keepHistory = false;
+    options.addresses = {QStringLiteral("127.0.0.1")};
+    testsupport::PrivateCupsd cupsd(options);
+    ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+    ASSERT_TRUE(cupsd.addQueue(QStringLiteral("Office"))) << cupsd.error().toStdString();
+    const auto requests = requestsTo(cupsd, QStringLiteral("127.0.0.1"));
+
+    CupsPageLogRead read = requests->pageLog(PageLogMark());
+    ASSERT_EQ(read.status, CupsPageLogRead::Read);
+    EXPECT_TRUE(read.piece.lines.isEmpty());
+    PageLogMark mark = read.piece.next;
+    EXPECT_EQ(mark.offset, 0);
+    read = requests->pageLog(mark);
+    ASSERT_EQ(read.status, CupsPageLogRead::Read);
+    EXPECT_TRUE(read.piece.lines.isEmpty());
+    mark = read.piece.next;
+
+    for (const int pages : {3, 1}) {
+        SCOPED_TRACE(pages);
+        const int id = cupsd.print(QStringLiteral("Office"), pages);
+        ASSERT_GT(id, 0) << cupsd.error().toStdString();
+        ASSERT_TRUE(testsupport::eventually([&] { return cupsd.pagesLogged(id) == pages; }, 60000))
+            << cupsd.log().toStdString();
+        for (int again = 0; again < 2; ++again) {  // the record, then nothing new
+            read = requests->pageLog(mark);
+            ASSERT_EQ(read.status, CupsPageLogRead::Read) << again;
+            const std::vector<CupsPageRecord> records = pageRecordsOf(read.piece.lines, read.piece.from);
+            ASSERT_EQ(records.size(), again == 0 ? 1u : 0u) << read.piece.lines.toStdString();
+            if (again == 0) {
+                EXPECT_EQ(records[0].jobId, id);
+                EXPECT_EQ(records[0].pages, pages);
+                EXPECT_EQ(pageRecordHost(records[0]), QStringLiteral("localhost"));
+            }
+            mark = read.piece.next;
+            EXPECT_TRUE(requests->printers().has_value()) << again;
+        }
+    }
+}
+
+// A server killed and started again between two requests is told by the first request after it
+// (the spooler lists what it missed once it hears of a silence); the next ones are answered.
+TEST(CupsRequestsTest, TheFirstRequestAfterTheServerCrashedSaysItWasAway)
+{
+    testsupport::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+    const auto requests = requestsTo(cupsd);
+    ASSERT_TRUE(requests->activeJobs().has_value());
+    ASSERT_TRUE(requests->completedJobs().has_value());
+
+    ASSERT_TRUE(cupsd.crash()) << cupsd.error().toStdString();
+    EXPECT_FALSE(requests->activeJobs().has_value());
+    EXPECT_TRUE(testsupport::eventually([&] { return requests->activeJobs().has_value(); }, 10000));
+}
+
 TEST(CupsRequestsTest, APrinterAddedAfterTheSubscriptionIsToldByNameInItsOwnEvent)
 {
     testsupport::PrivateCupsd cupsd;
