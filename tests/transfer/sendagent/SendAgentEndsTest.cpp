@@ -4,6 +4,8 @@
 
 #include "transfer/sendagent/frmFileSenderTexts.h"
 
+#include "platform/winsock/Winsock.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -342,5 +344,40 @@ TEST_F(Ends, AFileShortenedWhileItIsPushedFailsSayingSo)
         EXPECT_TRUE(r[0].errDescription.contains(u"changed while it was sent")) << qPrintable(r[0].errDescription);
         EXPECT_TRUE(r[0].errDescription.contains(QString::number(size / 64))) << qPrintable(r[0].errDescription);
         EXPECT_TRUE(r[0].errDescription.contains(QStringLiteral("127.0.0.1:%1").arg(st.port())));
+    }
+}
+
+// A station that resets once its system has acknowledged every byte may still have lost them:
+// the push fails, and the record says what is known rather than a count of nothing missing.
+TEST_F(Ends, AResetAfterEveryByteWasAcknowledgedFailsAsUnconfirmed)
+{
+    const qsizetype size = 3000;
+    for (const char* hidden : {"False", "True"}) {
+        SCOPED_TRACE(hidden);
+        clearLog();
+        testsupport::FakeStation st;
+        Launch l;
+        l.file = writeFile(QStringLiteral("acked.bin"), size);
+        l.port = st.port();
+        l.hidden = QString::fromLatin1(hidden);
+        l.endOfStreamWaitMs = 10000;  // the reset comes well within it
+        auto form = start(l);
+        const QByteArray whole = header(size, "C*\\Down\\<>acked.bin") + fileBytes(size);
+        ASSERT_TRUE(st.waitForBytes(0, whole.size()));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return form->SckSendFile->BytesInFlight() == 0; }));
+        st.readThenReset(0, whole.size());
+        if (l.hidden == u"True") {
+            ASSERT_TRUE(waitForEnd(*form));
+            EXPECT_FALSE(form->succeeded());
+            expectOneFailureRecord("SckSendFile_Close", "10054", l.file, st.port());
+            const QString said = records().value(0).errDescription;
+            EXPECT_TRUE(said.contains(u"after acknowledging every byte")) << qPrintable(said);
+            EXPECT_TRUE(said.contains(u"delivery is not confirmed")) << qPrintable(said);
+            EXPECT_FALSE(said.contains(u"0 of ")) << qPrintable(said);
+            continue;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Failed; }));
+        EXPECT_EQ(form->tskBarMan.state(), platform::TaskbarProgress::Error);
+        EXPECT_TRUE(records().isEmpty());
     }
 }

@@ -206,15 +206,7 @@ TEST_F(Transfer, AStationThatResetsBeforeItsEndOfStreamIsNoSuccess)
             }
             EXPECT_EQ(form->succeeded(), c.success);
             EXPECT_TRUE(st.said().startsWith(c.said));
-            // Its system had acknowledged every byte: the record says what that leaves unknown.
-            const bool recorded = !c.success && l.hidden == u"True";
-            const auto r = records();
-            ASSERT_EQ(r.size(), recordsBefore + (recorded ? 1 : 0));
-            if (recorded) {
-                EXPECT_TRUE(r.last().errDescription.contains(u"after acknowledging every byte"))
-                    << qPrintable(r.last().errDescription);
-                EXPECT_TRUE(r.last().errDescription.contains(u"delivery is not confirmed"));
-            }
+            EXPECT_EQ(records().size(), recordsBefore + (!c.success && l.hidden == u"True" ? 1 : 0));
         }
     }
 }
