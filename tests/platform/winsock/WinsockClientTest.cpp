@@ -195,6 +195,13 @@ TEST(WinsockClient, AConnectionResetBeforeItWasSeenMadeFailsTheAttemptOnce)
     ASSERT_TRUE(spies.connect.wait(kWaitMs));
     EXPECT_EQ(sock.State(), Winsock::Connected);
     EXPECT_EQ(spies.error.count(), 1);
+
+    // One that does not resolve fails the attempt.
+    sock.Close();
+    sock.Connect(QStringLiteral("no-such-host.invalid"), server.serverPort());
+    ASSERT_TRUE(spies.error.wait(kWaitMs));
+    EXPECT_EQ(spies.error.at(1).at(0).value<std::int32_t>(), Winsock::HostNotFound);
+    EXPECT_EQ(sock.State(), Winsock::Error);
 }
 
 // A peer's reset ends the connection; its end of stream alone does not (a test below).
