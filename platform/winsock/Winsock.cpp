@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QMetaObject>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -13,6 +14,8 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -21,6 +24,8 @@
 #include <linux/sockios.h>
 
 #include <cerrno>
+#include <cstring>
+#include <iterator>
 
 #include <algorithm>
 #include <utility>
@@ -42,6 +47,28 @@ std::int32_t errorNumber(QAbstractSocket::SocketError error)
     case QAbstractSocket::NetworkError:
         return Winsock::NetworkUnreachable;
     case QAbstractSocket::AddressInUseError:
+        return Winsock::AddressInUse;
+    default:
+        return Winsock::ConnectionAborted;
+    }
+}
+
+// The control's number for a failed connection attempt's errno.
+std::int32_t attemptErrorNumber(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+        return Winsock::ConnectionRefused;
+    case ECONNRESET:
+        return Winsock::ConnectionReset;
+    case ETIMEDOUT:
+        return Winsock::TimedOut;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+        return Winsock::NetworkUnreachable;
+    case EADDRINUSE:
+    case EADDRNOTAVAIL:
         return Winsock::AddressInUse;
     default:
         return Winsock::ConnectionAborted;
@@ -333,13 +360,139 @@ void Winsock::Connect()
     if (m_remotePort < 1 || m_remotePort > 65535)
         raise(InvalidArgument, QStringLiteral("Invalid remote port %1").arg(m_remotePort));
 
-    auto* socket = new QTcpSocket(this);
-    attach(socket);
-    connect(socket, &QAbstractSocket::connected, this, &Winsock::startWatching);
+    release();
+    m_lastAttemptError = 0;
     m_state = ResolvingHost;
-    // Unbuffered, the socket never reads on its own: the peer's end of stream is no close of ours.
-    socket->connectToHost(m_remoteHost.trimmed(), static_cast<quint16>(m_remotePort),
-                          QIODevice::ReadWrite | QIODevice::Unbuffered);
+    const QString host = m_remoteHost.trimmed();
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        m_addresses = {literal};
+        tryNextAddress();
+        return;
+    }
+    m_lookupId = QHostInfo::lookupHost(host, this, [this, generation = m_generation](const QHostInfo& info) {
+        if (generation != m_generation)
+            return;
+        m_lookupId = -1;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            m_state = Error;
+            const QString description = info.errorString();
+            post([this, description] { emit ErrorEvent(HostNotFound, description); });
+            return;
+        }
+        m_addresses = info.addresses();
+        tryNextAddress();
+    });
+}
+
+// The connection is made here rather than by the socket class, which makes a reset attempt
+// again on its own: a station that refuses by resetting would be asked again and again.
+void Winsock::tryNextAddress()
+{
+    while (!m_addresses.isEmpty()) {
+        const QHostAddress address = m_addresses.takeFirst();
+        sockaddr_storage to{};
+        socklen_t length = 0;
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            auto& in = reinterpret_cast<sockaddr_in&>(to);
+            in.sin_family = AF_INET;
+            in.sin_port = htons(static_cast<quint16>(m_remotePort));
+            in.sin_addr.s_addr = htonl(address.toIPv4Address());
+            length = sizeof in;
+        } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+            auto& in6 = reinterpret_cast<sockaddr_in6&>(to);
+            in6.sin6_family = AF_INET6;
+            in6.sin6_port = htons(static_cast<quint16>(m_remotePort));
+            const Q_IPV6ADDR bytes = address.toIPv6Address();
+            std::copy(std::begin(bytes.c), std::end(bytes.c), in6.sin6_addr.s6_addr);
+            const QString scope = address.scopeId();
+            bool number = false;
+            in6.sin6_scope_id = scope.toUInt(&number);
+            if (!number && !scope.isEmpty())
+                in6.sin6_scope_id = ::if_nametoindex(scope.toLocal8Bit().constData());
+            length = sizeof in6;
+        } else {
+            continue;
+        }
+        const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            m_lastAttemptError = errno;
+            continue;
+        }
+        m_state = Connecting;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), length) == 0) {
+            connectionMade(fd);
+            return;
+        }
+        if (errno == EINPROGRESS) {
+            m_attemptFd = fd;
+            m_attemptNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+            connect(m_attemptNotifier, &QSocketNotifier::activated, this, &Winsock::attemptEnded);
+            return;
+        }
+        m_lastAttemptError = errno;
+        ::close(fd);
+    }
+    failConnect(m_lastAttemptError ? m_lastAttemptError : EHOSTUNREACH, QString());
+}
+
+void Winsock::attemptEnded()
+{
+    const int fd = std::exchange(m_attemptFd, -1);
+    dropAttemptNotifier();
+    if (fd < 0)
+        return;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        error = errno;
+    if (error == 0) {
+        connectionMade(fd);
+        return;
+    }
+    m_lastAttemptError = error;
+    ::close(fd);
+    tryNextAddress();
+}
+
+void Winsock::dropAttemptNotifier()
+{
+    // It may be the one whose signal runs now.
+    if (QSocketNotifier* n = std::exchange(m_attemptNotifier, nullptr)) {
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+}
+
+void Winsock::connectionMade(int fd)
+{
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        delete socket;
+        ::close(fd);
+        failConnect(ECONNABORTED, QString());
+        return;
+    }
+    // The socket class would read what comes and take the peer's end of stream for a close: its
+    // read watch stays off, and what the peer sends is read and dropped from the copy below.
+    for (QSocketNotifier* n : socket->findChildren<QSocketNotifier*>())
+        if (n->type() == QSocketNotifier::Read)
+            n->setEnabled(false);
+    attach(socket);
+    // A copy of the descriptor of our own: the socket closes its own the moment the peer has
+    // closed, and what the peer acknowledged must still be known then.
+    m_fdCopy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    m_state = Connected;
+    startWatching();
+    post([this] { emit ConnectEvent(); });
+}
+
+void Winsock::failConnect(int error, const QString& description)
+{
+    m_state = Error;
+    const std::int32_t number = attemptErrorNumber(error);
+    const QString text = description.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : description;
+    post([this, number, text] { emit ErrorEvent(number, text); });
 }
 
 void Winsock::SendData(const QString& text)
@@ -393,18 +546,6 @@ void Winsock::attach(QTcpSocket* socket)
     connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::ClosingState)
             notePeerClose();  // the system still knows what the peer has acknowledged
-        if (state == QAbstractSocket::HostLookupState)
-            m_state = ResolvingHost;
-        else if (state == QAbstractSocket::ConnectingState)
-            m_state = Connecting;
-    });
-    connect(socket, &QAbstractSocket::connected, this, [this, socket] {
-        // A copy of the descriptor of our own: the socket closes its own the moment the peer
-        // has closed, and what the peer acknowledged must still be known then.
-        if (m_fdCopy < 0 && socket->socketDescriptor() >= 0)
-            m_fdCopy = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
-        m_state = Connected;
-        post([this] { emit ConnectEvent(); });
     });
     connect(socket, &QAbstractSocket::bytesWritten, this, &Winsock::onBytesWritten);
     connect(socket, &QAbstractSocket::errorOccurred, this,
@@ -431,6 +572,12 @@ void Winsock::release()
     m_ackedAtEndOfStream = -1;
     if (m_watch)
         m_watch->stop();
+    m_addresses.clear();
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(std::exchange(m_lookupId, -1));
+    dropAttemptNotifier();
+    if (m_attemptFd >= 0)
+        ::close(std::exchange(m_attemptFd, -1));
     if (m_peerReader) {
         m_peerReader->setEnabled(false);
         m_peerReader->deleteLater();

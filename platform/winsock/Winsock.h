@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -65,7 +67,9 @@ public:
 
     // Client side. Connect starts an attempt at RemoteHost:RemotePort that ends with a
     // ConnectEvent or an ErrorEvent. Throws PlatformError unless the socket is Closed, or when a
-    // property value cannot be used. What the peer sends on such a connection is dropped unread.
+    // property value cannot be used. Each of the host's addresses is tried once, in turn: a
+    // connection the peer reset before it was seen made is a failed attempt, never made again
+    // behind the caller's back. What the peer sends on such a connection is dropped unread.
     void Connect();
     void Connect(const QString& remoteHost, int remotePort);
 
@@ -172,6 +176,18 @@ private:
     std::int64_t m_inFlightAtPeerClose = -1;
     mutable PeerEnd m_peerEnd = PeerEnd::None;
     void notePeerClose();
+
+    // Client side: the attempt under way, on a descriptor of its own until it is made.
+    void tryNextAddress();
+    void attemptEnded();
+    void dropAttemptNotifier();
+    void connectionMade(int fd);
+    void failConnect(int error, const QString& description);
+    QList<QHostAddress> m_addresses;  // the host's addresses not yet tried
+    int m_attemptFd = -1;
+    QSocketNotifier* m_attemptNotifier = nullptr;
+    int m_lookupId = -1;
+    int m_lastAttemptError = 0;
 
     // Client side: what the peer sends is read here from the element's own descriptor and
     // dropped, so that its end of stream is seen at once and never taken for a close.

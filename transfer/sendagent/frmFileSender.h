@@ -161,6 +161,12 @@ private:
     void closeOurselves();
     // The close handler's work, told whether the station or this program closed the connection.
     void closeConnection(bool byStation);
+    // Why the station's close before it had the file failed the push, in plain words.
+    QString brokenOffReason() const;
+    // Hands bytes to a connection that still stands; false when the station has closed it.
+    bool sendWhileConnected(const QByteArray& bytes);
+    // Why a read of the file came back short.
+    QString readFailure() const;
     // In hidden mode nobody sees the window: a push that fails leaves one record of how.
     void recordFailure(const QString& procedure, std::int32_t number, const QString& reason);
     // A failure's reason with the station and the file it concerns.
@@ -179,11 +185,12 @@ private:
     int m_pbValue = 0;
     QTimer* m_pbRefresh = nullptr;
     QElapsedTimer m_pbShown;
-    QFile m_file;                 // the open file behind fileNo
-    bool m_connecting = false;    // from SendFile until its Connect or Error event
-    bool m_headerSent = false;    // this transfer announced its file
-    std::int64_t m_handed = 0;    // bytes of the file handed to the socket in this transfer
-    std::uint64_t m_cancels = 0;  // counts cancels, so SendFile sees one that came during its pump
+    QFile m_file;                   // the open file behind fileNo
+    bool m_connecting = false;      // from SendFile until its Connect or Error event
+    bool m_connectionMade = false;  // this transfer's Connect event came
+    bool m_headerSent = false;      // this transfer announced its file
+    std::int64_t m_handed = 0;      // bytes of the file handed to the socket in this transfer
+    std::uint64_t m_cancels = 0;    // counts cancels, so SendFile sees one that came during its pump
     bool m_unloaded = false;
     bool m_succeeded = false;
     bool m_ended = false;

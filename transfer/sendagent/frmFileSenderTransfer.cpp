@@ -50,6 +50,7 @@ void frmFileSender::SendFile(const QString& path)
     successFlag = false;
     cancelFlag = false;
     m_succeeded = false;
+    m_connectionMade = false;
     m_headerSent = false;
     m_handed = 0;
     m_deliveredAtClose = false;
@@ -79,6 +80,7 @@ void frmFileSender::SckSendFile_Connect()
         return;
     common::Trap trap(QStringLiteral("SckSendFile_Connect"), kClassLabel);
     m_connecting = false;
+    m_connectionMade = true;
     statusWord = texts::WordConnected.toString();
 
     // Nothing is announced unless the whole file can be read: a station would store a wrong file.
@@ -97,19 +99,20 @@ void frmFileSender::SckSendFile_Connect()
         const std::int32_t n = lngMIN(fileLen, chunkSize);
         first = m_file.read(n);
         if (first.size() != n)
-            fileError(kInputPastEndOfFile, pushDescription(m_file.errorString()));
+            fileError(kInputPastEndOfFile, pushDescription(readFailure()));
     });
     if (!readable) {
         m_failureRecorded = true;
         endAsFailure(true);
         return;
     }
+    // A station that has closed already is written nothing more: its Close event ends the push.
     if (!trap.step([&] {
-            SckSendFile->SendData(pushHeaderSize(fileLen));
-            SckSendFile->SendData(pushHeaderNames(destText, fileName));
+            if (!sendWhileConnected(pushHeaderSize(fileLen)) || !sendWhileConnected(pushHeaderNames(destText, fileName)))
+                return;
             m_headerSent = true;
-            SckSendFile->SendData(first);
-            m_handed = first.size();
+            if (sendWhileConnected(first))
+                m_handed = first.size();
         }))
         m_failureRecorded = true;
 
@@ -236,17 +239,18 @@ void frmFileSender::GetSendingFile()
     if (!trap.step([&] {
             chunk = m_file.read(n);
             if (chunk.size() != n)
-                fileError(kInputPastEndOfFile, pushDescription(m_file.errorString()));
+                fileError(kInputPastEndOfFile, pushDescription(readFailure()));
         })) {
         // The file shrank or became unreadable: the station would wait for bytes that never come.
         m_failureRecorded = true;
         endAsFailure(false);
         return;
     }
-    if (trap.step([&] { SckSendFile->SendData(chunk); }))
-        m_handed += chunk.size();
-    else
+    bool sent = false;
+    if (!trap.step([&] { sent = sendWhileConnected(chunk); }))
         m_failureRecorded = true;
+    if (sent)
+        m_handed += chunk.size();
     statusWord = texts::WordSending.toString();
     lblUpSizeV->setText(common::ParseSize(samplePos));
     lblRemSizeV->setText(common::ParseSize(static_cast<double>(fileLen) - samplePos));
@@ -266,18 +270,59 @@ void frmFileSender::closeConnection(bool byStation)
     // What the station acknowledged, and how it ended, is known only while the socket is there.
     if (SckSendFile->State() != platform::Winsock::Closed)
         m_deliveredAtClose = stationTookEverything();
+    const bool open = !cancelFlag && !errorFlag && !successFlag;
     const bool delivered = byStation && m_deliveredAtClose;
-    if (byStation && !delivered && m_headerSent && !cancelFlag && !errorFlag && !successFlag)
-        recordFailure(QStringLiteral("SckSendFile_Close"), platform::Winsock::ConnectionReset,
-                      QStringLiteral("The station closed the connection with %1 of %2 bytes unacknowledged")
-                          .arg(std::min<std::int64_t>(fileLen, SckSendFile->BytesInFlight() + fileLen - m_handed))
-                          .arg(fileLen));
+    // However early it comes, a close before the station had the file is a broken connection.
+    const bool brokenOff = byStation && !delivered && m_connectionMade && open;
+    if (brokenOff)
+        recordFailure(QStringLiteral("SckSendFile_Close"), platform::Winsock::ConnectionReset, brokenOffReason());
     stopAwaitingDelivery();
     closeFile();
     trap.step([&] { SckSendFile->Close(); });
     statusWord = texts::WordClosed.toString();
-    if (delivered && !cancelFlag && !errorFlag && !successFlag)
+    if (delivered && open) {
         succeed();
+    } else if (brokenOff) {
+        errorFlag = true;
+        tskBarMan.setProgressState(platform::TaskbarProgress::Error);
+        // The failure's text and end state come with the display timer's next tick.
+        if (!tmrCalcSpeed->isActive())
+            showEndAtOnce();
+    }
+}
+
+QString frmFileSender::brokenOffReason() const
+{
+    if (!m_headerSent)
+        return QStringLiteral("The station closed the connection before the file was announced");
+    const std::int64_t unacknowledged =
+        std::min<std::int64_t>(fileLen, SckSendFile->BytesInFlight() + fileLen - m_handed);
+    if (unacknowledged == 0)
+        return QStringLiteral("The station reset the connection after acknowledging every byte of the file, so "
+                              "its delivery is not confirmed (%1 bytes)")
+            .arg(fileLen);
+    return QStringLiteral("The station closed the connection with %1 of %2 bytes unacknowledged")
+        .arg(unacknowledged)
+        .arg(fileLen);
+}
+
+bool frmFileSender::sendWhileConnected(const QByteArray& bytes)
+{
+    if (SckSendFile->State() != platform::Winsock::Connected)
+        return false;
+    SckSendFile->SendData(bytes);
+    // A reset found as the bytes went out leaves them unsent; its Close event follows.
+    return SckSendFile->State() == platform::Winsock::Connected;
+}
+
+QString frmFileSender::readFailure() const
+{
+    // A read that stops early without an error has met the file's end before its announced length.
+    if (m_file.error() == QFileDevice::NoError || m_file.atEnd())
+        return QStringLiteral("The file changed while it was sent: it is now %1 bytes long, %2 were announced")
+            .arg(m_file.size())
+            .arg(fileLen);
+    return m_file.errorString();
 }
 
 void frmFileSender::closeOurselves()

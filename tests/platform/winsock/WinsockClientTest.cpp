@@ -169,6 +169,41 @@ TEST(WinsockClient, RefusedPortIsAnErrorEvent)
     connectTo(sock, spies, peer);
 }
 
+// A peer that resets a connection before this side has seen it made (a station that refuses the
+// push) fails the attempt, and is not asked again; a host name is tried as well as an address.
+TEST(WinsockClient, AConnectionResetBeforeItWasSeenMadeFailsTheAttemptOnce)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Winsock sock;
+    Spies spies(sock);
+    sock.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+    // Accepted and reset before this side has run its loop.
+    ASSERT_TRUE(server.waitForNewConnection(kWaitMs));
+    std::unique_ptr<QTcpSocket> conn(server.nextPendingConnection());
+    resetFrom(conn.get());
+
+    ASSERT_TRUE(spies.error.wait(kWaitMs));
+    EXPECT_EQ(spies.error.at(0).at(0).value<std::int32_t>(), Winsock::ConnectionReset);
+    EXPECT_EQ(sock.State(), Winsock::Error);
+    EXPECT_EQ(spies.connect.count(), 0);
+    EXPECT_FALSE(server.waitForNewConnection(300));  // no second connection behind the caller's back
+
+    // A host name is looked up, and each of its addresses tried until one takes the connection.
+    sock.Close();
+    sock.Connect(QStringLiteral("localhost"), server.serverPort());
+    ASSERT_TRUE(spies.connect.wait(kWaitMs));
+    EXPECT_EQ(sock.State(), Winsock::Connected);
+    EXPECT_EQ(spies.error.count(), 1);
+
+    // One that does not resolve fails the attempt.
+    sock.Close();
+    sock.Connect(QStringLiteral("no-such-host.invalid"), server.serverPort());
+    ASSERT_TRUE(spies.error.wait(kWaitMs));
+    EXPECT_EQ(spies.error.at(1).at(0).value<std::int32_t>(), Winsock::HostNotFound);
+    EXPECT_EQ(sock.State(), Winsock::Error);
+}
+
 // A peer's reset ends the connection; its end of stream alone does not (a test below).
 TEST(WinsockClient, APeerResetIsACloseEventNeverAnError)
 {

@@ -53,6 +53,8 @@ public:
                     s->setReadBufferSize(4096);
                 QObject::connect(s, &QTcpSocket::readyRead, [this, &c] { read(c); });
                 QObject::connect(s, &QTcpSocket::disconnected, [&c] { c.peerClosed = true; });
+                if (m_closeAtAccept)
+                    s->abort();
             }
         });
     }
@@ -72,6 +74,8 @@ public:
     }
     // Break the connection off once this many bytes have come.
     void closeAfter(qsizetype bytes) { m_closeAfter = bytes; }
+    // Close every connection unread as it is taken, as a station whose program refuses pushes.
+    void closeAtAccept() { m_closeAtAccept = true; }
     // Close it in order once this many bytes have come, as a station that took the file does.
     void closeInOrderAfter(qsizetype bytes) { m_closeInOrderAfter = bytes; }
 
@@ -83,6 +87,21 @@ public:
         if (!m_server.waitForNewConnection(ms) || connections.size() <= before)
             return false;
         return ::shutdown(int(connections.back()->socket->socketDescriptor()), SHUT_WR) == 0;
+    }
+    // Takes the next connection before the sender's loop has run again and closes it unread, as a
+    // station whose program ends at once does; `reset` breaks it off instead, with no end of stream.
+    bool acceptAndCloseAtOnce(bool reset, int ms = 10000)
+    {
+        const std::size_t before = connections.size();
+        if (!m_server.waitForNewConnection(ms) || connections.size() <= before)
+            return false;
+        QTcpSocket& s = *connections.back()->socket;
+        if (reset) {
+            const linger now{1, 0};
+            ::setsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
+        s.abort();
+        return true;
     }
     // Reads what has come on a held connection, then resets it, whatever is left unread.
     void readThenReset(std::size_t conn, qsizetype bytes)
@@ -125,6 +144,7 @@ private:
 
     QTcpServer m_server;
     bool m_hold = false;
+    bool m_closeAtAccept = false;
     qsizetype m_closeAfter = -1;
     qsizetype m_closeInOrderAfter = -1;
 };

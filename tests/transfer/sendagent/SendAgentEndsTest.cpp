@@ -4,6 +4,8 @@
 
 #include "transfer/sendagent/frmFileSenderTexts.h"
 
+#include "platform/winsock/Winsock.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -150,11 +152,10 @@ TEST_F(Ends, AnEndOfStreamBeforeTheLastAcknowledgementIsNoProof)
                         expectOneFailureRecord("SckSendFile_Close", "10054", l.file, st.port());
                     } else {
                         ASSERT_TRUE(
-                            testsupport::waitUntil([&] { return form->statusWord == texts::WordClosed; }, kWaitMs));
-                        form->tmrCalcSpeed_Timer();
+                            testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Failed; }, kWaitMs));
                         EXPECT_FALSE(form->succeeded());
-                        EXPECT_TRUE(form->lblStatusV->text().isEmpty());  // closed by the station
-                        EXPECT_EQ(form->btnSend->text(), str(texts::CancelSend));
+                        EXPECT_EQ(form->btnSend->text(), str(texts::Send));
+                        EXPECT_EQ(form->tskBarMan.state(), platform::TaskbarProgress::Error);
                         EXPECT_TRUE(records().isEmpty());
                     }
                     continue;
@@ -243,3 +244,140 @@ TEST_F(Ends, AFailedHiddenPushLeavesOneRecordAndAWindowedOneNone)
 }
 
 }  // namespace
+
+// A station that closes before it has the file, however early (its program crashed, or refused
+// the push), fails the push as a broken connection does: shown with the window, recorded hidden.
+TEST_F(Ends, AStationThatClosesBeforeItHasTheFileFailsThePush)
+{
+    enum Kind { ClosesAtOnce, ResetsAtOnce, ClosesAfterTheHeader, ClosesAfterTheFirstChunk };
+    const qsizetype size = qsizetype{1} * 1024 * 1024;
+    const QString file = writeFile(QStringLiteral("early close.bin"), size);
+    const qsizetype headerSize = header(size, "C*\\Down\\<>early close.bin").size();
+    const struct {
+        Kind kind;
+        const char* name;
+        const char* subFunc;  // of the hidden record
+    } cases[] = {
+        {ClosesAtOnce, "closes at the accept", "SckSendFile_Close"},
+        // Reset before this side saw the connection made: the attempt failed, and is not made again.
+        {ResetsAtOnce, "resets between the connect and the first write", "SckSendFile_Error"},
+        {ClosesAfterTheHeader, "closes after the header", "SckSendFile_Close"},
+        {ClosesAfterTheFirstChunk, "closes after the first chunk", "SckSendFile_Close"},
+    };
+    for (const auto& c : cases) {
+        for (const char* hidden : {"False", "True"}) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1, hidden %2").arg(QLatin1String(c.name), QLatin1String(hidden))));
+            clearLog();
+            testsupport::FakeStation st;
+            if (c.kind == ClosesAfterTheHeader)
+                st.closeAfter(headerSize);
+            else if (c.kind == ClosesAfterTheFirstChunk)
+                st.closeAfter(headerSize + 65536);
+            Launch l;
+            l.file = file;
+            l.chunk = QStringLiteral("64");
+            l.port = st.port();
+            l.hidden = QString::fromLatin1(hidden);
+            ends = 0;
+            auto form = start(l);
+            if (c.kind == ClosesAtOnce || c.kind == ResetsAtOnce) {
+                ASSERT_TRUE(st.acceptAndCloseAtOnce(c.kind == ResetsAtOnce));
+            }
+            if (l.hidden == u"True") {
+                EXPECT_TRUE(waitForEnd(*form));
+                EXPECT_FALSE(form->succeeded());
+                EXPECT_EQ(ends, 1);
+                const auto r = records();
+                EXPECT_EQ(r.size(), 1);
+                if (r.size() != 1)
+                    continue;
+                EXPECT_EQ(r[0].subFunc, QString::fromLatin1(c.subFunc));
+                EXPECT_EQ(r[0].errNum, QStringLiteral("10054"));
+                EXPECT_TRUE(r[0].errDescription.contains(QStringLiteral("127.0.0.1:%1").arg(st.port())))
+                    << qPrintable(r[0].errDescription);
+                EXPECT_TRUE(r[0].errDescription.contains(file)) << qPrintable(r[0].errDescription);
+                continue;
+            }
+            EXPECT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Failed; }, 10000))
+                << qPrintable(form->lblStatusV->text());
+            EXPECT_TRUE(form->errorFlag);
+            EXPECT_FALSE(form->successFlag);
+            EXPECT_EQ(form->tskBarMan.state(), platform::TaskbarProgress::Error);
+            EXPECT_EQ(form->btnSend->text(), str(texts::Send));
+            EXPECT_EQ(form->pbText(), str(texts::ZeroPercent));
+            EXPECT_FALSE(form->tmrCalcSpeed->isActive());
+            EXPECT_FALSE(form->ended());
+            EXPECT_TRUE(records().isEmpty());  // the window shows it
+            EXPECT_EQ(st.connections.size(), 1u);
+        }
+    }
+}
+
+// A file cut short while it is pushed fails the push, and the record says what happened to it.
+TEST_F(Ends, AFileShortenedWhileItIsPushedFailsSayingSo)
+{
+    const qsizetype size = qsizetype{64} * 1024 * 1024;  // more than the buffers on the way hold
+    for (const char* hidden : {"False", "True"}) {
+        SCOPED_TRACE(hidden);
+        clearLog();
+        testsupport::FakeStation st;
+        st.hold();
+        Launch l;
+        l.file = writeFile(QStringLiteral("shrinks.bin"), size);
+        l.chunk = QStringLiteral("64");
+        l.port = st.port();
+        l.hidden = QString::fromLatin1(hidden);
+        auto form = start(l);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !st.connections.empty() && st.connections[0]->socket->bytesAvailable() > 0; }));
+        ASSERT_TRUE(QFile::resize(l.file, size / 64));
+        st.resume();
+        if (l.hidden == u"True")
+            ASSERT_TRUE(waitForEnd(*form));
+        else
+            ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Failed; }));
+        EXPECT_FALSE(form->succeeded());
+        // The failing read's own record, in both modes; hidden mode adds no second one.
+        const auto r = records();
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r[0].subFunc, QStringLiteral("GetSendingFile"));
+        EXPECT_TRUE(r[0].errDescription.contains(u"changed while it was sent")) << qPrintable(r[0].errDescription);
+        EXPECT_TRUE(r[0].errDescription.contains(QString::number(size / 64))) << qPrintable(r[0].errDescription);
+        EXPECT_TRUE(r[0].errDescription.contains(QStringLiteral("127.0.0.1:%1").arg(st.port())));
+    }
+}
+
+// A station that resets once its system has acknowledged every byte may still have lost them:
+// the push fails, and the record says what is known rather than a count of nothing missing.
+TEST_F(Ends, AResetAfterEveryByteWasAcknowledgedFailsAsUnconfirmed)
+{
+    const qsizetype size = 3000;
+    for (const char* hidden : {"False", "True"}) {
+        SCOPED_TRACE(hidden);
+        clearLog();
+        testsupport::FakeStation st;
+        Launch l;
+        l.file = writeFile(QStringLiteral("acked.bin"), size);
+        l.port = st.port();
+        l.hidden = QString::fromLatin1(hidden);
+        l.endOfStreamWaitMs = 10000;  // the reset comes well within it
+        auto form = start(l);
+        const QByteArray whole = header(size, "C*\\Down\\<>acked.bin") + fileBytes(size);
+        ASSERT_TRUE(st.waitForBytes(0, whole.size()));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return form->SckSendFile->BytesInFlight() == 0; }));
+        st.readThenReset(0, whole.size());
+        if (l.hidden == u"True") {
+            ASSERT_TRUE(waitForEnd(*form));
+            EXPECT_FALSE(form->succeeded());
+            expectOneFailureRecord("SckSendFile_Close", "10054", l.file, st.port());
+            const QString said = records().value(0).errDescription;
+            EXPECT_TRUE(said.contains(u"after acknowledging every byte")) << qPrintable(said);
+            EXPECT_TRUE(said.contains(u"delivery is not confirmed")) << qPrintable(said);
+            EXPECT_FALSE(said.contains(u"0 of ")) << qPrintable(said);
+            continue;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Failed; }));
+        EXPECT_EQ(form->tskBarMan.state(), platform::TaskbarProgress::Error);
+        EXPECT_TRUE(records().isEmpty());
+    }
+}

@@ -127,20 +127,30 @@ TEST_F(Process, AStationThatWritesBackStillReceivesEveryByte)
 TEST_F(Process, AFailedHiddenPushEndsWithOneRecordOfIt)
 {
     const QString path = file(QStringLiteral("lost.bin"), 65536);
+    enum Station { None, StandIn, ClosesAtAccept };
     const struct {
         const char* name;
-        QStringList stationOptions;  // empty: no station, the port is refused
-        const char* subFunc;
+        Station station;
+        QStringList stationOptions;
+        QStringList subFuncs;  // the record's procedure, one of these
         const char* errNum;
         const char* said;
     } cases[] = {
-        {"refused port", {}, "SckSendFile_Error", "10061", ""},
+        {"refused port", None, {}, {QStringLiteral("SckSendFile_Error")}, "10061", ""},
+        // Whether its reset comes before this side saw the connection made or after, one record.
+        {"closes at the accept",
+         ClosesAtAccept,
+         {},
+         {QStringLiteral("SckSendFile_Error"), QStringLiteral("SckSendFile_Close")},
+         "10054",
+         ""},
         // Its end of stream comes before the bytes; it reads half 3 s later and resets.
         {"shuts at once, reads half late, resets",
+         StandIn,
          {QStringLiteral("--shut-at-once"), QStringLiteral("--rcvbuf"), QStringLiteral("4096"),
           QStringLiteral("--read-after"), QStringLiteral("3000"), QStringLiteral("--reset-after"),
           QStringLiteral("32768")},
-         "SckSendFile_Close",
+         {QStringLiteral("SckSendFile_Close")},
          "10054",
          "reset lost.bin after "},
     };
@@ -149,8 +159,10 @@ TEST_F(Process, AFailedHiddenPushEndsWithOneRecordOfIt)
         const QString log = m_dir.filePath(QStringLiteral("ErrLog.vtxlog"));
         QFile::remove(log);
         QProcess station;
-        int port = testsupport::closedPort();
-        if (!c.stationOptions.isEmpty()) {
+        testsupport::FakeStation refusing;
+        refusing.closeAtAccept();
+        int port = c.station == ClosesAtAccept ? refusing.port() : testsupport::closedPort();
+        if (c.station == StandIn) {
             station.start(kStation,
                           QStringList{QStringLiteral("receive"), QStringLiteral("--discard"), QStringLiteral("--once")} +
                               c.stationOptions);
@@ -159,14 +171,14 @@ TEST_F(Process, AFailedHiddenPushEndsWithOneRecordOfIt)
             port = QString::fromLatin1(station.readLine()).section(u' ', 1).trimmed().toInt();
         }
         EXPECT_EQ(run({line(kToken, port, path, QStringLiteral("True"))}), 0);
-        if (!c.stationOptions.isEmpty()) {
+        if (c.station == StandIn) {
             ASSERT_TRUE(testsupport::waitUntil([&] { return station.state() == QProcess::NotRunning; }, 20000));
             const QByteArray said = station.readAllStandardOutput();
             EXPECT_TRUE(said.startsWith(c.said)) << said.toStdString();
         }
         const auto records = testsupport::readErrorLog(log);
         ASSERT_EQ(records.size(), 1);
-        EXPECT_EQ(records[0].subFunc, QString::fromLatin1(c.subFunc));
+        EXPECT_TRUE(c.subFuncs.contains(records[0].subFunc)) << qPrintable(records[0].subFunc);
         EXPECT_EQ(records[0].errNum, QString::fromLatin1(c.errNum));
         EXPECT_TRUE(records[0].errDescription.contains(QStringLiteral("127.0.0.1:%1").arg(port)));
         EXPECT_TRUE(records[0].errDescription.contains(path));
@@ -202,8 +214,9 @@ TEST_F(Process, AClosingSignalCancelsTheTransferAndEnds)
     QProcess p;
     p.setProcessEnvironment(m_env);
     p.start(m_exe, {line(kToken, station.port(), path, QStringLiteral("True"))});
-    ASSERT_TRUE(station.waitForConnections(1));
-    QTest::qWait(300);  // under way: header and the first chunks sent, the rest held back
+    // Under way: the header and the first chunks have come, the rest is held back.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !station.connections.empty() && station.connections[0]->socket->bytesAvailable() > 0; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::catchesSignal(p.processId()); }));
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }));

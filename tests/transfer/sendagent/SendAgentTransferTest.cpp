@@ -108,7 +108,7 @@ TEST_F(Transfer, AFileOfOneDefaultChunkOrEmptyEndsWithTheFirstSendComplete)
     }
 }
 
-TEST_F(Transfer, TheStationBreakingOffHalfWayIsNoSuccess)
+TEST_F(Transfer, TheStationBreakingOffHalfWayFailsThePush)
 {
     const QString file = writeFile(QStringLiteral("big.bin"), qsizetype{32} * 1024 * 1024);
     for (const char* hidden : {"False", "True"}) {
@@ -125,12 +125,11 @@ TEST_F(Transfer, TheStationBreakingOffHalfWayIsNoSuccess)
             ASSERT_TRUE(waitForEnd(*form));
             continue;
         }
-        ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordClosed; }, 10000));
-        QTest::qWait(100);
-        form->tmrCalcSpeed_Timer();  // at least one tick since the close, however busy the machine
+        ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Failed; }, 10000));
         EXPECT_FALSE(form->successFlag);
-        EXPECT_TRUE(form->lblStatusV->text().isEmpty());
-        EXPECT_EQ(form->btnSend->text(), str(texts::CancelSend));
+        EXPECT_TRUE(form->errorFlag);
+        EXPECT_EQ(form->btnSend->text(), str(texts::Send));
+        EXPECT_EQ(form->tskBarMan.state(), platform::TaskbarProgress::Error);
         EXPECT_FALSE(form->ended());
     }
 }
@@ -195,18 +194,19 @@ TEST_F(Transfer, AStationThatResetsBeforeItsEndOfStreamIsNoSuccess)
             l.port = st.port();
             l.hidden = QString::fromLatin1(hidden);
             l.endOfStreamWaitMs = 10000;  // the program's own: the resets come well within it
+            const auto recordsBefore = records().size();
             auto form = start(l);
             if (!c.success && l.hidden == u"False") {
-                ASSERT_TRUE(testsupport::waitUntil([&] { return form->statusWord == texts::WordClosed; }, 20000));
-                form->tmrCalcSpeed_Timer();
-                EXPECT_TRUE(form->lblStatusV->text().isEmpty());  // closed by the station
-                EXPECT_EQ(form->btnSend->text(), str(texts::CancelSend));
+                ASSERT_TRUE(testsupport::waitUntil([&] { return form->lblStatusV->text() == texts::Failed; }, 20000));
+                EXPECT_EQ(form->btnSend->text(), str(texts::Send));
+                EXPECT_EQ(form->tskBarMan.state(), platform::TaskbarProgress::Error);
                 EXPECT_FALSE(form->ended());
             } else {
                 ASSERT_TRUE(waitForEnd(*form, 20000));
             }
             EXPECT_EQ(form->succeeded(), c.success);
             EXPECT_TRUE(st.said().startsWith(c.said));
+            EXPECT_EQ(records().size(), recordsBefore + (!c.success && l.hidden == u"True" ? 1 : 0));
         }
     }
 }
@@ -318,7 +318,7 @@ TEST_F(Transfer, ACancelDuringTheSendPumpKeepsTheTransferFromStarting)
 
     QTimer::singleShot(0, form.get(), [&] { form->CancelSending(); });
     form->btnSend_Click();
-    QTest::qWait(200);
+    EXPECT_EQ(form->SckSendFile->State(), platform::Winsock::Closed);  // no new attempt was started
     EXPECT_EQ(station.connections.size(), 1u);
     EXPECT_EQ(form->lblStatusV->text(), str(texts::Cancelled));
     EXPECT_EQ(form->btnSend->text(), str(texts::Send));
