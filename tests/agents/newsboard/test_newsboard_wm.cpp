@@ -1,33 +1,28 @@
 // NewsBoard's start place under a real window manager on a private X server: the frame the
 // manager draws round the window, not only the window, lies inside the work area's corner.
 #include "support/Eventually.h"
+#include "support/PrivateWindowManager.h"
 #include "support/PrivateXServer.h"
 #include "support/ProcessTest.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
 const testsupport::PrivateXServer* g_x = nullptr;
 
-// What an X tool prints about the display, or an empty text when it fails.
 QString x11Tool(const QString& tool, const QStringList& arguments)
 {
-    QString printed;
-    g_x->run(tool, arguments, &printed);
-    return printed;
+    return testsupport::x11Output(*g_x, tool, arguments);
 }
 
 QList<int> numbers(const QString& text)
@@ -42,9 +37,7 @@ QList<int> numbers(const QString& text)
 // The frame round NewsBoard's window as the window manager drew it; empty until it is framed.
 QRect newsBoardFrame(qint64 pid)
 {
-    const QString ids = x11Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                            QStringLiteral("--pid"), QString::number(pid)});
-    const QString id = ids.split(u'\n', Qt::SkipEmptyParts).value(0);
+    const QString id = testsupport::visibleWindowOf(*g_x, pid);
     if (id.isEmpty())
         return {};
     const QString info = x11Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
@@ -158,25 +151,10 @@ int main(int argc, char** argv)
         return 1;
     g_x = &x;
 
-    // The manager says it is ready by running its start-up command.
-    QTemporaryDir dir;
-    const QString ready = dir.filePath(QStringLiteral("ready"));
-    QProcess wm;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.display());
-    wm.setProcessEnvironment(env);
-    wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    wm.setStandardOutputFile(QProcess::nullDevice());
-    wm.start(QStringLiteral("openbox"),
-             {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
-    int result = 1;
+    const testsupport::PrivateWindowManager wm(x);
     // The test's own panels are windows on the same display.
     QGuiApplication app(argc, argv);
-    if (!testsupport::eventually([&] { return QFileInfo::exists(ready); }, 20000))
-        std::fprintf(stderr, "openbox did not start\n");
-    else
-        result = RUN_ALL_TESTS();
-    wm.terminate();
-    wm.waitForFinished(10000);
-    return result;
+    if (!wm.waitUntilReady())
+        return 1;
+    return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // Every program with a window, as built, loads Qt's Persian translation at its start: the
 // translation file is mapped into the running process.
 #include "support/Eventually.h"
+#include "WindowPrograms.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,24 +32,8 @@ TEST(PersianWindowsProcess, EveryProgramWithAWindowLoadsQtsPersianTexts)
     ASSERT_TRUE(dir.isValid());
     const QString runtime = dir.filePath(QStringLiteral("run"));
     ASSERT_TRUE(QDir().mkpath(runtime));
-    const QString sent = dir.filePath(QStringLiteral("sent.bin"));
-    {
-        QFile file(sent);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    }
-    // Port 9 of this machine, where nothing listens: nothing leaves the machine.
-    const QString sendLine = QStringList{QStringLiteral(ROVU_SENDAGENT_TOKEN),
-                                         QStringLiteral("127.0.0.1"),
-                                         sent,
-                                         QStringLiteral("64"),
-                                         QStringLiteral("9"),
-                                         QStringLiteral("/nowhere/"),
-                                         QString(),
-                                         QStringLiteral("St"),
-                                         QStringLiteral("C:\\In\\"),
-                                         QStringLiteral("False")}
-                                 .join(QStringLiteral("**"));
+    const QString sendLine = sendAgentLineToNowhere(dir.path());
+    ASSERT_FALSE(sendLine.isEmpty());
     const std::vector<Program> programs = {
         {CONVERTER_EXE, {}},
         {SENDAGENT_EXE, {sendLine}},

@@ -2,17 +2,17 @@
 // frame the manager puts round each window, and what that frame offers, is the one the window's
 // design gives it.
 #include "support/Eventually.h"
+#include "support/PrivateWindowManager.h"
 #include "support/PrivateXServer.h"
 #include "support/ProcessTest.h"
+#include "WindowPrograms.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -21,9 +21,7 @@ const testsupport::PrivateXServer* g_x = nullptr;
 
 QString x11Tool(const QString& tool, const QStringList& arguments)
 {
-    QString printed;
-    g_x->run(tool, arguments, &printed);
-    return printed;
+    return testsupport::x11Output(*g_x, tool, arguments);
 }
 
 QList<qulonglong> numbersAfter(const QString& text, const QString& property)
@@ -61,10 +59,7 @@ struct Frame {
 // The frame of the program's visible window, once the manager has framed it.
 std::optional<Frame> frameOf(qint64 pid)
 {
-    const QString id = x11Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                           QStringLiteral("--pid"), QString::number(pid)})
-                           .split(u'\n', Qt::SkipEmptyParts)
-                           .value(0);
+    const QString id = testsupport::visibleWindowOf(*g_x, pid);
     if (id.isEmpty())
         return std::nullopt;
     const QString props =
@@ -112,24 +107,8 @@ constexpr qulonglong kDecorMinimize = 32, kDecorMaximize = 64;
 
 TEST_F(WindowFrames, EachWindowHasTheFrameAndTheButtonsOfItsDesign)
 {
-    const QString sent = m_dir.filePath(QStringLiteral("sent.bin"));
-    {
-        QFile file(sent);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    }
-    // Port 9 of this machine, where nothing listens: nothing leaves the machine.
-    const QString sendLine = QStringList{QStringLiteral(ROVU_SENDAGENT_TOKEN),
-                                         QStringLiteral("127.0.0.1"),
-                                         sent,
-                                         QStringLiteral("64"),
-                                         QStringLiteral("9"),
-                                         QStringLiteral("/nowhere/"),
-                                         QString(),
-                                         QStringLiteral("St"),
-                                         QStringLiteral("C:\\In\\"),
-                                         QStringLiteral("False")}
-                                 .join(QStringLiteral("**"));
+    const QString sendLine = sendAgentLineToNowhere(m_dir.path());
+    ASSERT_FALSE(sendLine.isEmpty());
     struct Row {
         const char* exe;
         QStringList arguments;
@@ -189,23 +168,8 @@ int main(int argc, char** argv)
         return 1;
     g_x = &x;
 
-    // The manager says it is ready by running its start-up command.
-    QTemporaryDir dir;
-    const QString ready = dir.filePath(QStringLiteral("ready"));
-    QProcess wm;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.display());
-    wm.setProcessEnvironment(env);
-    wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    wm.setStandardOutputFile(QProcess::nullDevice());
-    wm.start(QStringLiteral("openbox"),
-             {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
-    int result = 1;
-    if (!testsupport::eventually([&] { return QFileInfo::exists(ready); }, 20000))
-        std::fprintf(stderr, "openbox did not start\n");
-    else
-        result = RUN_ALL_TESTS();
-    wm.terminate();
-    wm.waitForFinished(10000);
-    return result;
+    const testsupport::PrivateWindowManager wm(x);
+    if (!wm.waitUntilReady())
+        return 1;
+    return RUN_ALL_TESTS();
 }
