@@ -6,6 +6,7 @@
 //   bench_cups_requests [probes, default 20000] [page log reads, default 500] [old log lines, default 3000]
 #include "platform/spooler/CupsJobs.h"
 #include "support/PrivateCupsd.h"
+#include "ProcessorTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,19 +28,6 @@ double processSeconds()
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Processor time another process has used so far (user and system), in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // Runs `request` `count` times and prints the cost of one; false once a request fails.

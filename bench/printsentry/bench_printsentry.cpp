@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/spooler/CupsJobs.h"
 #include "support/PrivateCupsd.h"
+#include "ProcessorTime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,21 +32,6 @@
 namespace {
 
 const QString kPlainPoller = QStringLiteral("--plain-poller");
-
-// Processor time a process has used so far (user and system), in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(::sysconf(_SC_CLK_TCK));
-    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;  // utime, stime
-}
 
 // The share of one core that each process used over `seconds`.
 std::vector<double> cost(const std::vector<qint64>& pids, double seconds)
