@@ -112,11 +112,16 @@ void ConverterHarness::select(converter::frmMain& window, const QString& path)
     window.btnSelectPath_Click();
 }
 
-void ConverterRunTest::SetUp()
+void makeCurrentDatabase(const ConverterFolder& folder)
 {
     sampledb::SampleOptions options;
     options.version = QStringLiteral("2.9.7");
     sampledb::createSampleDatabase(folder.currentDb(), options);
+}
+
+void ConverterRunTest::SetUp()
+{
+    makeCurrentDatabase(folder);
     window = harness.makeWindow();
 }
 

@@ -78,6 +78,9 @@ public:
     std::function<void(double)> onPause;  // runs inside each pause
 };
 
+// The folder's current database with every table, at 2.9.7.
+void makeCurrentDatabase(const ConverterFolder& folder);
+
 // A converter window over a folder whose current database holds every table, at 2.9.7.
 class ConverterRunTest : public ::testing::Test {
 protected:

@@ -14,7 +14,6 @@
 #include "support/LogReader.h"
 #include "support/RewriteInPlace.h"
 #include "support/SmallTmpfs.h"
-#include "tools/SampleDatabase.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -30,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,33 @@ QStringList bareTable(const char* table, int rows = 2)
         s << QStringLiteral("INSERT INTO %1 (OldNote) VALUES ('n%2')").arg(QLatin1String(table)).arg(i);
     return s;
 }
+
+// A converter window as ConverterRunTest's, over a folder on a small disk of the test's own; the
+// old database lies elsewhere.
+class ConverterFullDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!disk.mounted())
+            GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+        folder.emplace(disk.path());
+        makeCurrentDatabase(*folder);
+        harness.emplace(*folder);
+        window = harness->makeWindow();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        platform::ado::closeIdleConnections();
+    }
+
+    SmallTmpfs disk{8 * 1024 * 1024};
+    std::optional<ConverterFolder> folder;
+    std::optional<ConverterHarness> harness;
+    std::unique_ptr<frmMain> window;
+    const QTemporaryDir elsewhere;
+    const QString old = elsewhere.path() + QStringLiteral("/old.vdb");
+};
 
 struct Expected {
     const char* table;
@@ -362,110 +389,78 @@ TEST_F(ConverterTest, AFullDiskStopsTheTableAndLeavesItWhollyAsItWas)
 
 // A disk the table fills has no room for the record of its failure either, until the rollback
 // has given back what the table took.
-TEST(ConverterFullDisk, TheRecordOfATableTheDiskHadNoRoomForIsWrittenAfterItsRollback)
+TEST_F(ConverterFullDisk, TheRecordOfATableTheDiskHadNoRoomForIsWrittenAfterItsRollback)
 {
-    SmallTmpfs disk(8 * 1024 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
-    {
-        const ConverterFolder folder(disk.path());
-        sampledb::SampleOptions options;
-        options.version = QStringLiteral("2.9.7");
-        sampledb::createSampleDatabase(folder.currentDb(), options);
-        ConverterHarness harness(folder);
-        auto window = harness.makeWindow();
+    // Its station activity needs some 3 MB.
+    QStringList statements{QStringLiteral("CREATE TABLE tblStationsActivity (ID INTEGER PRIMARY KEY, StationName TEXT, "
+                                          "tOpereator TEXT)"),
+                           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                          "INSERT INTO tblStationsActivity (StationName, tOpereator) "
+                                          "SELECT printf('PC-%04d', i), hex(randomblob(500)) FROM n")};
+    statements += bareTable("tblWaitList");
+    makeDatabase(old, statements);
+    harness->select(*window, old);
+    const auto before = readRows(folder->currentDb(), QStringLiteral("tblStationsActivity"));
+    ASSERT_FALSE(before.isEmpty());
 
-        // The old database lies elsewhere; its station activity needs some 3 MB.
-        const QTemporaryDir elsewhere;
-        const QString old = elsewhere.path() + QStringLiteral("/old.vdb");
-        QStringList statements{
-            QStringLiteral("CREATE TABLE tblStationsActivity (ID INTEGER PRIMARY KEY, StationName TEXT, "
-                           "tOpereator TEXT)"),
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                           "INSERT INTO tblStationsActivity (StationName, tOpereator) "
-                           "SELECT printf('PC-%04d', i), hex(randomblob(500)) FROM n")};
-        statements += bareTable("tblWaitList");
-        makeDatabase(old, statements);
-        harness.select(*window, old);
-        const auto before = readRows(folder.currentDb(), QStringLiteral("tblStationsActivity"));
-        ASSERT_FALSE(before.isEmpty());
+    // A log that must take room of its own for the record (the window's start wrote the
+    // missing style files into it), and all but 256 KB of the disk taken: room for the log
+    // and the small table, not for the big one.
+    QFile::remove(folder->logFile());
+    const QStorageInfo free(disk.path());
+    QFile filler(disk.path() + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const qint64 keep = 256 * 1024;
+    ASSERT_GT(free.bytesAvailable(), keep);
+    const QByteArray block(64 * 1024, 'f');
+    for (qint64 left = free.bytesAvailable() - keep; left > 0; left -= block.size())
+        ASSERT_EQ(filler.write(block.constData(), std::min<qint64>(left, block.size())),
+                  std::min<qint64>(left, block.size()));
+    filler.close();
+    ASSERT_LT(QStorageInfo(disk.path()).bytesAvailable(), 2 * keep);
 
-        // A log that must take room of its own for the record (the window's start wrote the
-        // missing style files into it), and all but 256 KB of the disk taken: room for the log
-        // and the small table, not for the big one.
-        QFile::remove(folder.logFile());
-        const QStorageInfo free(disk.path());
-        QFile filler(disk.path() + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const qint64 keep = 256 * 1024;
-        ASSERT_GT(free.bytesAvailable(), keep);
-        const QByteArray block(64 * 1024, 'f');
-        for (qint64 left = free.bytesAvailable() - keep; left > 0; left -= block.size())
-            ASSERT_EQ(filler.write(block.constData(), std::min<qint64>(left, block.size())),
-                      std::min<qint64>(left, block.size()));
-        filler.close();
-        ASSERT_LT(QStorageInfo(disk.path()).bytesAvailable(), 2 * keep);
-
-        window->btnOk_Click();
-        EXPECT_EQ(window->StatusBar->findPane(1001)->text(), texts::Failure.toString());
-        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblStationsActivity")), before);
-        // The small table after it had the room the rollback gave back.
-        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblWaitList")).size(), 2);
-        const auto log = readErrorLog(folder.logFile());
-        const auto activity = std::count_if(log.begin(), log.end(), [](const LogRecord& r) {
-            return r.subFunc == QStringLiteral("RecoverStationActivityTable");
-        });
-        EXPECT_EQ(activity, 1) << QFileInfo(folder.logFile()).size() << " bytes of log";
-        window.reset();
-        platform::ado::closeIdleConnections();
-    }
+    window->btnOk_Click();
+    EXPECT_EQ(window->StatusBar->findPane(1001)->text(), texts::Failure.toString());
+    EXPECT_EQ(readRows(folder->currentDb(), QStringLiteral("tblStationsActivity")), before);
+    // The small table after it had the room the rollback gave back.
+    EXPECT_EQ(readRows(folder->currentDb(), QStringLiteral("tblWaitList")).size(), 2);
+    const auto log = readErrorLog(folder->logFile());
+    const auto activity = std::count_if(log.begin(), log.end(), [](const LogRecord& r) {
+        return r.subFunc == QStringLiteral("RecoverStationActivityTable");
+    });
+    EXPECT_EQ(activity, 1) << QFileInfo(folder->logFile()).size() << " bytes of log";
 }
 
 // A disk with no room at all: every table stays as it was, the log takes no record, and the
 // standard error says why, once.
-TEST(ConverterFullDisk, ALogTheDiskHasNoRoomForIsSaidOnTheStandardError)
+TEST_F(ConverterFullDisk, ALogTheDiskHasNoRoomForIsSaidOnTheStandardError)
 {
-    SmallTmpfs disk(8 * 1024 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << "no disk of the test's own: " << disk.failure().toStdString();
+    makeDatabase(old, bareTable("tblStations") + bareTable("tblWaitList"));
+    harness->select(*window, old);
+    const auto stations = readRows(folder->currentDb(), QStringLiteral("tblStations"));
+    const auto waiting = readRows(folder->currentDb(), QStringLiteral("tblWaitList"));
+
+    QFile::remove(folder->logFile());
     {
-        const ConverterFolder folder(disk.path());
-        sampledb::SampleOptions options;
-        options.version = QStringLiteral("2.9.7");
-        sampledb::createSampleDatabase(folder.currentDb(), options);
-        ConverterHarness harness(folder);
-        auto window = harness.makeWindow();
-        const QTemporaryDir elsewhere;
-        const QString old = elsewhere.path() + QStringLiteral("/old.vdb");
-        makeDatabase(old, bareTable("tblStations") + bareTable("tblWaitList"));
-        harness.select(*window, old);
-        const auto stations = readRows(folder.currentDb(), QStringLiteral("tblStations"));
-        const auto waiting = readRows(folder.currentDb(), QStringLiteral("tblWaitList"));
-
-        QFile::remove(folder.logFile());
-        {
-            QFile filler(disk.path() + QStringLiteral("/filler"));
-            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-            const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
+        QFile filler(disk.path() + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
         }
-        ASSERT_EQ(QStorageInfo(disk.path()).bytesAvailable(), 0);
-
-        testing::internal::CaptureStderr();
-        window->btnOk_Click();
-        const QStringList said =
-            QString::fromLocal8Bit(testing::internal::GetCapturedStderr()).split(u'\n', Qt::SkipEmptyParts);
-        EXPECT_EQ(window->StatusBar->findPane(1001)->text(), texts::Failure.toString());
-        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblStations")), stations);
-        EXPECT_EQ(readRows(folder.currentDb(), QStringLiteral("tblWaitList")), waiting);
-        EXPECT_TRUE(readErrorLog(folder.logFile()).isEmpty());
-        ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
-        EXPECT_TRUE(said[0].contains(folder.logFile())) << said[0].toStdString();
-        EXPECT_TRUE(said[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << said[0].toStdString();
-        window.reset();
-        platform::ado::closeIdleConnections();
     }
+    ASSERT_EQ(QStorageInfo(disk.path()).bytesAvailable(), 0);
+
+    testing::internal::CaptureStderr();
+    window->btnOk_Click();
+    const QStringList said =
+        QString::fromLocal8Bit(testing::internal::GetCapturedStderr()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(window->StatusBar->findPane(1001)->text(), texts::Failure.toString());
+    EXPECT_EQ(readRows(folder->currentDb(), QStringLiteral("tblStations")), stations);
+    EXPECT_EQ(readRows(folder->currentDb(), QStringLiteral("tblWaitList")), waiting);
+    EXPECT_TRUE(readErrorLog(folder->logFile()).isEmpty());
+    ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said[0].contains(folder->logFile())) << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << said[0].toStdString();
 }
 
 // Written over while its rows are read (in place as rsync --inplace and dd conv=notrunc do, or
