@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/spooler/CupsJobs.h"
+#include "platform/spooler/JobLedger.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win/Clock.h"
 
@@ -58,6 +59,7 @@ public:
     std::optional<std::vector<JobInfo2>> jobs(const QString& printer) override;
     void askNow() override;
     bool settling() const override;
+    bool askPending() const override;
     QStringList takeNotes() override;
 
     // Whether the server's events are followed (false while polling for want of them).
@@ -66,29 +68,7 @@ public:
     bool forgetsFinishedJobs() const { return m_forgets; }
 
 private:
-    struct Tracked {
-        CupsJob job;
-        CupsJob asListed;       // as the server last listed it: events name only an id, which a crash hands out again
-        int printedBefore = 0;  // of the same job, shown before it was printed again
-        bool listed = false;    // in the last listing
-        bool ended = false;     // an event or the server said it has ended
-        bool final = false;     // left the list with what it printed: shown once more, then dropped
-        bool shown = false;     // a final job that a poll has listed
-        bool awaitsRecord = false;  // forgotten by the server: its page log record is awaited
-        bool notFound = false;      // gone from the list, and the server says it has no such job
-        std::int64_t goneAt = 0;    // when it was found gone from the list without a word of its end
-        // When it was first seen: its page record is written after. By the server's clock (its
-        // creation, or its first event) where known, else where the page log had got to.
-        std::int64_t notBefore = 0;
-        std::int64_t logFrom = 0;
-    };
-    // A job shown finished (or finished before the first listing of finished jobs).
-    struct Done {
-        std::int64_t completedAt = 0;
-        int printed = 0;
-        std::int64_t at = 0;  // when
-    };
-    using JobKey = std::pair<int, std::int64_t>;  // id, creation time
+    using Entry = JobLedger::Entry;
 
     void keepSubscription(std::int64_t now);
     void polling(std::int64_t now, const QString& note);
@@ -96,6 +76,8 @@ private:
     void take(const CupsEvent& event);
     void notePrinter(const QString& name);
     bool list(std::int64_t now);
+    // A followed job that is no longer listed: its end, as the server tells it.
+    bool depart(Entry& entry, std::int64_t now);  // false when the server cannot be reached
     bool listFinished(std::int64_t now);
     void readPageLog(std::int64_t now);
     // What the server's configuration says of the finished jobs it keeps, where it can be read.
@@ -103,32 +85,23 @@ private:
     // A job the server said had completed now is unknown to it: where its queue is still there, the
     // server keeps no history. A job deleted with its queue, or cancelled and purged, says nothing of it.
     void forgottenOnItsQueue(const CupsJob& job);
-    // Shown finished already, as far as an id tells (a page record names no more).
-    bool shownFinished(int id) const;
-    // Takes what the server says of a tracked job; false when the id now names another job.
-    bool adopt(Tracked& tracked, const CupsJob& job);
-    // The server lost the job without finishing it.
-    static void vanish(Tracked& tracked);
-    // Lost, and its id names another job now: what the events told may be of that one.
-    static void replaced(Tracked& tracked);
-    // Forgotten by the server: its page record is looked for, for a while.
-    void awaitRecord(Tracked& tracked, std::int64_t now);
-    void firstSeen(Tracked& tracked, std::int64_t serverTime);
-    // The job's own record among those read, the newest; null when none has come.
-    const CupsPageRecord* recordOf(int id, const Tracked& tracked) const;
+    // Ended with what the server last told; its page record is awaited where it can tell more.
+    void finishAwaitingRecord(Entry& entry, std::int64_t now);
+    // Where the page log has got to: a job first met now has its record after it.
+    std::int64_t logPosition() const;
     // The client a record names, where the job's listing named none.
-    void takeHost(int id, Tracked& tracked, const CupsPageRecord& record);
+    void takeHost(Entry& entry, const CupsPageRecord& record);
+    // What the server hides from this user, said once each.
+    void noteHidden(const CupsJob& job);
+    void forgetSettled(std::int64_t now);
+    void buildView(std::int64_t now);
     std::int64_t renewalMs(int subscription);
 
     std::unique_ptr<CupsRequests> m_requests;
     const Clock& m_clock;
-    std::map<int, Tracked> m_jobs;  // every job followed, by id
-    // Jobs shown finished, with when: their late events, and their page records, are old news.
-    std::map<int, std::int64_t> m_finished;
-    std::map<JobKey, Done> m_done;           // jobs shown finished, as long as the server may list them
-    std::map<int, std::int64_t> m_byRecord;  // shown from their page record alone, with when
-    QSet<int> m_dropped;                     // shown finished in the last poll: not shown again in this one
-    std::vector<JobInfo2> m_view;            // what this poll lists
+    JobLedger m_ledger;
+    QSet<int> m_justBilled;        // shown finished in the last view: missing from the next before their ids come again
+    std::vector<JobInfo2> m_view;  // what this poll lists
     QStringList m_notes;
     QSet<QString> m_knownPrinters;  // case-folded: the server's names ignore case
     QStringList m_addedPrinters;    // since printerNames(), not yet taken
@@ -142,6 +115,8 @@ private:
     bool m_historyStated = false;  // its configuration says whether it keeps them
     bool m_configurationDue = true;
     bool m_lookupRefusalNoted = false;
+    bool m_hostsHiddenNoted = false;
+    bool m_askPending = false;         // askNow() waits for a poll that had the server's whole answer
     std::int64_t m_pageLogReadAt = 0;  // when the page log was last read
     bool m_pageLogDue = false;
     bool m_pageLogReadable = true;

@@ -708,6 +708,7 @@ TEST_F(CupsSpoolerTest, AJobShownBeforeALongBacklogOfThePageLogIsNotShownAgainFr
 TEST_F(CupsSpoolerTest, AJobWhoseLookupIsRefusedIsShownAsItsEndEventSaysAndTellsNothingOfHistory)
 {
     server.active = {job(5, "A", IppJobState::Processing, 2)};
+    server.active[0].host = QStringLiteral("PC-05");
     spooler.beginPoll();
     server.active.clear();
     server.refusesJobLookups = true;
