@@ -92,6 +92,12 @@ void CupsSpooler::beginPoll()
         readConfiguration();
     if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
         changed |= listFinished(now);
+    // Where the server forgets its jobs, the page log is read at the safety pace too: the one record
+    // of a job whose events were lost (a subscription lost with a restart, more than the server keeps).
+    if (m_forgets && m_pageLogReadable && now >= m_nextPageLogSweep) {
+        m_nextPageLogSweep = now + kListingMs;
+        m_pageLogDue = true;
+    }
     bool pageLogRead = false;
     if (m_listed && m_pageLogDue && now >= m_nextPageLog) {
         readPageLog(now);
@@ -268,7 +274,7 @@ void CupsSpooler::take(const CupsEvent& event)
         const bool another = m_forgets && last && event.at > 0 && last->lastAt > 0 && event.at > last->lastAt;
         if (last && !created && !another) {
             // The end of a job shown finished already told again, or an event of it that came late.
-            if (ends || event.state == 0 || (event.at > 0 && event.at <= last->lastAt))
+            if (ends || event.state == 0 || (event.at > 0 && event.at <= last->lastAt) || m_forgets)
                 return;
             JobLedger::reopen(*last);  // it lives again: printed again
             entry = last;

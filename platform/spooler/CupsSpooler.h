@@ -125,6 +125,7 @@ private:
     std::deque<CupsPageRecord> m_records;  // the newest records read
     std::int64_t m_nextFinishedListing = 0;
     std::int64_t m_nextPageLog = 0;
+    std::int64_t m_nextPageLogSweep = 0;
     bool m_changed = true;  // an event (or a lost contact) asks for a listing
     bool m_lostContact = false;
     bool m_listed = false;  // whether the last listing could be made
