@@ -21,8 +21,13 @@ namespace platform {
 // every few seconds for safety. Where the server refuses subscriptions or their events, every poll
 // lists the queues, and a subscription is asked for again now and then; one is held at most.
 //
+// Every job met is one entry of a JobLedger, which the events, listings, lookups and page records
+// feed; a job is shown while it waits, shown once finished, and from then on is billed: the one
+// answer to whether a late event, listing or record of it is news.
+//
 // A job that has left the list is listed one last time with what it really printed: its final
-// attributes where the server keeps a history, else its record in the server's page log (its
+// attributes where the server keeps a history (from the finished jobs it lists where it refuses
+// to show one job), else its record in the server's page log (its
 // pages and client: a server without history forgets the job at once, often before anyone has
 // seen its client; only a record written after the job was first seen, on its own queue, counts,
 // and a client the server's answer named is kept), else the count of its last event. A job that
@@ -33,9 +38,11 @@ namespace platform {
 // read, else from a job it said had completed and then no longer knows on a queue still there; a
 // job deleted with its queue, or cancelled and purged, says nothing of it.
 //
-// A job is known by its id and its creation time: a server restarted after a crash hands out ids
-// again, and a finished job printed again is shown again with what it printed since. A job the
-// server lost without finishing it is shown as cancelled with what it printed.
+// A job is known by its id and when it began on that run of the server (its creation time, else
+// its first event or page record): a server restarted after a crash hands out ids again, and a
+// finished job printed again is shown again with what it printed since. A job the server lost
+// without finishing it is shown as cancelled with what it printed. Where the server keeps no
+// history nothing is printed again, and its page log is read at the safety pace too.
 //
 // A printer added after printerNames() is told of by its event, or by a job of it that a listing
 // or an event shows (all a server that refuses subscriptions can tell).
