@@ -81,6 +81,8 @@ void CupsSpooler::beginPoll()
         m_changed = false;
         m_nextListing = now + kListingMs;
         m_listed = list(now);
+        if (m_listed)
+            m_listedAt = now;
         changed = true;
         // After a silence (a restart of the server, perhaps) the finished jobs tell what was missed.
         if (!m_listed)
@@ -90,6 +92,11 @@ void CupsSpooler::beginPoll()
     }
     if (m_listed && std::exchange(m_configurationDue, false))
         readConfiguration();
+    if (m_listed && !m_orphans.empty() && m_listedAt > m_orphansReadAt &&
+        (!m_subscription || m_pulledAt > m_orphansReadAt)) {
+        billOrphans();
+        changed = true;
+    }
     if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
         changed |= listFinished(now);
     // Where the server forgets its jobs, the page log is read at the safety pace too: the one record
@@ -104,11 +111,16 @@ void CupsSpooler::beginPoll()
         changed = pageLogRead = true;
     }
     // Answered: the queues listed and what was due with them read, or the server not there at all.
-    if (!m_listed || (!m_finishedDue && (!m_pageLogDue || pageLogRead)))
+    const bool answered = m_askPending &&
+                          (!m_listed || (!m_finishedDue && (!m_pageLogDue || pageLogRead) && m_orphans.empty()));
+    if (answered)
         m_askPending = false;
     // Most polls learn nothing new: they list what the last one did.
     if (changed)
         buildView(now);
+    // What the answer showed finished is counted by the next poll that lists: the last of the answer.
+    if (answered)
+        m_answerShown = m_listed && !m_justBilled.isEmpty();
 }
 
 void CupsSpooler::buildView(std::int64_t now)
@@ -117,6 +129,7 @@ void CupsSpooler::buildView(std::int64_t now)
     if (!m_listed)
         return;
     const QSet<int> justBilled = std::exchange(m_justBilled, QSet<int>());
+    m_answerShown = false;
     const std::int64_t seconds = m_clock.secondsSinceEpoch();
     QSet<int> shown;
     for (auto& [id, entry] : m_ledger.entries()) {
@@ -250,6 +263,7 @@ bool CupsSpooler::pull(std::int64_t now)
     }
     // While events come, the next poll asks again.
     m_nextPull = came ? now : now + kPullMs;
+    m_pulledAt = now;
     return came;
 }
 
@@ -360,7 +374,7 @@ bool CupsSpooler::list(std::int64_t now)
         if (entry && entry->job.createdAt != 0 && job.createdAt != 0 && entry->job.createdAt != job.createdAt) {
             // The id names a new job: the one followed was lost with a crash of the server.
             JobLedger::lose(*entry);
-            m_changed = true;  // the new one in the next listing, once the lost one is shown
+            m_changed = m_finishedDue = true;  // the new one in the next listings, once the lost one is shown
             continue;
         }
         Entry* same = m_ledger.ofJob(job.id, job.createdAt);
@@ -400,6 +414,7 @@ bool CupsSpooler::depart(Entry& entry, std::int64_t now)
     if (last.status == CupsJobAnswer::Found) {
         if (entry.job.createdAt != 0 && last.job.createdAt != 0 && entry.job.createdAt != last.job.createdAt) {
             JobLedger::lose(entry);  // its id names another job now: the one followed was lost with a crash
+            m_finishedDue = true;    // the new one, where it has finished already
             return true;
         }
         noteHidden(last.job);
@@ -565,21 +580,40 @@ void CupsSpooler::readPageLog(std::int64_t now)
             awaited = true;
         }
     }
-    // Where the server keeps no history, a job no event or listing showed is known by its record alone.
+    // Where the server keeps no history, a job no event or listing showed is known by its record
+    // alone, once the events and a listing since have had their say of it (they may name its client).
     if (m_forgets)
-        for (const CupsPageRecord& record : fresh) {
-            if (m_ledger.ownerOf(record))
-                continue;
-            CupsJob job;
-            job.id = record.jobId;
-            job.printerUri = record.printerName;
-            job.copies = 1;
-            Entry& entry = m_ledger.open(job, record.writtenAt, record.offset);
-            takeHost(entry, record);
-            JobLedger::takeRecord(entry, record, seconds);
-            JobLedger::finish(entry);
-        }
+        for (const CupsPageRecord& record : fresh)
+            if (!m_ledger.ownerOf(record)) {
+                m_orphans.push_back(record);
+                m_orphansReadAt = now;
+                m_nextPull = std::min(m_nextPull, now);
+                m_changed = true;
+            }
     m_pageLogDue = awaited || (more && !unread);
+}
+
+void CupsSpooler::billOrphans()
+{
+    const std::int64_t seconds = m_clock.secondsSinceEpoch();
+    for (const CupsPageRecord& record : std::exchange(m_orphans, {})) {
+        if (Entry* owner = m_ledger.ownerOf(record)) {
+            // Met meanwhile: its own departure takes the record, or has taken it.
+            if (owner->phase == JobLedger::Phase::Finished && owner->recordDueMs != 0) {
+                takeHost(*owner, record);
+                JobLedger::takeRecord(*owner, record, seconds);
+            }
+            continue;
+        }
+        CupsJob job;
+        job.id = record.jobId;
+        job.printerUri = record.printerName;
+        job.copies = 1;
+        Entry& entry = m_ledger.open(job, record.writtenAt, record.offset);
+        takeHost(entry, record);
+        JobLedger::takeRecord(entry, record, seconds);
+        JobLedger::finish(entry);
+    }
 }
 
 void CupsSpooler::askNow()
@@ -590,13 +624,13 @@ void CupsSpooler::askNow()
 
 bool CupsSpooler::settling() const
 {
-    return m_askPending || !m_listed || m_pageLogDue || !m_justBilled.isEmpty() || m_ledger.settling();
+    return m_askPending || !m_listed || m_pageLogDue || !m_orphans.empty() || !m_justBilled.isEmpty() ||
+           m_ledger.settling();
 }
 
 bool CupsSpooler::askPending() const
 {
-    // Jobs shown finished are counted by the next poll that lists: part of the answer.
-    return m_askPending || (m_listed && !m_justBilled.isEmpty());
+    return m_askPending || (m_listed && m_answerShown);
 }
 
 void CupsSpooler::readConfiguration()

@@ -101,6 +101,8 @@ private:
     // What the server hides from this user, said once each.
     void noteHidden(const CupsJob& job);
     void forgetSettled(std::int64_t now);
+    // The page records no job owned when read: each its own job now, unless one met since owns it.
+    void billOrphans();
     void buildView(std::int64_t now);
     std::int64_t renewalMs(int subscription);
 
@@ -124,12 +126,17 @@ private:
     bool m_lookupRefusalNoted = false;
     bool m_hostsHiddenNoted = false;
     bool m_askPending = false;         // askNow() waits for a poll that had the server's whole answer
+    bool m_answerShown = false;        // that poll showed jobs finished: the next poll that lists counts them
     std::int64_t m_pageLogReadAt = 0;  // when the page log was last read
     bool m_pageLogDue = false;
     bool m_pageLogReadable = true;
-    PageLogMark m_pageLog;                 // how far the page log has been read
-    std::int64_t m_pageLogBase = 0;        // the bytes of the logs begun before this one: offsets only grow
-    std::deque<CupsPageRecord> m_records;  // the newest records read
+    PageLogMark m_pageLog;                  // how far the page log has been read
+    std::int64_t m_pageLogBase = 0;         // the bytes of the logs begun before this one: offsets only grow
+    std::deque<CupsPageRecord> m_records;   // the newest records read
+    std::vector<CupsPageRecord> m_orphans;  // read, of no job met: billed once events and a listing have caught up
+    std::int64_t m_orphansReadAt = 0;
+    std::int64_t m_pulledAt = 0;  // the last pull of events that the server answered
+    std::int64_t m_listedAt = 0;  // the last listing
     std::int64_t m_nextFinishedListing = 0;
     std::int64_t m_nextPageLog = 0;
     std::int64_t m_nextPageLogSweep = 0;
