@@ -99,9 +99,9 @@ void CupsSpooler::beginPoll()
     }
     if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
         changed |= listFinished(now);
-    // Where the server forgets its jobs, the page log is read at the safety pace too: the one record
-    // of a job whose events were lost (a subscription lost with a restart, more than the server keeps).
-    if (m_forgets && m_pageLogReadable && now >= m_nextPageLogSweep) {
+    // Where the server forgets its jobs and no events are followed, the page log is read at the
+    // safety pace too: the one record of a job that came and went between two listings.
+    if (m_forgets && m_pageLogReadable && !m_subscription && now >= m_nextPageLogSweep) {
         m_nextPageLogSweep = now + kListingMs;
         m_pageLogDue = true;
     }
@@ -208,8 +208,9 @@ void CupsSpooler::keepSubscription(std::int64_t now)
         m_nextSequence = 1;
         m_renewAt = now + renewalMs(made.id);
         m_nextPull = now;
-        m_changed = true;      // what happened before it is learnt from a listing
-        m_finishedDue = true;  // and from the finished jobs
+        m_changed = true;                          // what happened before it is learnt from a listing
+        m_finishedDue = true;                      // and from the finished jobs
+        m_pageLogDue = m_pageLogDue || m_forgets;  // or, where the server forgets them, from their records
         break;
     case CupsSubscription::Refused:
         polling(now,

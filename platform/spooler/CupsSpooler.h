@@ -42,7 +42,7 @@ namespace platform {
 // its first event or page record): a server restarted after a crash hands out ids again, and a
 // finished job printed again is shown again with what it printed since. A job the server lost
 // without finishing it is shown as cancelled with what it printed. Where the server keeps no
-// history nothing is printed again, and its page log is read at the safety pace too.
+// history nothing is printed again, and its page log is read whenever events may have been lost.
 //
 // A printer added after printerNames() is told of by its event, or by a job of it that a listing
 // or an event shows (all a server that refuses subscriptions can tell).
