@@ -125,12 +125,16 @@ void TForm1::lastPolls()
     const QDeadlineTimer deadline(layout::LastPollsMs);
     m_spooler->askNow();
     // A job shown finished is counted by the poll after; one still awaited keeps the polls going.
-    do {
+    // However slow the machine, the polls go on until the spooler has answered: the time is only
+    // a bound for what it still awaits after that.
+    for (;;) {
         handled([this] { Timer1Timer(); });
         if (!m_spooler->settling() && !m_finishedRowsWait)
             break;
+        if (deadline.hasExpired() && (!m_spooler->askPending() || FPrinters.isEmpty()))
+            break;
         QThread::msleep(layout::PollIntervalMs);
-    } while (!deadline.hasExpired());
+    }
 }
 
 void TForm1::ApplicationEvents1Exception(const std::exception&)

@@ -61,11 +61,11 @@ JobInfo2 jobInfoOf(const CupsJob& job, std::int64_t nowSecs)
     info.pPrinterName = printerNameOfUri(job.printerUri);
     info.pMachineName = hostOfOriginatingName(job.host);
     info.pDocument = job.name;
-    const int copies = std::max(job.copies.value_or(1), 1);
+    // The server's count already holds every copy: the record's pages are that count, one pass of them.
     if (job.copies)
-        info.dmCopies = static_cast<std::int16_t>(std::min(copies, int{std::numeric_limits<std::int16_t>::max()}));
+        info.dmCopies = 1;
     info.Status = statusOf(job);
-    info.PagesPrinted = toU32((std::int64_t{job.impressionsCompleted} + copies - 1) / copies);
+    info.PagesPrinted = toU32(job.impressionsCompleted);
     info.TotalPages = info.PagesPrinted;
     info.Submitted = QDateTime::fromSecsSinceEpoch(job.createdAt, Qt::UTC);
     if (job.processingAt > 0) {

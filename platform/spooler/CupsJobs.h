@@ -49,11 +49,12 @@ QString hostOfOriginatingName(const QString& host);
 //    PRINTING; stopped ERROR; completed PRINTED|COMPLETE; canceled DELETED, aborted
 //    ERROR|DELETED, each with PRINTED once a page was printed. A job that never began
 //    processing carries no bit once it has been canceled or aborted: it never reached the printer.
-//  - copies: the copies asked for, absent when the server gives none.
-//  - printed pages: job-impressions-completed, the server's own count, counts every copy, the
-//    record one copy, so it is divided by the copies, rounded up (a page that came out is never
-//    lost). Total pages are the same count: the length a client declares (job-impressions) is its
-//    claim, never checked by the server, and is not believed.
+//  - printed pages: job-impressions-completed, the server's own count, which holds every copy, as
+//    it is (a job cut short inside a copy is billed what came out). Total pages are the same count:
+//    the length a client declares (job-impressions) is its claim, never checked by the server, and
+//    is not believed.
+//  - copies: 1 where the server names the copies (they are in the pages already, so that copies x
+//    pages is the server's count), absent where it names none.
 //  - machine name: the originating host, an IPv6 address without the server's brackets;
 //    submitted: time-at-creation in UTC; time: since time-at-processing, up to time-at-completed
 //    once there is one.

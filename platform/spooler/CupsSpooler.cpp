@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
-#include <set>
 #include <utility>
 
 namespace platform {
 namespace {
 
 // The count of a job only grows: a listing or an event that knows less is older news.
-void takeJob(CupsJob& into, const CupsJob& from)
+void takeJob(JobLedger::Entry& into, const CupsJob& from)
 {
-    const int counted = std::max(into.impressionsCompleted, from.impressionsCompleted);
-    into = from;
-    into.impressionsCompleted = counted;
+    const int counted = std::max(into.job.impressionsCompleted, from.impressionsCompleted);
+    into.job = from;
+    into.job.impressionsCompleted = counted;
+    JobLedger::heard(into, std::max({from.createdAt, from.processingAt, from.completedAt}));
 }
 
 constexpr std::int64_t kEndPullMs = 100;  // a job waiting for its end event asks for events this soon
@@ -70,27 +69,9 @@ QStringList CupsSpooler::takeNotes()
 void CupsSpooler::beginPoll()
 {
     const std::int64_t now = m_clock.monotonicMs();
-    bool changed = false;
-    m_dropped.clear();
-    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
-        if (it->second.shown) {
-            const CupsJob& job = it->second.job;
-            m_finished[it->first] = now;
-            m_done[{job.id, job.createdAt}] = {job.completedAt, job.impressionsCompleted, now};
-            m_dropped.insert(it->first);
-            it = m_jobs.erase(it);
-            changed = true;
-        } else {
-            ++it;
-        }
-    }
-    // Where the server forgets its jobs, the page log is the one record of them: a job shown
-    // finished is kept from being shown again from its page record until a reading has passed it.
-    std::erase_if(m_finished, [&](const auto& entry) {
-        return now - entry.second >= kFinishedKeepMs &&
-               (!m_forgets || !m_pageLogReadable || entry.second + kEndWaitMs < m_pageLogReadAt);
-    });
-    std::erase_if(m_byRecord, [&](const auto& entry) { return now - entry.second >= kFinishedKeepMs; });
+    // The jobs shown finished in the last view are missing from this one: the program counts them now.
+    bool changed = !m_justBilled.isEmpty();
+    forgetSettled(now);
     keepSubscription(now);
     if (m_subscription && now >= m_nextPull)
         changed |= pull(now);
@@ -98,6 +79,8 @@ void CupsSpooler::beginPoll()
         m_changed = false;
         m_nextListing = now + kListingMs;
         m_listed = list(now);
+        if (m_listed)
+            m_listedAt = now;
         changed = true;
         // After a silence (a restart of the server, perhaps) the finished jobs tell what was missed.
         if (!m_listed)
@@ -107,37 +90,77 @@ void CupsSpooler::beginPoll()
     }
     if (m_listed && std::exchange(m_configurationDue, false))
         readConfiguration();
-    if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
-        changed |= listFinished(now);
-    if (m_listed && m_pageLogDue && now >= m_nextPageLog) {
-        readPageLog(now);
+    if (m_listed && !m_orphans.empty() && m_listedAt > m_orphansReadAt &&
+        (!m_subscription || m_pulledAt > m_orphansReadAt)) {
+        billOrphans();
         changed = true;
     }
+    if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
+        changed |= listFinished(now);
+    // Where the server forgets its jobs and no events are followed, the page log is read at the
+    // safety pace too: the one record of a job that came and went between two listings.
+    if (m_forgets && m_pageLogReadable && !m_subscription && now >= m_nextPageLogSweep) {
+        m_nextPageLogSweep = now + kListingMs;
+        m_pageLogDue = true;
+    }
+    bool pageLogRead = false;
+    if (m_listed && m_pageLogDue && now >= m_nextPageLog) {
+        readPageLog(now);
+        changed = pageLogRead = true;
+    }
+    // Answered: the queues listed and what was due with them read, or the server not there at all.
+    const bool answered = m_askPending &&
+                          (!m_listed || (!m_finishedDue && (!m_pageLogDue || pageLogRead) && m_orphans.empty()));
+    if (answered)
+        m_askPending = false;
     // Most polls learn nothing new: they list what the last one did.
-    if (!changed)
-        return;
-    // A job shown finished already, met again through its late events or a listing of finished jobs.
-    std::erase_if(m_jobs, [&](const auto& entry) {
-        const CupsJob& job = entry.second.job;
-        if (!entry.second.final || job.createdAt == 0)
-            return false;
-        const auto done = m_done.find({job.id, job.createdAt});
-        return done != m_done.end() && done->second.completedAt == job.completedAt;
-    });
+    if (changed)
+        buildView(now);
+    // What the answer showed finished is counted by the next poll that lists: the last of the answer.
+    if (answered)
+        m_answerShown = m_listed && !m_justBilled.isEmpty();
+}
+
+void CupsSpooler::buildView(std::int64_t now)
+{
     m_view.clear();
     if (!m_listed)
         return;
-    const std::int64_t seconds = m_jobs.empty() ? 0 : m_clock.secondsSinceEpoch();
-    for (auto& [id, tracked] : m_jobs) {
-        // A job just shown finished is missing from one poll before its id is shown again.
-        if (m_dropped.contains(id))
+    const QSet<int> justBilled = std::exchange(m_justBilled, QSet<int>());
+    m_answerShown = false;
+    const std::int64_t seconds = m_clock.secondsSinceEpoch();
+    QSet<int> shown;
+    for (auto& [id, entry] : m_ledger.entries()) {
+        if (entry.phase != JobLedger::Phase::Waiting && entry.phase != JobLedger::Phase::Finished)
             continue;
-        CupsJob job = tracked.job;
-        job.impressionsCompleted = std::max(0, job.impressionsCompleted - tracked.printedBefore);
+        // One job of an id at a time; one just shown finished is missing from one view first.
+        if (justBilled.contains(id) || shown.contains(id))
+            continue;
+        shown.insert(id);
+        CupsJob job = entry.job;
+        job.impressionsCompleted = std::max(0, job.impressionsCompleted - entry.billedBefore);
         m_view.push_back(jobInfoOf(job, seconds));
-        tracked.shown = tracked.final && !tracked.awaitsRecord;
         notePrinter(m_view.back().pPrinterName);
+        if (entry.phase == JobLedger::Phase::Finished && entry.recordDueMs == 0) {
+            if (!entry.finalWord && entry.job.processingAt > 0)
+                m_notes << QStringLiteral("The print server let job %1 on %2 go without telling what it printed: "
+                                          "it is counted as last seen, %3 pages")
+                               .arg(id)
+                               .arg(printerNameOfUri(entry.job.printerUri))
+                               .arg(job.impressionsCompleted);
+            JobLedger::bill(entry, now);
+            m_justBilled.insert(id);
+        }
     }
+}
+
+void CupsSpooler::forgetSettled(std::int64_t now)
+{
+    // Kept while the server may still list it, or its page record may still come: met again, it is old news.
+    m_ledger.forget([&](const Entry& entry) {
+        return now - entry.settledMs >= kFinishedKeepMs && !entry.kept &&
+               (!m_forgets || !m_pageLogReadable || entry.settledMs + kEndWaitMs < m_pageLogReadAt);
+    });
 }
 
 void CupsSpooler::polling(std::int64_t now, const QString& note)
@@ -183,8 +206,9 @@ void CupsSpooler::keepSubscription(std::int64_t now)
         m_nextSequence = 1;
         m_renewAt = now + renewalMs(made.id);
         m_nextPull = now;
-        m_changed = true;      // what happened before it is learnt from a listing
-        m_finishedDue = true;  // and from the finished jobs
+        m_changed = true;                          // what happened before it is learnt from a listing
+        m_finishedDue = true;                      // and from the finished jobs
+        m_pageLogDue = m_pageLogDue || m_forgets;  // or, where the server forgets them, from their records
         break;
     case CupsSubscription::Refused:
         polling(now,
@@ -238,6 +262,7 @@ bool CupsSpooler::pull(std::int64_t now)
     }
     // While events come, the next poll asks again.
     m_nextPull = came ? now : now + kPullMs;
+    m_pulledAt = now;
     return came;
 }
 
@@ -245,133 +270,93 @@ void CupsSpooler::take(const CupsEvent& event)
 {
     if (event.kind == u"printer-added")
         notePrinter(event.printerName);
-    if (event.jobId <= 0 || m_byRecord.contains(event.jobId))
-        return;  // a job known by its page record alone: its late events add nothing
+    if (event.jobId <= 0)
+        return;
     const bool ends = event.state >= IppJobState::Canceled;
-    if (const auto finished = m_finished.find(event.jobId); finished != m_finished.end()) {
-        if (ends || event.state == 0)
-            return;  // the end of a job already shown finished, told again
-        // It lives again: printed again, or its id handed out anew after a restart of the server.
-        m_finished.erase(finished);
+    const bool created = event.kind == u"job-created";
+    Entry* entry = m_ledger.live(event.jobId);
+    if (entry && created && entry->notBefore > 0 && event.at > entry->notBefore + 1) {
+        // The id names a new job: the one followed was lost with a crash of the server.
+        JobLedger::lose(*entry);
+        entry = nullptr;
+    }
+    if (!entry) {
+        Entry* last = m_ledger.latest(event.jobId);
+        // Where the server keeps no history nothing is printed again: an event stamped after all it
+        // told of the job shown finished is of another job of that id (handed out again by a restart).
+        const bool another = m_forgets && last && event.at > 0 && last->lastAt > 0 && event.at > last->lastAt;
+        if (last && !created && !another) {
+            // The end of a job shown finished already told again, or an event of it that came late.
+            if (ends || event.state == 0 || (event.at > 0 && event.at <= last->lastAt) || m_forgets)
+                return;
+            JobLedger::reopen(*last);  // it lives again: printed again
+            entry = last;
+        } else if (last && created && event.at > 0 && last->notBefore >= event.at) {
+            return;  // its creation, told after a listing showed it
+        } else {
+            // All an event tells of a job met first through it.
+            CupsJob job;
+            job.id = event.jobId;
+            job.printerUri = event.printerName;
+            job.name = event.name;
+            // Its page record comes after its creation; a later event may be stamped a moment after the record.
+            entry = &m_ledger.open(job, event.at > 0 ? event.at - (created ? 0 : 1) : 0, logPosition());
+        }
     }
     m_changed = true;
-    auto [it, added] = m_jobs.try_emplace(event.jobId);
-    Tracked& tracked = it->second;
-    CupsJob& job = tracked.job;
-    if (!added && event.kind == u"job-created") {
-        // The id names a new job: the one followed was lost with a crash of the server.
-        if (tracked.asListed.impressionsCompleted > 0) {
-            replaced(tracked);
-            m_finishedDue = true;  // the new one is learnt from the finished jobs, or a listing
-            return;
-        }
-        tracked = Tracked();
-        added = true;
-    }
-    if (added) {
-        // All an event tells of a job that no listing has shown yet.
-        job.id = event.jobId;
-        job.printerUri = event.printerName;
-        job.name = event.name;
-        // Its page record comes after its creation; a later event may be stamped a moment after the record.
-        firstSeen(tracked, event.at > 0 ? event.at - (event.kind == u"job-created" ? 0 : 1) : 0);
-    }
-    if (tracked.final)
+    if (entry->phase != JobLedger::Phase::Waiting)
         return;
+    JobLedger::heard(*entry, event.at);
+    CupsJob& job = entry->job;
     if (event.state > 0)
         job.state = event.state;
     job.impressionsCompleted = std::max(job.impressionsCompleted, event.impressionsCompleted);
     if (job.processingAt == 0 && (event.state == IppJobState::Processing || event.impressionsCompleted > 0))
         job.processingAt = m_clock.secondsSinceEpoch();
-    if (ends) {
-        tracked.ended = true;
-        // Gone from the list already: this event is the last word on it, or its page record.
-        if (tracked.goneAt != 0) {
-            tracked.final = true;
-            if (tracked.notFound && event.state == IppJobState::Completed)
-                forgottenOnItsQueue(job);
-            if (tracked.notFound || m_forgets)
-                awaitRecord(tracked, m_clock.monotonicMs());
-        }
-    }
-}
-
-void CupsSpooler::vanish(Tracked& tracked)
-{
-    if (tracked.job.state < IppJobState::Canceled)
-        tracked.job.state = IppJobState::Canceled;
-    tracked.ended = tracked.final = true;
-    tracked.listed = false;
-}
-
-void CupsSpooler::replaced(Tracked& tracked)
-{
-    if (tracked.asListed.id != 0)
-        tracked.job = tracked.asListed;
-    else
-        tracked.job.impressionsCompleted = tracked.job.processingAt = 0;
-    vanish(tracked);
-}
-
-void CupsSpooler::awaitRecord(Tracked& tracked, std::int64_t now)
-{
-    if (!m_pageLogReadable)
+    if (!ends)
         return;
-    tracked.awaitsRecord = true;
-    tracked.goneAt = now;
-    m_pageLogDue = true;
-}
-
-bool CupsSpooler::adopt(Tracked& tracked, const CupsJob& job)
-{
-    if (tracked.job.createdAt != 0 && job.createdAt != 0 && tracked.job.createdAt != job.createdAt)
-        return false;
-    if (tracked.job.createdAt == 0 && job.createdAt != 0) {
-        // Printed again: what it printed before was shown then.
-        const auto done = m_done.find({job.id, job.createdAt});
-        if (done != m_done.end())
-            tracked.printedBefore = done->second.printed;
+    entry->ended = entry->finalWord = true;
+    // Gone from the list already: this event is the last word on it, or its page record.
+    if (entry->goneAtMs != 0) {
+        if (entry->notFound && event.state == IppJobState::Completed)
+            forgottenOnItsQueue(job);
+        if (entry->notFound || m_forgets)
+            finishAwaitingRecord(*entry, m_clock.monotonicMs());
+        else
+            JobLedger::finish(*entry);
     }
-    takeJob(tracked.job, job);
-    tracked.asListed = tracked.job;
-    if (job.createdAt != 0)
-        tracked.notBefore = job.createdAt;
-    return true;
 }
 
-void CupsSpooler::firstSeen(Tracked& tracked, std::int64_t serverTime)
+void CupsSpooler::finishAwaitingRecord(Entry& entry, std::int64_t now)
 {
-    tracked.notBefore = serverTime;
-    tracked.logFrom = m_pageLog.offset < 0 ? -1 : m_pageLogBase + m_pageLog.offset;  // -1: set by the first read
+    JobLedger::finish(entry, m_pageLogReadable ? now + kEndWaitMs : 0);
+    m_pageLogDue = m_pageLogDue || m_pageLogReadable;
 }
 
-const CupsPageRecord* CupsSpooler::recordOf(int id, const Tracked& tracked) const
+std::int64_t CupsSpooler::logPosition() const
 {
-    const QString printer = printerNameOfUri(tracked.job.printerUri);
-    for (auto r = m_records.rbegin(); r != m_records.rend(); ++r) {
-        if (r->jobId != id)
-            continue;
-        // One from before the job was first seen is of another job of that id: a restarted server hands ids out again.
-        if (tracked.notBefore > 0 ? r->writtenAt < tracked.notBefore : r->offset < tracked.logFrom)
-            continue;
-        if (!printer.isEmpty() && printer.compare(r->printerName, Qt::CaseInsensitive) != 0)
-            continue;
-        return &*r;
-    }
-    return nullptr;
+    return m_pageLog.offset < 0 ? -1 : m_pageLogBase + m_pageLog.offset;  // -1: set by the first read
 }
 
-void CupsSpooler::takeHost(int id, Tracked& tracked, const CupsPageRecord& record)
+void CupsSpooler::takeHost(Entry& entry, const CupsPageRecord& record)
 {
-    if (!tracked.job.host.isEmpty())
+    if (!entry.job.host.isEmpty())
         return;  // the server's answer named it: free text in its log never names another
-    if (const auto host = pageRecordHost(record, tracked.job.name))
-        tracked.job.host = *host;
+    if (const auto host = pageRecordHost(record, entry.job.name))
+        entry.job.host = *host;
     else
         m_notes << QStringLiteral("The print server's page record of job %1 on %2 does not tell its client for "
                                   "certain (blanks in its free text): its pages are counted without a client name")
-                       .arg(id)
+                       .arg(record.jobId)
                        .arg(record.printerName);
+}
+
+void CupsSpooler::noteHidden(const CupsJob& job)
+{
+    // The server names the client of every job it shows in full; one it hides it from shows none.
+    if (job.host.isEmpty() && !std::exchange(m_hostsHiddenNoted, true))
+        m_notes << QStringLiteral("The print server hides its jobs' clients from this user: their pages are counted "
+                                  "without a client name (a user of the server's system group, lpadmin, sees them)");
 }
 
 bool CupsSpooler::list(std::int64_t now)
@@ -379,79 +364,97 @@ bool CupsSpooler::list(std::int64_t now)
     auto active = m_requests->activeJobs();
     if (!active)
         return false;
-    for (auto& [id, tracked] : m_jobs)
-        tracked.listed = false;
+    for (auto& [id, entry] : m_ledger.entries())
+        entry.listed = false;
     for (const CupsJob& job : *active) {
         const bool ended = job.state >= IppJobState::Canceled;
-        if (m_finished.contains(job.id)) {
-            if (ended)
-                continue;
-            m_finished.erase(job.id);  // printed again, or a new job of a reused id
-        }
-        auto [it, added] = m_jobs.try_emplace(job.id);
-        Tracked& tracked = it->second;
-        if (!added && !adopt(tracked, job)) {
+        noteHidden(job);
+        Entry* entry = m_ledger.live(job.id);
+        if (entry && entry->job.createdAt != 0 && job.createdAt != 0 && entry->job.createdAt != job.createdAt) {
             // The id names a new job: the one followed was lost with a crash of the server.
-            if (tracked.asListed.impressionsCompleted > 0) {
-                replaced(tracked);
-                m_changed = true;  // the new one in the next listing
-                continue;
-            }
-            tracked = Tracked();
-            added = true;
+            JobLedger::lose(*entry);
+            m_changed = m_finishedDue = true;  // the new one in the next listings, once the lost one is shown
+            continue;
         }
-        if (added) {
-            adopt(tracked, job);
-            firstSeen(tracked, job.createdAt);
+        Entry* same = m_ledger.ofJob(job.id, job.createdAt);
+        if (!entry && same) {
+            if (ended && (same->job.completedAt == 0 || same->job.completedAt == job.completedAt))
+                continue;              // shown finished already
+            JobLedger::reopen(*same);  // printed again
+            entry = same;
+        } else if (entry && same && same != entry && entry->job.createdAt == 0) {
+            entry->billedBefore = same->job.impressionsCompleted;  // met again by its events: printed again
         }
-        tracked.listed = true;
-        tracked.goneAt = 0;
-        tracked.notFound = false;
+        if (!entry)
+            entry = &m_ledger.open(job, job.createdAt, logPosition());
+        takeJob(*entry, job);
+        if (job.createdAt != 0)
+            entry->notBefore = job.createdAt;
+        entry->listed = true;
+        entry->goneAtMs = 0;
+        entry->notFound = false;
         // A job that ended between the listing's two questions is listed as it ended.
-        if (ended)
-            tracked.ended = tracked.final = true;
+        if (ended) {
+            entry->finalWord = true;
+            JobLedger::finish(*entry);
+        }
     }
-
-    for (auto& [id, tracked] : m_jobs) {
-        if (tracked.listed || tracked.final)
-            continue;
-        const CupsJobAnswer last = m_requests->job(id);
-        if (last.status == CupsJobAnswer::Unreachable)
+    for (auto& [id, entry] : m_ledger.entries())
+        if (entry.phase == JobLedger::Phase::Waiting && !entry.listed && !depart(entry, now))
             return false;  // the departures wait for a listing that can ask for them
-        if (last.status == CupsJobAnswer::Found && adopt(tracked, last.job)) {
-            // Still queued: it came after the listing, which will show it next time.
-            tracked.ended = tracked.final = tracked.job.state >= IppJobState::Canceled;
-            tracked.listed = !tracked.final;
-            continue;
+    return true;
+}
+
+bool CupsSpooler::depart(Entry& entry, std::int64_t now)
+{
+    const CupsJobAnswer last = m_requests->job(entry.job.id);
+    if (last.status == CupsJobAnswer::Unreachable)
+        return false;
+    if (last.status == CupsJobAnswer::Found) {
+        if (entry.job.createdAt != 0 && last.job.createdAt != 0 && entry.job.createdAt != last.job.createdAt) {
+            JobLedger::lose(entry);  // its id names another job now: the one followed was lost with a crash
+            m_finishedDue = true;    // the new one, where it has finished already
+            return true;
         }
-        if (last.status == CupsJobAnswer::Found) {
-            replaced(tracked);  // its id names another job now: the one followed was lost with a crash
-            continue;
-        }
-        // A refusal says nothing of the job: it is shown as its events and the last listing tell.
-        tracked.notFound = last.status == CupsJobAnswer::NotFound;
-        if (!tracked.notFound && !std::exchange(m_lookupRefusalNoted, true))
-            m_notes << QStringLiteral("The print server refuses to show a job that has left its queue: it is counted "
-                                      "as its events and the last listing tell");
-        // Forgotten: its end event and its page record tell what it printed. Without events the
-        // last listing and the page record are all there is.
-        if (tracked.ended || (tracked.notFound && m_polling)) {
-            if (tracked.notFound && tracked.job.state == IppJobState::Completed)
-                forgottenOnItsQueue(tracked.job);
-            vanish(tracked);
-            if (tracked.notFound || m_forgets)
-                awaitRecord(tracked, now);
-            continue;
-        }
-        if (tracked.goneAt == 0)
-            tracked.goneAt = now;
-        if (now - tracked.goneAt >= kEndWaitMs) {
-            vanish(tracked);  // no end event came: what it printed so far
-            if (m_forgets)
-                awaitRecord(tracked, now);
+        noteHidden(last.job);
+        takeJob(entry, last.job);
+        if (last.job.createdAt != 0)
+            entry.notBefore = last.job.createdAt;
+        if (last.job.state >= IppJobState::Canceled) {
+            entry.finalWord = true;
+            JobLedger::finish(entry);
         } else {
-            m_nextPull = std::min(m_nextPull, now + kEndPullMs);
+            entry.listed = true;  // still queued: it came after the listing, which will show it next time
         }
+        return true;
+    }
+    entry.notFound = last.status == CupsJobAnswer::NotFound;
+    if (!entry.notFound) {
+        // A refusal says nothing of the job: the finished jobs the server keeps tell its end, else
+        // its page record, else its events and the last listing.
+        if (!std::exchange(m_lookupRefusalNoted, true))
+            m_notes << QStringLiteral("The print server refuses to show a job that has left its queue: it is counted "
+                                      "from the finished jobs the server lists, else from its page record, else as its "
+                                      "events and the last listing tell");
+        m_finishedDue = true;
+    }
+    if (entry.goneAtMs == 0)
+        entry.goneAtMs = now;
+    // Forgotten: its end event and its page record tell what it printed. Without events the last
+    // listing and the page record are all there is.
+    if (entry.ended || m_polling) {
+        if (entry.notFound && entry.job.state == IppJobState::Completed)
+            forgottenOnItsQueue(entry.job);
+        if (entry.notFound || m_forgets)
+            finishAwaitingRecord(entry, now);
+        else
+            JobLedger::finish(entry);
+    } else if (now - entry.goneAtMs >= kEndWaitMs) {
+        JobLedger::lose(entry);  // no end event came: what it printed so far
+        if (m_forgets)
+            finishAwaitingRecord(entry, now);
+    } else {
+        m_nextPull = std::min(m_nextPull, now + kEndPullMs);
     }
     return true;
 }
@@ -463,53 +466,53 @@ bool CupsSpooler::listFinished(std::int64_t now)
         return false;
     m_finishedDue = false;
     m_nextFinishedListing = now + kListingMs;
-    std::set<JobKey> listed;
+    for (auto& [id, entry] : m_ledger.entries())
+        entry.kept = false;
     bool came = false;
+    const bool first = !std::exchange(m_finishedTaken, true);
     for (const CupsJob& job : *finished) {
-        const JobKey key{job.id, job.createdAt};
-        listed.insert(key);
-        // Finished before the first listing of them, and no event or listing showed it: not ours.
-        if (!m_finishedTaken && !m_jobs.contains(job.id)) {
-            m_done[key] = {job.completedAt, job.impressionsCompleted, now};
+        noteHidden(job);
+        Entry* entry = m_ledger.live(job.id);
+        Entry* same = m_ledger.ofJob(job.id, job.createdAt);
+        if (entry && entry->job.createdAt != 0 && job.createdAt != 0 && entry->job.createdAt != job.createdAt) {
+            // Another job of that id is followed: this one is an older job's, or the followed one was lost.
+            if (same)
+                same->kept = true;
+            else
+                m_finishedDue = true;  // the next listing tells which
             continue;
         }
-        // Shown from its page record, which names no creation time: the same job, listed at last.
-        if (m_byRecord.contains(job.id))
-            continue;
-        int printedBefore = 0;
-        if (const auto done = m_done.find(key); done != m_done.end()) {
-            if (done->second.completedAt == job.completedAt)
+        if (!entry && same) {
+            same->kept = true;
+            if (same->job.completedAt == 0)
+                same->job.completedAt = job.completedAt;  // shown from its events: the same end
+            if (same->phase == JobLedger::Phase::Gone || same->job.completedAt == job.completedAt ||
+                job.impressionsCompleted <= same->job.impressionsCompleted)
                 continue;
-            printedBefore = done->second.printed;  // printed again since
+            JobLedger::reopen(*same);  // printed again since it was shown
+            entry = same;
         }
-        const auto it = m_jobs.find(job.id);
-        if (it != m_jobs.end()) {
-            Tracked& tracked = it->second;
-            if (adopt(tracked, job)) {
-                tracked.ended = tracked.final = true;
-                tracked.awaitsRecord = false;
-                came = true;
-            } else {
-                m_finishedDue = true;  // another job of that id is still followed: the next listing
+        if (!entry && m_justBilled.contains(job.id)) {
+            m_finishedDue = true;  // another job of that id was just shown finished: the next listing
+            continue;
+        }
+        if (!entry) {
+            if (first) {
+                m_ledger.dismiss(job, now);  // finished before the spooler first looked: not ours
+                continue;
             }
-            continue;
+            entry = &m_ledger.open(job, job.createdAt, logPosition());
         }
-        if (m_dropped.contains(job.id)) {
-            m_finishedDue = true;
-            continue;
-        }
-        Tracked& tracked = m_jobs[job.id];
-        tracked.job = job;
-        tracked.printedBefore = printedBefore;
-        tracked.ended = tracked.final = true;
-        m_finished.erase(job.id);
+        takeJob(*entry, job);
+        if (job.createdAt != 0)
+            entry->notBefore = job.createdAt;
+        entry->kept = true;
+        entry->finalWord = true;
+        JobLedger::finish(*entry);
         came = true;
     }
-    if (!std::exchange(m_finishedTaken, true) && m_pageLog.offset < 0)
+    if (first && m_pageLog.offset < 0)
         readPageLog(now);  // where the page log's own record of jobs starts being ours
-    std::erase_if(m_done, [&](const auto& entry) {
-        return !listed.contains(entry.first) && now - entry.second.at >= kFinishedKeepMs;
-    });
     return came;
 }
 
@@ -539,70 +542,94 @@ void CupsSpooler::readPageLog(std::int64_t now)
         m_records.pop_front();
     if (first && m_pageLog.offset >= 0) {
         // What the log held before its first read is no job's but those already followed, by their time.
-        for (auto& [id, tracked] : m_jobs)
-            if (tracked.logFrom < 0)
-                tracked.logFrom = m_pageLogBase + m_pageLog.offset;
+        for (auto& [id, entry] : m_ledger.entries())
+            if (entry.logFrom < 0)
+                entry.logFrom = m_pageLogBase + m_pageLog.offset;
         fresh.clear();
     }
 
     const bool unread = read.status != CupsPageLogRead::Read;
-    if (unread)
-        m_pageLogReadable = read.status != CupsPageLogRead::Refused;
-    else if (!more)
+    if (unread && read.status == CupsPageLogRead::Refused && std::exchange(m_pageLogReadable, false))
+        m_notes << QStringLiteral("The print server does not show this user its page log: a job it forgets before "
+                                  "telling what it printed is counted as last seen, or not at all (a user of the "
+                                  "server's system group, lpadmin, reads it)");
+    if (!unread && !more)
         m_pageLogReadAt = now;  // read up to its end: the records of jobs shown finished before are behind
+    // The records of jobs shown finished already are theirs, and old news.
+    for (const CupsPageRecord& record : fresh)
+        if (Entry* owner = m_ledger.ownerOf(record);
+            owner && owner->recordOffset < 0 &&
+            (owner->phase == JobLedger::Phase::Billed || owner->phase == JobLedger::Phase::Gone))
+            owner->recordOffset = record.offset;
+    const std::int64_t seconds = m_clock.secondsSinceEpoch();
     bool awaited = false;
-    for (auto& [id, tracked] : m_jobs) {
-        if (!tracked.awaitsRecord)
+    for (auto& [id, entry] : m_ledger.entries()) {
+        if (entry.phase != JobLedger::Phase::Finished || entry.recordDueMs == 0)
             continue;
-        if (const CupsPageRecord* record = recordOf(id, tracked)) {
-            takeHost(id, tracked, *record);
-            tracked.job.impressionsCompleted = record->pages;
-            if (tracked.job.state < IppJobState::Canceled || tracked.job.processingAt == 0) {
-                tracked.job.state = IppJobState::Completed;
-                tracked.job.processingAt = m_clock.secondsSinceEpoch();
-            }
-            tracked.awaitsRecord = false;
-        } else if (!m_pageLogReadable || now - tracked.goneAt >= kEndWaitMs) {
-            tracked.awaitsRecord = false;  // none came, or none can: as the events said
+        const CupsPageRecord* found = nullptr;
+        for (auto r = m_records.rbegin(); r != m_records.rend() && !found; ++r)
+            if (r->jobId == id && m_ledger.ownerOf(*r) == &entry)
+                found = &*r;
+        if (found) {
+            takeHost(entry, *found);
+            JobLedger::takeRecord(entry, *found, seconds);
+        } else if (!m_pageLogReadable || now >= entry.recordDueMs) {
+            entry.recordDueMs = 0;  // none came, or none can: as the events said
         } else {
             awaited = true;
         }
     }
-    // Where the server keeps no history, a job no event or listing showed is known by its record alone.
+    // Where the server keeps no history, a job no event or listing showed is known by its record
+    // alone, once the events and a listing since have had their say of it (they may name its client).
     if (m_forgets)
-        for (const CupsPageRecord& record : fresh) {
-            if (m_jobs.contains(record.jobId) || shownFinished(record.jobId))
-                continue;
-            Tracked& tracked = m_jobs[record.jobId];
-            tracked.job.id = record.jobId;
-            tracked.job.printerUri = record.printerName;
-            takeHost(record.jobId, tracked, record);
-            tracked.job.copies = 1;
-            tracked.job.impressionsCompleted = record.pages;
-            tracked.job.state = IppJobState::Completed;
-            tracked.job.processingAt = m_clock.secondsSinceEpoch();
-            tracked.ended = tracked.final = true;
-            m_byRecord[record.jobId] = now;
-        }
+        for (const CupsPageRecord& record : fresh)
+            if (!m_ledger.ownerOf(record)) {
+                m_orphans.push_back(record);
+                m_orphansReadAt = now;
+                m_nextPull = std::min(m_nextPull, now);
+                m_changed = true;
+            }
     m_pageLogDue = awaited || (more && !unread);
+}
+
+void CupsSpooler::billOrphans()
+{
+    const std::int64_t seconds = m_clock.secondsSinceEpoch();
+    for (const CupsPageRecord& record : std::exchange(m_orphans, {})) {
+        if (Entry* owner = m_ledger.ownerOf(record)) {
+            // Met meanwhile: its own departure takes the record, or has taken it.
+            if (owner->phase == JobLedger::Phase::Finished && owner->recordDueMs != 0) {
+                takeHost(*owner, record);
+                JobLedger::takeRecord(*owner, record, seconds);
+            }
+            continue;
+        }
+        CupsJob job;
+        job.id = record.jobId;
+        job.printerUri = record.printerName;
+        job.copies = 1;
+        Entry& entry = m_ledger.open(job, record.writtenAt, record.offset);
+        takeHost(entry, record);
+        JobLedger::takeRecord(entry, record, seconds);
+        JobLedger::finish(entry);
+    }
 }
 
 void CupsSpooler::askNow()
 {
-    m_changed = m_finishedDue = true;
+    m_changed = m_finishedDue = m_askPending = true;
     m_nextPull = m_nextPageLog = 0;
 }
 
 bool CupsSpooler::settling() const
 {
-    return m_pageLogDue || std::any_of(m_jobs.begin(), m_jobs.end(),
-                                       [](const auto& entry) { return entry.second.final || entry.second.goneAt != 0; });
+    return m_askPending || !m_listed || m_pageLogDue || !m_orphans.empty() || !m_justBilled.isEmpty() ||
+           m_ledger.settling();
 }
 
-bool CupsSpooler::shownFinished(int id) const
+bool CupsSpooler::askPending() const
 {
-    const auto done = m_done.lower_bound({id, std::numeric_limits<std::int64_t>::min()});
-    return m_finished.contains(id) || (done != m_done.end() && done->first.first == id);
+    return m_askPending || (m_listed && m_answerShown);
 }
 
 void CupsSpooler::readConfiguration()

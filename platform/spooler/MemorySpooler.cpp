@@ -1,5 +1,7 @@
 #include "platform/spooler/MemorySpooler.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace platform {
@@ -27,8 +29,30 @@ void MemorySpooler::putJob(const QString& printer, const JobInfo2& job)
 
 void MemorySpooler::removeJob(const QString& printer, std::uint32_t jobId)
 {
+    if (m_slowPolls > 0) {
+        m_leaving.emplace_back(printer, jobId);
+        return;
+    }
     auto& queue = m_jobs[printer];
     std::erase_if(queue, [&](const JobInfo2& j) { return j.JobId == jobId; });
+}
+
+void MemorySpooler::answerSlowly(int polls, int ms)
+{
+    m_slowPolls = polls;
+    m_slowMs = ms;
+}
+
+void MemorySpooler::beginPoll()
+{
+    ++m_polls;
+    if (m_answerIn == 0)
+        return;
+    QThread::msleep(static_cast<unsigned long>(m_slowMs));
+    if (--m_answerIn > 0)
+        return;
+    for (const auto& [printer, id] : std::exchange(m_leaving, {}))
+        std::erase_if(m_jobs[printer], [&](const JobInfo2& j) { return j.JobId == id; });
 }
 
 void MemorySpooler::setListingFails(const QString& printer, bool fails)

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace platform {
@@ -20,6 +21,9 @@ public:
     void removeJob(const QString& printer, std::uint32_t jobId);
     // While set, listing the printer's jobs fails (as when the printer cannot be opened).
     void setListingFails(const QString& printer, bool fails);
+    // A loaded machine: after askNow() the answer takes `polls` polls of `ms` each, and the jobs
+    // removed meanwhile are listed until it has come.
+    void answerSlowly(int polls, int ms);
     // While set, the printers cannot be listed.
     void setPrinterListFails(bool fails) { m_printerListFails = fails; }
 
@@ -28,8 +32,11 @@ public:
 
     QStringList printerNames() override;
     QStringList takeAddedPrinters() override { return std::exchange(m_added, QStringList()); }
-    void beginPoll() override { ++m_polls; }
+    void beginPoll() override;
     std::optional<std::vector<JobInfo2>> jobs(const QString& printer) override;
+    void askNow() override { m_answerIn = m_slowPolls; }
+    bool settling() const override { return m_answerIn > 0; }
+    bool askPending() const override { return m_answerIn > 0; }
 
 private:
     QStringList m_order;
@@ -39,6 +46,10 @@ private:
     bool m_printerListFails = false;
     int m_printerListings = 0;
     int m_polls = 0;
+    int m_slowPolls = 0;
+    int m_slowMs = 0;
+    int m_answerIn = 0;  // polls until the answer to askNow() has come
+    std::vector<std::pair<QString, std::uint32_t>> m_leaving;
 };
 
 }  // namespace platform

@@ -16,12 +16,13 @@ struct JobInfo2 {
     QString pPrinterName;
     QString pMachineName;  // the client machine that sent the job
     QString pDocument;
-    std::optional<std::int16_t> dmCopies;  // absent: the job has no device settings
-    std::uint32_t Status = 0;              // JobStatus bits
-    std::uint32_t TotalPages = 0;          // pages of one copy, 0 when not known
-    QDateTime Submitted;                   // UTC
-    std::uint32_t Time = 0;                // milliseconds since the job began printing
-    std::uint32_t PagesPrinted = 0;        // pages of one copy printed so far
+    // Absent: the job has no device settings. A spooler that counts every copy in its pages says 1.
+    std::optional<std::int16_t> dmCopies;
+    std::uint32_t Status = 0;        // JobStatus bits
+    std::uint32_t TotalPages = 0;    // pages of one copy (of all, where dmCopies says 1 for more), 0 when not known
+    QDateTime Submitted;             // UTC
+    std::uint32_t Time = 0;          // milliseconds since the job began printing
+    std::uint32_t PagesPrinted = 0;  // pages printed so far, counted as TotalPages are
 };
 
 // The job status bits.
@@ -60,8 +61,13 @@ public:
     virtual std::optional<std::vector<JobInfo2>> jobs(const QString& printer) = 0;
     // The next beginPoll() asks the server at once, whatever the pace its polls keep.
     virtual void askNow() {}
-    // Whether a job that has left its queue is still to be shown as finished.
+    // Whether a job that has left its queue is still to be shown as finished, or a poll since
+    // askNow() has still to have the spooler's whole answer.
     virtual bool settling() const { return false; }
+    // Whether the answer to askNow() is still to come: no poll since has had the spooler's whole
+    // answer (one that could not reach it has had its answer), or jobs it showed finished are still
+    // to leave the next poll's lists.
+    virtual bool askPending() const { return false; }
     // What the program may want to record about the spooler since the last call (each said once).
     virtual QStringList takeNotes() { return {}; }
 };

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -181,6 +182,46 @@ const Case kCases[] = {
          ASSERT_TRUE(cupsd.crash()) << cupsd.error().toStdString();
          for (int i = 0; i < 4; ++i)
              t.send(cupsd, QStringLiteral("PC-2"), 2);
+     }},
+    // Each side of the crash: six jobs of three clients, and three held jobs cancelled unprinted.
+    {"CrashedServerWithoutHistoryHandsOutJobIdsAgain", [](PrivateCupsd::Options& o) { o.keepHistory = false; }, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         ASSERT_TRUE(cupsd.restart()) << cupsd.error().toStdString();  // the queue saved
+         for (int side = 0; side < 2; ++side) {
+             if (side == 1) {
+                 ASSERT_TRUE(cupsd.crash()) << cupsd.error().toStdString();
+             }
+             std::vector<int> held;
+             for (int i = 0; i < 3; ++i)
+                 held.push_back(t.send(cupsd, QStringLiteral("PC-9"), 2, 1, true));
+             t.burst(cupsd, 6, 3);
+             for (const int id : held)
+                 EXPECT_TRUE(cupsd.cancel(id)) << cupsd.error().toStdString();
+             t.counted(cupsd);
+         }
+     }},
+    {"JobLookupsRefusedWithHistory",
+     [](PrivateCupsd::Options& o) { o.refusedOperations = {QStringLiteral("Get-Job-Attributes")}; }, true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         t.burst(cupsd, 15, 5);
+         t.counted(cupsd);
+         for (int i = 0; i < 10; ++i) {
+             t.send(cupsd, QStringLiteral("PC-%1").arg(1 + i % 5), 1 + i % 3);
+             QThread::msleep(200);
+         }
+     }},
+    {"JobLookupsAndRenewalsRefusedWithoutHistory",
+     [](PrivateCupsd::Options& o) {
+         o.keepHistory = false;
+         o.maxLeaseSeconds = 5;
+         o.refusedOperations = {QStringLiteral("Get-Job-Attributes"), QStringLiteral("Renew-Subscription")};
+     },
+     true,
+     [](Cases& t, PrivateCupsd& cupsd) {
+         for (int i = 0; i < 3; ++i) {
+             t.burst(cupsd, 10, 5);
+             QThread::msleep(3000);  // the pace of the bursts: the lease runs out between them
+         }
      }},
     {"AFinishedJobPrintedAgain", [](PrivateCupsd::Options& o) { o.keepJobFiles = true; }, true,
      [](Cases& t, PrivateCupsd& cupsd) {

@@ -282,6 +282,64 @@ TEST_F(PrintSentryCups, JobsTheServerFinishedBeforeTheEndFileAreCountedBeforeThe
     finishedBeforeTheEndAreCounted(false);
 }
 
+// Stopped in the middle of a burst (as a loaded machine stalls it) and ended by a termination
+// signal while the burst still prints: every job the server had finished by then is counted.
+TEST_F(PrintSentryCups, ATerminationSignalMidBurstCountsEveryJobTheServerHadFinished)
+{
+    PrivateCupsd cupsd({.logEveryRequest = true, .keepHistory = true, .refuseSubscriptions = false, .addresses = {}});
+    ASSERT_NO_FATAL_FAILURE(startBoth(cupsd, {QStringLiteral("Office")}));
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::pastStartUp(cupsd); }, 30000))
+        << cupsd.log().toStdString();
+    const auto pid = static_cast<pid_t>(sentry->processId());
+    std::vector<std::pair<int, QString>> jobs;
+    const auto send = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int n = int(jobs.size());
+            const QString client = QStringLiteral("PC-%1").arg(1 + n % 4);
+            jobs.emplace_back(cupsd.submit({.queue = QStringLiteral("Office"),
+                                            .pages = 1 + n % 3,
+                                            .copies = 1,
+                                            .declaredPages = 0,
+                                            .clientName = client,
+                                            .address = {},
+                                            .hold = false}),
+                              client);
+            ASSERT_GT(jobs.back().first, 0) << cupsd.error().toStdString();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(send(6));
+    ::kill(pid, SIGSTOP);
+    ASSERT_NO_FATAL_FAILURE(send(10));
+    // What the server has finished while PrintSentry stands still, by its own record of each job.
+    std::map<QString, int> finished;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            finished.clear();
+            int done = 0;
+            for (const auto& [id, client] : jobs)
+                if (const int pages = cupsd.pagesLogged(id); pages > 0 && !cupsd.jobActive(id)) {
+                    finished[client] += pages;
+                    ++done;
+                }
+            return done >= 10;
+        },
+        kCountedMs));
+    ASSERT_NO_FATAL_FAILURE(send(4));  // the burst goes on past the signal
+    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(endedCleanly(*sentry, 10000));
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return std::none_of(jobs.begin(), jobs.end(), [&](const auto& j) { return cupsd.jobActive(j.first); }); },
+        kCountedMs));
+    const std::map<QString, int> logged = cupsd.pagesPerClient();
+    for (const auto& [client, pages] : logged) {
+        SCOPED_TRACE(client.toStdString());
+        const int counted = total(client) == QStringLiteral("none") ? 0 : total(client).toInt();
+        EXPECT_GE(counted, finished[client]) << counts().toStdString();
+        EXPECT_LE(counted, pages) << counts().toStdString();
+    }
+}
+
 TEST_F(PrintSentryCups, ClientsByIPv6AndByPersianNameAreCountedUnderTheirOwnKeys)
 {
     const QString global = PrivateCupsd::globalIPv6Address();

@@ -330,3 +330,19 @@ TEST_F(TForm1EndTest, AFolderNamedAsTheEndSignalDoesNotEndItAndIsRecordedOnce)
     EXPECT_TRUE(logged[0].errDescription.startsWith(end + QStringLiteral(" is a folder")))
         << logged[0].errDescription.toStdString();
 }
+
+TEST_F(TForm1EndTest, OnALoadedMachineTheLastPollsGoOnUntilTheSpoolerHasAnsweredHoweverLongItTakes)
+{
+    spooler.putJob(PDF, job(4, QStringLiteral("PC-07"), S::Printing, 3));
+    poll();
+    // Each poll takes 0.6 s: the bound of the last polls has passed before the third has the answer.
+    spooler.answerSlowly(3, 600);
+    spooler.removeJob(PDF, 4);
+    QFile end(appFolder + QStringLiteral("SentryEnd.dll"));
+    ASSERT_TRUE(end.open(QIODevice::WriteOnly));
+    end.close();
+    form->tmrCheckForEndTimer();
+    EXPECT_TRUE(form->endRequested());
+    EXPECT_EQ(counts(), QByteArray("[pjc]\r\nPC-07=3\r\n"));
+    EXPECT_TRUE(rowIds().isEmpty());
+}

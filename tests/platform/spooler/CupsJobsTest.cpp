@@ -45,31 +45,34 @@ TEST(CupsJobsTest, StatusBitsOfStatesAndReasons)
         EXPECT_EQ(jobInfoOf(c.job, 2000).Status, c.status) << "state " << c.job.state;
 }
 
-TEST(CupsJobsTest, PagesAreTheServersCountOfOneCopy)
+TEST(CupsJobsTest, PagesAreTheServersCountOfEveryCopySoThatCopiesTimesPagesIsThatCount)
 {
     const struct {
         std::optional<int> copies;
-        int completed;
+        int completed;  // as the server counted: every copy
         std::optional<std::int16_t> dmCopies;
         std::uint32_t pages;
     } cases[] = {
-        {2, 6, 2, 3},  // two copies of three pages: 6 impressions
-        {2, 0, 2, 0},
-        {2, 5, 2, 3},  // cut short inside a copy: the page that came out counts
+        {2, 6, 1, 6},  // two copies of three pages
+        {2, 0, 1, 0},
+        {2, 5, 1, 5},     // cut short inside a copy: what came out, no more
+        {3, 7, 1, 7},     // the same, of three copies
+        {10, 11, 1, 11},  // ten copies asked, the second cut short after its first page
         {std::nullopt, 4, std::nullopt, 4},
         {0, 4, 1, 4},
-        {100000, 100000, 32767, 1},
+        {100000, 100000, 1, 100000},
         {1, -1, 1, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.completed);
         CupsJob j = job(IppJobState::Processing);
         j.copies = c.copies;
         j.impressionsCompleted = c.completed;
         const JobInfo2 info = jobInfoOf(j, 2000);
-        EXPECT_EQ(info.dmCopies, c.dmCopies) << c.completed;
-        EXPECT_EQ(info.PagesPrinted, c.pages) << c.completed;
+        EXPECT_EQ(info.dmCopies, c.dmCopies);
+        EXPECT_EQ(info.PagesPrinted, c.pages);
         // The length a client declares is never believed: the total is what the server counted.
-        EXPECT_EQ(info.TotalPages, c.pages) << c.completed;
+        EXPECT_EQ(info.TotalPages, c.pages);
     }
 }
 

@@ -35,11 +35,15 @@ struct FakeServer {
     std::optional<int> lease;  // granted, as the server says
     QByteArray pageLog;
     bool pageLogDown = false;
+    bool pageLogRefused = false;
 
-    void event(int jobId, const char* printer, int state, int completed)
+    // `at`, by the server's clock, and `kind` where the test says.
+    void event(int jobId, const char* printer, int state, int completed, std::int64_t at = 0, const char* kind = "")
     {
         CupsEvent e;
         e.sequence = int(events.size()) + 1;
+        e.kind = QString::fromLatin1(kind);
+        e.at = at;
         e.jobId = jobId;
         e.printerName = QString::fromLatin1(printer);
         e.state = state;
@@ -112,6 +116,8 @@ public:
     {
         if (m_s.down || m_s.pageLogDown)
             return {};
+        if (m_s.pageLogRefused)
+            return {CupsPageLogRead::Refused, {}};
         PageLogTaker taker(mark);
         taker.feed(m_s.pageLog.constData(), std::size_t(m_s.pageLog.size()));
         return {CupsPageLogRead::Read, taker.finish()};
@@ -708,6 +714,7 @@ TEST_F(CupsSpoolerTest, AJobShownBeforeALongBacklogOfThePageLogIsNotShownAgainFr
 TEST_F(CupsSpoolerTest, AJobWhoseLookupIsRefusedIsShownAsItsEndEventSaysAndTellsNothingOfHistory)
 {
     server.active = {job(5, "A", IppJobState::Processing, 2)};
+    server.active[0].host = QStringLiteral("PC-05");
     spooler.beginPoll();
     server.active.clear();
     server.refusesJobLookups = true;
@@ -815,6 +822,153 @@ TEST(CupsSpoolerPageLogTest, AForgottenJobTakesOnlyItsOwnRecordAndNeverAClientTh
         const QStringList notes = spooler.takeNotes();
         EXPECT_EQ(notes.filter(QStringLiteral("job 5 on A")).size(), c.noted ? 1 : 0) << notes.join(u'\n').toStdString();
     }
+}
+
+// What the program bills of each job: its last record when it leaves the lists, a job shown
+// without status billing nothing; per client, over the polls.
+class Bills {
+public:
+    Bills(CupsSpooler& spooler, testsupport::FakeClock& clock) : m_spooler(spooler), m_clock(clock) {}
+    void over(int polls, int stepMs)
+    {
+        for (int i = 0; i < polls; ++i) {
+            m_clock.advanceMs(stepMs);
+            m_spooler.beginPoll();
+            const auto listed = m_spooler.jobs(QStringLiteral("A"));
+            if (!listed)
+                continue;
+            std::map<std::uint32_t, JobInfo2> now;
+            for (const JobInfo2& j : *listed)
+                now[j.JobId] = j;
+            for (const auto& [id, last] : m_last)
+                if (!now.contains(id) && last.Status != 0)
+                    pages[last.pMachineName] += int(last.PagesPrinted);
+            m_last = now;
+        }
+    }
+    std::map<QString, int> pages;
+
+private:
+    CupsSpooler& m_spooler;
+    testsupport::FakeClock& m_clock;
+    std::map<std::uint32_t, JobInfo2> m_last;
+};
+
+// The page record of a job, written at `at` (seconds since 1970).
+QByteArray pageRecordAt(int id, int pages, const char* host, std::int64_t at)
+{
+    const QString date = QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toString(QStringLiteral("dd/MMM/yyyy:hh:mm:ss"));
+    return "A root " + QByteArray::number(id) + " [" + date.toLatin1() + " +0000] total " + QByteArray::number(pages) +
+           " - " + host + " doc.ps - -\n";
+}
+
+constexpr std::int64_t kAt = 1797631816;  // 18 Dec 2026, by the server's clock
+
+// A server without history crashes and hands out job ids 1 and 2 again, its subscriptions kept
+// (the events tell of the new jobs) or lost with the crash (their page records do); a third job is
+// held and cancelled unprinted on each side of the crash.
+TEST(CupsSpoolerCrashTest, AfterACrashOfAServerWithoutHistoryEveryJobOfAReusedIdIsBilledToItsClient)
+{
+    for (const bool subscriptionLost : {false, true}) {
+        SCOPED_TRACE(subscriptionLost ? "subscription lost" : "subscription kept");
+        FakeServer server;
+        testsupport::FakeClock clock;
+        CupsSpooler spooler(std::make_unique<FakeRequests>(server), clock);
+        server.configuration = QByteArray("PreserveJobHistory No\n");
+        spooler.printerNames();
+        Bills bills(spooler, clock);
+        bills.over(1, 10);
+        ASSERT_TRUE(spooler.forgetsFinishedJobs());
+        for (const std::int64_t run : {std::int64_t{0}, std::int64_t{100}}) {
+            if (run > 0 && subscriptionLost)
+                server.subscription = 0;  // the events that follow are gone with it
+            for (int id = 1; id <= 2; ++id) {
+                server.event(id, "A", IppJobState::Pending, 0, kAt + run, "job-created");
+                server.event(id, "A", IppJobState::Processing, 1, kAt + run + 1);
+                server.event(id, "A", IppJobState::Completed, 0, kAt + run + 2, "job-completed");
+                const char* host = run == 0 ? (id == 1 ? "PC-1" : "PC-2") : (id == 1 ? "PC-3" : "PC-4");
+                server.pageLog += pageRecordAt(id, 2 + id, host, kAt + run + 2);
+            }
+            server.event(3, "A", IppJobState::Held, 0, kAt + run + 3, "job-created");
+            server.event(3, "A", IppJobState::Canceled, 0, kAt + run + 4, "job-completed");
+            bills.over(150, 100);
+        }
+        const std::map<QString, int> sent{{QStringLiteral("PC-1"), 3},
+                                          {QStringLiteral("PC-2"), 4},
+                                          {QStringLiteral("PC-3"), 3},
+                                          {QStringLiteral("PC-4"), 4}};
+        EXPECT_EQ(bills.pages, sent);
+        // A late event of one of them, met again, is old news.
+        server.event(2, "A", IppJobState::Completed, 0, kAt + 102, "job-completed");
+        bills.over(150, 100);
+        EXPECT_EQ(bills.pages, sent);
+    }
+}
+
+// A server that refuses to show a job that has left its queue, but lists its finished jobs.
+TEST_F(CupsSpoolerTest, WhereLookupsAreRefusedEachJobIsBilledOnceToItsClientFromTheFinishedJobs)
+{
+    server.refusesJobLookups = true;
+    Bills bills(spooler, clock);
+    bills.over(1, 10);
+    std::map<QString, int> sent;
+    for (int id = 1; id <= 6; ++id) {
+        CupsJob j = job(id, "A", IppJobState::Processing, 0);
+        j.host = QStringLiteral("PC-%1").arg(id);
+        j.createdAt = kAt + id;
+        // Every other job comes and goes between two listings: its events are all the spooler sees.
+        if (id % 2 == 0) {
+            server.active = {j};
+            server.event(id, "A", IppJobState::Processing, 0, kAt + id);
+            bills.over(1, 200);
+        }
+        server.active.clear();
+        server.event(id, "A", IppJobState::Completed, id, kAt + id + 1);
+        CupsJob done = j;
+        done.state = IppJobState::Completed;
+        done.impressionsCompleted = id;
+        done.completedAt = kAt + id + 1;
+        server.history[id] = done;
+        sent[j.host] += id;
+        bills.over(1, 200);
+    }
+    bills.over(30, 200);
+    EXPECT_EQ(bills.pages, sent);
+    // The finished jobs listed again and again (askNow, lost events) bill nothing more.
+    for (int i = 0; i < 5; ++i) {
+        spooler.askNow();
+        bills.over(3, 100);
+    }
+    server.event(1, "A", IppJobState::Completed, 1);
+    server.events.erase(server.events.end() - 2);  // a lost event: the finished jobs are listed
+    bills.over(30, 200);
+    EXPECT_EQ(bills.pages, sent);
+    EXPECT_EQ(spooler.takeNotes().filter(QStringLiteral("refuses")).size(), 1);
+}
+
+// An ordinary user: the server hides its jobs' clients and its page log, and keeps no history.
+TEST_F(CupsSpoolerTest, WhatTheServerHidesIsSaidOnceAtStartAndAJobLostWithoutItsCountIsRecorded)
+{
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    server.pageLogRefused = true;
+    server.history[1] = finished(1, 100, 101, 2);  // before start: its client hidden
+    spooler.printerNames();
+    Bills bills(spooler, clock);
+    bills.over(1, 10);
+    QStringList notes = spooler.takeNotes();
+    EXPECT_EQ(notes.filter(QStringLiteral("page log")).size(), 1) << notes.join(u'\n').toStdString();
+    EXPECT_EQ(notes.filter(QStringLiteral("clients")).size(), 1) << notes.join(u'\n').toStdString();
+    // Job 2 is listed printing, then forgotten before any word of its end.
+    server.history.clear();
+    server.active = {job(2, "A", IppJobState::Processing, 1)};
+    server.event(2, "A", IppJobState::Processing, 1);
+    bills.over(1, 1000);
+    server.active.clear();
+    bills.over(200, 100);
+    EXPECT_EQ(bills.pages, (std::map<QString, int>{{QString(), 1}}));
+    notes = spooler.takeNotes();
+    EXPECT_EQ(notes.size(), 1) << notes.join(u'\n').toStdString();
+    EXPECT_EQ(notes.filter(QStringLiteral("job 2 on A")).size(), 1) << notes.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+#include "platform/spooler/JobLedger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform;
+using Phase = JobLedger::Phase;
+
+CupsJob job(int id, std::int64_t createdAt = 0)
+{
+    CupsJob j;
+    j.id = id;
+    j.printerUri = QStringLiteral("ipp://localhost/printers/A");
+    j.createdAt = createdAt;
+    return j;
+}
+
+CupsPageRecord record(int id, std::int64_t writtenAt, std::int64_t offset, const char* printer = "A")
+{
+    CupsPageRecord r;
+    r.jobId = id;
+    r.printerName = QString::fromLatin1(printer);
+    r.writtenAt = writtenAt;
+    r.offset = offset;
+    return r;
+}
+
+// Job 5 began at 100 and was billed from its record at offset 10; a restart handed id 5 out again
+// at 200, a job not yet billed.
+TEST(JobLedgerTest, APageRecordIsTheJobsOfItsIdThatBeganLastBeforeItAndHoldsNoOtherRecord)
+{
+    JobLedger ledger;
+    JobLedger::Entry& before = ledger.open(job(5, 100), 100, 0);
+    JobLedger::finish(before);
+    JobLedger::takeRecord(before, record(5, 150, 10), 150);
+    JobLedger::bill(before, 1000);
+    JobLedger::Entry& after = ledger.open(job(5, 200), 200, 50);
+
+    const struct {
+        const char* name;
+        CupsPageRecord record;
+        const JobLedger::Entry* owner;
+    } cases[] = {
+        {"its own record read again", record(5, 150, 10), &before},
+        {"written before either began", record(5, 90, 5), nullptr},
+        {"another record between the two: not the billed job's, which holds one", record(5, 160, 20), nullptr},
+        {"written after the second began", record(5, 210, 60), &after},
+        {"on another queue", record(5, 210, 60, "B"), nullptr},
+        {"of another id", record(6, 210, 60), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ledger.ownerOf(c.record), c.owner);
+    }
+}
+
+TEST(JobLedgerTest, AJobWhoseBeginningIsNotKnownByTheServersClockOwnsTheRecordsWrittenAfterTheLogPlaceItWasMetAt)
+{
+    JobLedger ledger;
+    JobLedger::Entry& entry = ledger.open(job(7), 0, 400);
+    EXPECT_EQ(ledger.ownerOf(record(7, 999, 399)), nullptr);
+    EXPECT_EQ(ledger.ownerOf(record(7, 1, 400)), &entry);
+    JobLedger::Entry& unread = ledger.open(job(8), 0, -1);  // met before the log was first read
+    EXPECT_EQ(ledger.ownerOf(record(8, 999, 0)), nullptr);
+    unread.logFrom = 0;
+    EXPECT_EQ(ledger.ownerOf(record(8, 999, 0)), &unread);
+}
+
+TEST(JobLedgerTest, AListedJobIsTheEntryOfItsCreationTimeOrTheOneMetByItsEventsSinceItsCreation)
+{
+    JobLedger ledger;
+    JobLedger::Entry& old = ledger.open(job(5, 100), 100, 0);
+    JobLedger::finish(old);
+    JobLedger::bill(old, 1000);
+    EXPECT_EQ(ledger.ofJob(5, 100), &old);
+    EXPECT_EQ(ledger.live(5), nullptr);
+    EXPECT_EQ(ledger.ofJob(5, 200), nullptr);  // another job of that id
+
+    JobLedger::Entry& byEvents = ledger.open(job(5), 201, 0);  // its first event, a moment after its creation
+    EXPECT_EQ(ledger.ofJob(5, 200), &byEvents);
+    EXPECT_EQ(ledger.ofJob(5, 300), nullptr);  // created after that event: not the job it told of
+    EXPECT_EQ(ledger.live(5), &byEvents);
+    EXPECT_EQ(ledger.latest(5), &byEvents);
+}
+
+TEST(JobLedgerTest, AJobPrintedAgainIsBilledOnlyWhatItPrintsFromThenOn)
+{
+    JobLedger ledger;
+    JobLedger::Entry& entry = ledger.open(job(5, 100), 100, 0);
+    entry.job.impressionsCompleted = 3;
+    JobLedger::finish(entry);
+    EXPECT_TRUE(ledger.settling());
+    JobLedger::bill(entry, 1000);
+    EXPECT_FALSE(ledger.settling());
+    JobLedger::reopen(entry);
+    EXPECT_EQ(entry.phase, Phase::Waiting);
+    EXPECT_EQ(entry.billedBefore, 3);
+    EXPECT_EQ(ledger.live(5), &entry);
+    // Settled entries are forgotten when asked; a live one never is.
+    ledger.forget([](const JobLedger::Entry&) { return true; });
+    EXPECT_EQ(ledger.live(5), &entry);
+    JobLedger::finish(entry);
+    JobLedger::bill(entry, 2000);
+    ledger.forget([](const JobLedger::Entry&) { return true; });
+    EXPECT_EQ(ledger.latest(5), nullptr);
+}
+
+}  // namespace
