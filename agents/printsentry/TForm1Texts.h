@@ -2,8 +2,6 @@
 
 #include <QStringView>
 
-#include <array>
-#include <cstdint>
 
 // Every text PrintSentry names or writes, once.
 namespace printsentry::texts {
@@ -21,28 +19,22 @@ inline constexpr QStringView MissingTotal = u"0";
 inline constexpr QStringView NamelessClient = u"_";
 inline constexpr char16_t KeyStandIn = u'_';
 
-// The status words, in the order they are written (not the order of their bits).
-struct StatusWord {
-    std::uint32_t bit;
-    QStringView word;
-};
-inline constexpr std::array<StatusWord, 15> StatusWords = {{
-    {0x2, u"ERROR "},
-    {0x1, u"PAUSED "},
-    {0x4, u"DELETING "},
-    {0x8, u"SPOOLING "},
-    {0x10, u"PRINTING "},
-    {0x20, u"OFFLINE "},
-    {0x40, u"PAPEROUT "},
-    {0x80, u"PRINTED "},
-    {0x1000, u"COMPLETE "},
-    {0x100, u"DELETED "},
-    {0x200, u"BLOCKED_DEVQ "},
-    {0x400, u"USER_INTERVENTION "},
-    {0x800, u"RESTART "},
-    {0x2000, u"RETAINED "},
-    {0x4000, u"RENDERING_LOCALLY "},
-}};
+// The status words, each ending in its blank; the job table writes them in its own order.
+inline constexpr QStringView StatusError = u"ERROR ";
+inline constexpr QStringView StatusPaused = u"PAUSED ";
+inline constexpr QStringView StatusDeleting = u"DELETING ";
+inline constexpr QStringView StatusSpooling = u"SPOOLING ";
+inline constexpr QStringView StatusPrinting = u"PRINTING ";
+inline constexpr QStringView StatusOffline = u"OFFLINE ";
+inline constexpr QStringView StatusPaperOut = u"PAPEROUT ";
+inline constexpr QStringView StatusPrinted = u"PRINTED ";
+inline constexpr QStringView StatusComplete = u"COMPLETE ";
+inline constexpr QStringView StatusDeleted = u"DELETED ";
+inline constexpr QStringView StatusBlockedDevq = u"BLOCKED_DEVQ ";
+inline constexpr QStringView StatusUserIntervention = u"USER_INTERVENTION ";
+inline constexpr QStringView StatusRestart = u"RESTART ";
+inline constexpr QStringView StatusRetained = u"RETAINED ";
+inline constexpr QStringView StatusRenderingLocally = u"RENDERING_LOCALLY ";
 
 // The error log's labels, for the few things the program records.
 inline constexpr QStringView LogTool = u"PrintSentry";
