@@ -155,7 +155,7 @@ struct Model {
     std::vector<Job> jobs;
     QStringList queues = {QStringLiteral("A"), QStringLiteral("B")};
     bool queueAdded = false;
-    std::int64_t elapsedMs = 0;  // time passed on the server
+    std::int64_t elapsedMs = 0;  // time the server has been up
 
     const Job* find(int serial) const
     {
@@ -350,7 +350,6 @@ struct Restart : Command {
         for (const Model::Job& j : m.jobs)
             RC_PRE(j.gone || j.state != Ipp::Processing);
     }
-    void apply(Model& m) const override { m.elapsedMs += 2000; }
     void run(const Model&, Rig& rig) const override
     {
         rig.server.restart();
@@ -368,7 +367,6 @@ struct Crash : Command {
         for (Model::Job& j : m.jobs)
             if (!std::exchange(j.gone, true))
                 j.goneAtMs = m.elapsedMs;
-        m.elapsedMs += 2000;
     }
     void run(const Model&, Rig& rig) const override
     {
