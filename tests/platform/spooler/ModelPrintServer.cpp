@@ -67,14 +67,6 @@ ModelJob& ModelPrintServer::get(int serial)
     throw std::logic_error("no such job");
 }
 
-const ModelJob* ModelPrintServer::bySerial(int serial) const
-{
-    for (const ModelJob& j : m_jobs)
-        if (j.serial == serial)
-            return &j;
-    return nullptr;
-}
-
 int ModelPrintServer::submit(const QString& client, const QString& queue, int pages, int copies, bool held)
 {
     ModelJob j;
@@ -230,9 +222,8 @@ void ModelPrintServer::append(CupsEvent e)
         m_events.pop_front();
 }
 
-void ModelPrintServer::writeRecord(const ModelJob& job)
+void ModelPrintServer::writeRecord(ModelJob& j)
 {
-    ModelJob& j = get(job.serial);
     j.recordDue = false;
     const QDateTime at = QDateTime::fromSecsSinceEpoch(now(), Qt::UTC);
     const QString date = QLocale::c().toString(at, QStringLiteral("dd/MMM/yyyy:HH:mm:ss"));

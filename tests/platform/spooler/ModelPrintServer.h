@@ -84,9 +84,6 @@ public:
 
     const ModelPolicy& policy() const { return m_policy; }
     const std::vector<ModelJob>& jobs() const { return m_jobs; }
-    const ModelJob* bySerial(int serial) const;
-    QStringList queues() const { return m_queues; }
-    QByteArray pageLogText() const { return m_pageLog; }
 
     // The requests, as the server answers them.
     std::optional<QStringList> printers();
@@ -108,7 +105,7 @@ private:
     // The job's event, to the subscription now or after the next deliverLate().
     void event(const ModelJob& job, const char* kind, bool late);
     void append(platform::CupsEvent event);
-    void writeRecord(const ModelJob& job);
+    void writeRecord(ModelJob& job);
     // The subscription is gone where its lease ran out.
     bool subscriptionAlive();
 
