@@ -10,7 +10,6 @@
 #include "common/ErrorLog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -46,22 +45,6 @@ QString anyOf(const QStringList& names)
     return names.at(*rc::gen::inRange<qsizetype>(0, names.size()));
 }
 
-// The test's clock, which also runs with the real one once the program is told to end: its last
-// polls are bounded by the real clock, and the server's answers take their time meanwhile.
-class RigClock final : public platform::Clock {
-public:
-    QDateTime now() const override { return m_fake.now().addMSecs(realMs()); }
-    std::int64_t monotonicMs() const override { return m_fake.monotonicMs() + realMs(); }
-    void advanceMs(std::int64_t ms) { m_fake.advanceMs(ms); }
-    void followRealClock() { m_real.start(); }
-
-private:
-    std::int64_t realMs() const { return m_real.isValid() ? m_real.elapsed() : 0; }
-
-    FakeClock m_fake;
-    QElapsedTimer m_real;
-};
-
 // Thousands of runs each replace the counts file: in memory where the machine has a tmpfs for it.
 QString scratchTemplate()
 {
@@ -79,6 +62,9 @@ struct Rig {
         printsentry::TForm1Services services;
         services.spooler = spooler.get();
         services.clock = &clock;
+        // The last polls at the end wait on the test's clock: the server's answers take no time.
+        services.waitClock = &clock;
+        services.sleep = [this](int ms) { clock.advanceMs(ms); };
         services.arguments = {QStringLiteral("PrintSentry"), printsentry::LaunchToken()};
         services.appFolder = appFolder;
         services.lookup = [](const QString&) { return QString(); };
@@ -108,7 +94,6 @@ struct Rig {
         QFile end(appFolder + QStringLiteral("SentryEnd.dll"));
         end.open(QIODevice::WriteOnly);
         end.close();
-        clock.followRealClock();
         form->tmrCheckForEndTimer();
     }
 
@@ -132,7 +117,7 @@ struct Rig {
         return totals;
     }
 
-    RigClock clock;
+    FakeClock clock;
     ModelPrintServer server;
     QTemporaryDir dir{scratchTemplate()};
     QString appFolder;
@@ -500,7 +485,7 @@ RC_GTEST_PROP(BillingSequencesTest, EveryClientIsBilledThePagesTheServerPrintedF
                      rc::state::gen::execOneOfWithArgs<Submit, Submit, Release, Print, Print, Finish, Finish, Pass, Pass,
                                                        Restart, Crash, ExpireSubscription, AddQueue, DeleteQueue>());
 
-    // Few end at a stop: the program's last polls run on the real clock, a second where a job is awaited.
+    // Few end at a stop.
     const bool stops = *rc::gen::weightedElement<bool>({{15, false}, {1, true}});
     RC_LOG() << (stops ? "then the program is told to end" : "then 30 quiet seconds pass") << "\n";
     if (stops) {
