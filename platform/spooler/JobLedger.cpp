@@ -1,7 +1,6 @@
 #include "platform/spooler/JobLedger.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace platform {
 namespace {
@@ -61,8 +60,13 @@ JobLedger::Entry* JobLedger::live(int id)
 
 JobLedger::Entry* JobLedger::latest(int id)
 {
+    // By when they began: one known by an older page record may have been met after it.
     const auto [from, to] = m_entries.equal_range(id);
-    return from == to ? nullptr : &std::prev(to)->second;
+    Entry* last = nullptr;
+    for (auto it = from; it != to; ++it)
+        if (!last || it->second.notBefore >= last->notBefore)
+            last = &it->second;
+    return last;
 }
 
 JobLedger::Entry* JobLedger::ofJob(int id, std::int64_t createdAt)
@@ -83,6 +87,10 @@ JobLedger::Entry* JobLedger::ofJob(int id, std::int64_t createdAt)
 JobLedger::Entry* JobLedger::ownerOf(const CupsPageRecord& record)
 {
     const auto [from, to] = m_entries.equal_range(record.jobId);
+    // A record is one job's: the one that took it.
+    for (auto it = from; it != to; ++it)
+        if (it->second.recordOffset == record.offset)
+            return &it->second;
     Entry* owner = nullptr;
     for (auto it = from; it != to; ++it) {
         Entry& entry = it->second;
