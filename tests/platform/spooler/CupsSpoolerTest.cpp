@@ -481,6 +481,27 @@ TEST_F(CupsSpoolerTest, AnIdTheServerHandsOutAgainIsANewJobAndAJobItLostUnprinte
     EXPECT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{4}));
 }
 
+TEST_F(CupsSpoolerTest, AHeldJobCancelledAndForgottenWhileNoEventsAreFollowedGoesWithoutStatus)
+{
+    server.refusesSubscriptions = true;
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    server.active = {job(1, "A", IppJobState::Held)};
+    spooler.beginPoll();
+    ASSERT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{1}));
+    // Cancelled unprinted: the server forgets it, and writes no page record.
+    server.active.clear();
+    std::optional<std::uint32_t> lastStatus;
+    for (int i = 0; i < 2000 && spooler.settling(); ++i) {
+        clock.advanceMs(10);
+        spooler.beginPoll();
+        for (const JobInfo2& j : spooler.jobs(QStringLiteral("A")).value_or(std::vector<JobInfo2>()))
+            lastStatus = j.Status;
+    }
+    ASSERT_TRUE(lastStatus.has_value());
+    EXPECT_EQ(*lastStatus, 0u);  // nothing to count
+    EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
+}
+
 TEST_F(CupsSpoolerTest, TheLeaseIsRenewedAtHalfOfWhatTheServerGranted)
 {
     server.lease = 10;
