@@ -14,7 +14,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -33,6 +32,8 @@ TForm1::TForm1(TForm1Services services)
     setWindowTitle(texts::FormCaption.toString());
     if (m_services.appFolder.isEmpty())
         m_services.appFolder = common::appPath();
+    if (!m_services.sleep)
+        m_services.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     m_spooler = m_services.spooler;
     if (!m_spooler) {
         m_ownSpooler = std::make_unique<platform::CupsSpooler>();
@@ -122,7 +123,8 @@ void TForm1::lastPolls()
 {
     if (!Timer1->isActive())
         return;  // never polled: start-up ended it, or it has ended already
-    const QDeadlineTimer deadline(layout::LastPollsMs);
+    const platform::Clock& clock = *m_services.waitClock;
+    const std::int64_t deadline = clock.monotonicMs() + layout::LastPollsMs;
     m_spooler->askNow();
     // A job shown finished is counted by the poll after; one still awaited keeps the polls going.
     // However slow the machine, the polls go on until the spooler has answered: the time is only
@@ -131,9 +133,9 @@ void TForm1::lastPolls()
         handled([this] { Timer1Timer(); });
         if (!m_spooler->settling() && !m_finishedRowsWait)
             break;
-        if (deadline.hasExpired() && (!m_spooler->askPending() || FPrinters.isEmpty()))
+        if (clock.monotonicMs() >= deadline && (!m_spooler->askPending() || FPrinters.isEmpty()))
             break;
-        QThread::msleep(layout::PollIntervalMs);
+        m_services.sleep(layout::PollIntervalMs);
     }
 }
 

@@ -33,6 +33,9 @@ struct TForm1Services {
     QStringList arguments;     // the program's, its name first
     QString appFolder;         // default: appPath()
     HostNames::Lookup lookup;  // default: HostNameFromIP
+    // What bounds and paces the last polls at the end: real time, whatever clock the polls read.
+    const platform::Clock* waitClock = &platform::systemClock();
+    std::function<void(int ms)> sleep;  // default: QThread::msleep
 };
 
 // The launch token the server passes as the first argument (a build setting).

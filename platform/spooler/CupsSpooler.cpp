@@ -97,9 +97,10 @@ void CupsSpooler::beginPoll()
     }
     if (m_listed && (m_finishedDue || (m_polling && now >= m_nextFinishedListing)))
         changed |= listFinished(now);
-    // Where the server forgets its jobs and no events are followed, the page log is read at the
-    // safety pace too: the one record of a job that came and went between two listings.
-    if (m_forgets && m_pageLogReadable && !m_subscription && now >= m_nextPageLogSweep) {
+    // Where the server forgets its jobs and no events are followed, or events were lost a moment
+    // ago, the page log is read at the safety pace too: the one record of a job that came and went
+    // between two listings, written after the read that followed the loss.
+    if (m_forgets && m_pageLogReadable && (!m_subscription || now < m_eventsLostUntil) && now >= m_nextPageLogSweep) {
         m_nextPageLogSweep = now + kListingMs;
         m_pageLogDue = true;
     }
@@ -130,28 +131,37 @@ void CupsSpooler::buildView(std::int64_t now)
     m_answerShown = false;
     const std::int64_t seconds = m_clock.secondsSinceEpoch();
     QSet<int> shown;
-    for (auto& [id, entry] : m_ledger.entries()) {
-        if (entry.phase != JobLedger::Phase::Waiting && entry.phase != JobLedger::Phase::Finished)
-            continue;
-        // One job of an id at a time; one just shown finished is missing from one view first.
-        if (justBilled.contains(id) || shown.contains(id))
-            continue;
-        shown.insert(id);
-        CupsJob job = entry.job;
-        job.impressionsCompleted = std::max(0, job.impressionsCompleted - entry.billedBefore);
-        m_view.push_back(jobInfoOf(job, seconds));
-        notePrinter(m_view.back().pPrinterName);
-        if (entry.phase == JobLedger::Phase::Finished && entry.recordDueMs == 0) {
-            if (!entry.finalWord && entry.job.processingAt > 0)
-                m_notes << QStringLiteral("The print server let job %1 on %2 go without telling what it printed: "
-                                          "it is counted as last seen, %3 pages")
-                               .arg(id)
-                               .arg(printerNameOfUri(entry.job.printerUri))
-                               .arg(job.impressionsCompleted);
-            JobLedger::bill(entry, now);
-            m_justBilled.insert(id);
+    // One job of an id at a time, one to be shown finished first (one known by its page record
+    // alone may share its id with the job a restarted server gave it to since); one just shown
+    // finished is missing from one view first.
+    for (const bool finishing : {true, false}) {
+        for (auto& [id, entry] : m_ledger.entries()) {
+            const bool billedNow = entry.phase == JobLedger::Phase::Finished && entry.recordDueMs == 0;
+            const bool live = entry.phase == JobLedger::Phase::Waiting || entry.phase == JobLedger::Phase::Finished;
+            if (!(finishing ? billedNow : live) || justBilled.contains(id) || shown.contains(id))
+                continue;
+            shown.insert(id);
+            // Gone without a word of its end: it ended as last seen, and one never printed adds nothing.
+            if (billedNow && !entry.finalWord)
+                JobLedger::lose(entry);
+            CupsJob job = entry.job;
+            job.impressionsCompleted = std::max(0, job.impressionsCompleted - entry.billedBefore);
+            m_view.push_back(jobInfoOf(job, seconds));
+            notePrinter(m_view.back().pPrinterName);
+            if (billedNow) {
+                if (!entry.finalWord && entry.job.processingAt > 0)
+                    m_notes << QStringLiteral("The print server let job %1 on %2 go without telling what it printed: "
+                                              "it is counted as last seen, %3 pages")
+                                   .arg(id)
+                                   .arg(printerNameOfUri(entry.job.printerUri))
+                                   .arg(job.impressionsCompleted);
+                JobLedger::bill(entry, now);
+                m_justBilled.insert(id);
+            }
         }
     }
+    // In the order of their ids, as the server lists them.
+    std::sort(m_view.begin(), m_view.end(), [](const JobInfo2& a, const JobInfo2& b) { return a.JobId < b.JobId; });
 }
 
 void CupsSpooler::forgetSettled(std::int64_t now)
@@ -206,9 +216,9 @@ void CupsSpooler::keepSubscription(std::int64_t now)
         m_nextSequence = 1;
         m_renewAt = now + renewalMs(made.id);
         m_nextPull = now;
-        m_changed = true;                          // what happened before it is learnt from a listing
-        m_finishedDue = true;                      // and from the finished jobs
-        m_pageLogDue = m_pageLogDue || m_forgets;  // or, where the server forgets them, from their records
+        m_changed = true;      // what happened before it is learnt from a listing
+        m_finishedDue = true;  // and from the finished jobs
+        eventsLost(now);       // or, where the server forgets them, from their records
         break;
     case CupsSubscription::Refused:
         polling(now,
@@ -248,7 +258,7 @@ bool CupsSpooler::pull(std::int64_t now)
             (!read.events.empty() && read.events.front().sequence > m_nextSequence)) {
             m_changed = true;
             m_finishedDue = true;
-            m_pageLogDue = m_pageLogDue || m_forgets;
+            eventsLost(now);
         }
         for (const CupsEvent& event : read.events) {
             if (event.sequence < m_nextSequence)
@@ -275,9 +285,11 @@ void CupsSpooler::take(const CupsEvent& event)
     const bool ends = event.state >= IppJobState::Canceled;
     const bool created = event.kind == u"job-created";
     Entry* entry = m_ledger.live(event.jobId);
-    if (entry && created && entry->notBefore > 0 && event.at > entry->notBefore + 1) {
+    // Of another job where it is its creation, later than the one followed, or another name.
+    const bool renamed = entry && !event.name.isEmpty() && !entry->job.name.isEmpty() && event.name != entry->job.name;
+    if (entry && (renamed || (created && entry->notBefore > 0 && event.at > entry->notBefore + 1))) {
         // The id names a new job: the one followed was lost with a crash of the server.
-        JobLedger::lose(*entry);
+        loseToCrash(*entry, m_clock.monotonicMs(), event.at);
         entry = nullptr;
     }
     if (!entry) {
@@ -327,6 +339,22 @@ void CupsSpooler::take(const CupsEvent& event)
     }
 }
 
+void CupsSpooler::eventsLost(std::int64_t now)
+{
+    if (!m_forgets)
+        return;
+    m_pageLogDue = true;
+    m_eventsLostUntil = now + kEndWaitMs;
+    m_nextPageLogSweep = now + kListingMs;
+}
+
+void CupsSpooler::loseToCrash(Entry& entry, std::int64_t now, std::int64_t nextBegan)
+{
+    JobLedger::lose(entry, nextBegan);
+    // It may have ended just before the crash: its page record, written then, tells what it printed.
+    finishAwaitingRecord(entry, now);
+}
+
 void CupsSpooler::finishAwaitingRecord(Entry& entry, std::int64_t now)
 {
     JobLedger::finish(entry, m_pageLogReadable ? now + kEndWaitMs : 0);
@@ -370,9 +398,19 @@ bool CupsSpooler::list(std::int64_t now)
         const bool ended = job.state >= IppJobState::Canceled;
         noteHidden(job);
         Entry* entry = m_ledger.live(job.id);
-        if (entry && entry->job.createdAt != 0 && job.createdAt != 0 && entry->job.createdAt != job.createdAt) {
+        if (entry && entry->phase == JobLedger::Phase::Finished && !ended) {
+            // Ended already: a job of its id still queued is another, handed out again after a crash,
+            // listed once the ended one is shown; a record written since is the new one's.
+            if (entry->endedBefore == 0)
+                entry->endedBefore = job.createdAt;
+            m_changed = true;
+            continue;
+        }
+        const bool renamed = entry && !job.name.isEmpty() && !entry->job.name.isEmpty() && job.name != entry->job.name;
+        if (entry &&
+            (renamed || (entry->job.createdAt != 0 && job.createdAt != 0 && entry->job.createdAt != job.createdAt))) {
             // The id names a new job: the one followed was lost with a crash of the server.
-            JobLedger::lose(*entry);
+            loseToCrash(*entry, now, job.createdAt);
             m_changed = m_finishedDue = true;  // the new one in the next listings, once the lost one is shown
             continue;
         }
@@ -412,8 +450,9 @@ bool CupsSpooler::depart(Entry& entry, std::int64_t now)
         return false;
     if (last.status == CupsJobAnswer::Found) {
         if (entry.job.createdAt != 0 && last.job.createdAt != 0 && entry.job.createdAt != last.job.createdAt) {
-            JobLedger::lose(entry);  // its id names another job now: the one followed was lost with a crash
-            m_finishedDue = true;    // the new one, where it has finished already
+            loseToCrash(entry, now,
+                        last.job.createdAt);  // its id names another job now: the one followed was lost with a crash
+            m_finishedDue = true;             // the new one, where it has finished already
             return true;
         }
         noteHidden(last.job);
@@ -455,6 +494,8 @@ bool CupsSpooler::depart(Entry& entry, std::int64_t now)
             finishAwaitingRecord(entry, now);
     } else {
         m_nextPull = std::min(m_nextPull, now + kEndPullMs);
+        // Its record may tell its end before its event does.
+        m_pageLogDue = m_pageLogDue || (entry.notFound && m_forgets && m_pageLogReadable);
     }
     return true;
 }
@@ -564,7 +605,9 @@ void CupsSpooler::readPageLog(std::int64_t now)
     const std::int64_t seconds = m_clock.secondsSinceEpoch();
     bool awaited = false;
     for (auto& [id, entry] : m_ledger.entries()) {
-        if (entry.phase != JobLedger::Phase::Finished || entry.recordDueMs == 0)
+        // Forgotten without its end event yet: its record, where it has come, is its end.
+        const bool endAwaited = entry.phase == JobLedger::Phase::Waiting && entry.notFound && m_forgets;
+        if (!endAwaited && (entry.phase != JobLedger::Phase::Finished || entry.recordDueMs == 0))
             continue;
         const CupsPageRecord* found = nullptr;
         for (auto r = m_records.rbegin(); r != m_records.rend() && !found; ++r)
@@ -573,6 +616,10 @@ void CupsSpooler::readPageLog(std::int64_t now)
         if (found) {
             takeHost(entry, *found);
             JobLedger::takeRecord(entry, *found, seconds);
+            if (endAwaited)
+                JobLedger::finish(entry);
+        } else if (endAwaited) {
+            awaited = true;
         } else if (!m_pageLogReadable || now >= entry.recordDueMs) {
             entry.recordDueMs = 0;  // none came, or none can: as the events said
         } else {

@@ -93,6 +93,12 @@ private:
     void forgottenOnItsQueue(const CupsJob& job);
     // Ended with what the server last told; its page record is awaited where it can tell more.
     void finishAwaitingRecord(Entry& entry, std::int64_t now);
+    // Events may have been lost: where the server forgets its jobs, their records tell, now and
+    // for a while, as a record may be written after the job's end event.
+    void eventsLost(std::int64_t now);
+    // Its id was handed out again by a restarted server, to a job begun at `nextBegan`: the job
+    // followed was lost with a crash.
+    void loseToCrash(Entry& entry, std::int64_t now, std::int64_t nextBegan);
     // Where the page log has got to: a job first met now has its record after it.
     std::int64_t logPosition() const;
     // The client a record names, where the job's listing named none.
@@ -139,7 +145,8 @@ private:
     std::int64_t m_nextFinishedListing = 0;
     std::int64_t m_nextPageLog = 0;
     std::int64_t m_nextPageLogSweep = 0;
-    bool m_changed = true;  // an event (or a lost contact) asks for a listing
+    std::int64_t m_eventsLostUntil = 0;  // events were lost: the page log is swept until then
+    bool m_changed = true;               // an event (or a lost contact) asks for a listing
     bool m_lostContact = false;
     bool m_listed = false;  // whether the last listing could be made
     std::int64_t m_nextPull = 0;

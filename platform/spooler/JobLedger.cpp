@@ -1,9 +1,31 @@
 #include "platform/spooler/JobLedger.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace platform {
+namespace {
+
+// A record that names another job name or another client than the job's own is another job's
+// (one of an id a restarted server handed out again).
+bool recordFits(const CupsPageRecord& record, const CupsJob& job)
+{
+    if (!job.name.isEmpty()) {
+        QList<QByteArray> fields = record.billingToSides.split(' ');
+        const QByteArray name = job.name.toUtf8();
+        const qsizetype words = name.count(' ') + 1;
+        if (fields.size() < words + 2)
+            return false;
+        fields.resize(fields.size() - 2);  // media and sides
+        if (fields.mid(fields.size() - words).join(' ') != name)
+            return false;
+    }
+    if (job.host.isEmpty())
+        return true;
+    const std::optional<QString> host = pageRecordHost(record, job.name);
+    return !host || host->isEmpty() || *host == job.host;
+}
+
+}  // namespace
 
 JobLedger::Entry& JobLedger::open(const CupsJob& job, std::int64_t notBefore, std::int64_t logFrom)
 {
@@ -26,16 +48,25 @@ void JobLedger::dismiss(const CupsJob& job, std::int64_t nowMs)
 JobLedger::Entry* JobLedger::live(int id)
 {
     const auto [from, to] = m_entries.equal_range(id);
-    for (auto it = from; it != to; ++it)
-        if (it->second.phase == Phase::Waiting || it->second.phase == Phase::Finished)
+    Entry* finished = nullptr;
+    for (auto it = from; it != to; ++it) {
+        if (it->second.phase == Phase::Waiting)
             return &it->second;
-    return nullptr;
+        if (it->second.phase == Phase::Finished && !finished)
+            finished = &it->second;
+    }
+    return finished;
 }
 
 JobLedger::Entry* JobLedger::latest(int id)
 {
+    // By when they began: one known by an older page record may have been met after it.
     const auto [from, to] = m_entries.equal_range(id);
-    return from == to ? nullptr : &std::prev(to)->second;
+    Entry* last = nullptr;
+    for (auto it = from; it != to; ++it)
+        if (!last || it->second.notBefore >= last->notBefore)
+            last = &it->second;
+    return last;
 }
 
 JobLedger::Entry* JobLedger::ofJob(int id, std::int64_t createdAt)
@@ -56,6 +87,10 @@ JobLedger::Entry* JobLedger::ofJob(int id, std::int64_t createdAt)
 JobLedger::Entry* JobLedger::ownerOf(const CupsPageRecord& record)
 {
     const auto [from, to] = m_entries.equal_range(record.jobId);
+    // A record is one job's: the one that took it.
+    for (auto it = from; it != to; ++it)
+        if (it->second.recordOffset == record.offset)
+            return &it->second;
     Entry* owner = nullptr;
     for (auto it = from; it != to; ++it) {
         Entry& entry = it->second;
@@ -65,7 +100,12 @@ JobLedger::Entry* JobLedger::ownerOf(const CupsPageRecord& record)
         // A record from before the job began is another job's of that id.
         const bool after = entry.notBefore > 0 ? record.writtenAt >= entry.notBefore
                                                : entry.logFrom >= 0 && record.offset >= entry.logFrom;
+        // A record written once its id named another job is that job's.
+        if (entry.endedBefore > 0 && record.writtenAt >= entry.endedBefore)
+            continue;
         if (entry.recordOffset >= 0 && entry.recordOffset != record.offset)
+            continue;
+        if (!recordFits(record, entry.job))
             continue;
         if (after && (!owner || entry.notBefore >= owner->notBefore))
             owner = &entry;
@@ -95,8 +135,10 @@ void JobLedger::takeRecord(Entry& entry, const CupsPageRecord& record, std::int6
     }
 }
 
-void JobLedger::lose(Entry& entry)
+void JobLedger::lose(Entry& entry, std::int64_t nextBegan)
 {
+    if (nextBegan > 0)
+        entry.endedBefore = nextBegan;
     if (entry.job.state < IppJobState::Canceled)
         entry.job.state = IppJobState::Canceled;
     finish(entry);

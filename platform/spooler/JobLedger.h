@@ -31,6 +31,7 @@ public:
         std::int64_t notBefore = 0;      // by the server's clock: when it began, at the latest (0: not known)
         std::int64_t logFrom = -1;       // where the page log had got to when it was first met (-1: not read yet)
         std::int64_t recordOffset = -1;  // the page record it took, where it took one
+        std::int64_t endedBefore = 0;    // lost with a crash: when the next job of its id began (0: not known)
         // While Waiting: how its departure goes.
         bool listed = false;           // in the last listing
         bool ended = false;            // an event or the server said it ended
@@ -47,7 +48,8 @@ public:
     Entry& open(const CupsJob& job, std::int64_t notBefore, std::int64_t logFrom);
     // A job known by a finished listing before the spooler first looked: never shown.
     void dismiss(const CupsJob& job, std::int64_t nowMs);
-    // The entry of the id that is Waiting or Finished (at most one); null when none.
+    // The entry of the id that is Waiting, else the one Finished: one lost with a crash may await its
+    // record while the job its id was handed to since is followed; null when none.
     Entry* live(int id);
     // The entry of the id that began last; null when there is none.
     Entry* latest(int id);
@@ -63,7 +65,8 @@ public:
     // Its record has come: what it printed, every copy, and the client where it names one.
     static void takeRecord(Entry& entry, const CupsPageRecord& record, std::int64_t nowSecs);
     // The server lost it without finishing it (a crash): Finished, as cancelled with what it printed.
-    static void lose(Entry& entry);
+    // Where another job of its id began at `nextBegan` (by the server's clock), its record is older.
+    static void lose(Entry& entry, std::int64_t nextBegan = 0);
     // Billed: printed again; billed anew for what it prints from now on.
     static void reopen(Entry& entry);
     // Finished, its record no longer awaited: shown now, Billed from this poll on.

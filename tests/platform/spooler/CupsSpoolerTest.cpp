@@ -481,6 +481,27 @@ TEST_F(CupsSpoolerTest, AnIdTheServerHandsOutAgainIsANewJobAndAJobItLostUnprinte
     EXPECT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{4}));
 }
 
+TEST_F(CupsSpoolerTest, AHeldJobCancelledAndForgottenWhileNoEventsAreFollowedGoesWithoutStatus)
+{
+    server.refusesSubscriptions = true;
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    server.active = {job(1, "A", IppJobState::Held)};
+    spooler.beginPoll();
+    ASSERT_EQ(ids(spooler.jobs(QStringLiteral("A"))), (std::vector<std::uint32_t>{1}));
+    // Cancelled unprinted: the server forgets it, and writes no page record.
+    server.active.clear();
+    std::optional<std::uint32_t> lastStatus;
+    for (int i = 0; i < 2000 && spooler.settling(); ++i) {
+        clock.advanceMs(10);
+        spooler.beginPoll();
+        for (const JobInfo2& j : spooler.jobs(QStringLiteral("A")).value_or(std::vector<JobInfo2>()))
+            lastStatus = j.Status;
+    }
+    ASSERT_TRUE(lastStatus.has_value());
+    EXPECT_EQ(*lastStatus, 0u);  // nothing to count
+    EXPECT_TRUE(spooler.jobs(QStringLiteral("A"))->empty());
+}
+
 TEST_F(CupsSpoolerTest, TheLeaseIsRenewedAtHalfOfWhatTheServerGranted)
 {
     server.lease = 10;
@@ -903,6 +924,39 @@ TEST(CupsSpoolerCrashTest, AfterACrashOfAServerWithoutHistoryEveryJobOfAReusedId
         bills.over(150, 100);
         EXPECT_EQ(bills.pages, sent);
     }
+}
+
+// A listed job ends and the server crashes before its end is seen; the restarted server hands its
+// id to another client's job, which a listing shows. The first is billed from the record it left.
+TEST(CupsSpoolerCrashTest, AJobThatEndedJustBeforeACrashIsBilledFromItsRecordThoughItsIdNamesAnotherJob)
+{
+    FakeServer server;
+    testsupport::FakeClock clock;
+    CupsSpooler spooler(std::make_unique<FakeRequests>(server), clock);
+    server.configuration = QByteArray("PreserveJobHistory No\n");
+    spooler.printerNames();
+    Bills bills(spooler, clock);
+    bills.over(1, 10);
+    CupsJob first = job(1, "A", IppJobState::Processing);
+    first.host = QStringLiteral("PC-1");
+    first.createdAt = kAt;
+    server.active = {first};
+    spooler.askNow();
+    bills.over(1, 10);
+    server.pageLog += pageRecordAt(1, 3, "PC-1", kAt + 2);
+    CupsJob next = job(1, "A", IppJobState::Pending);
+    next.host = QStringLiteral("PC-2");
+    next.createdAt = kAt + 10;
+    server.active = {next};
+    spooler.askNow();
+    bills.over(200, 100);
+    EXPECT_EQ(bills.pages, (std::map<QString, int>{{QStringLiteral("PC-1"), 3}}));
+    // The next job's own record is its alone.
+    server.active.clear();
+    server.event(1, "A", IppJobState::Completed, 4, kAt + 20, "job-completed");
+    server.pageLog += pageRecordAt(1, 4, "PC-2", kAt + 20);
+    bills.over(200, 100);
+    EXPECT_EQ(bills.pages, (std::map<QString, int>{{QStringLiteral("PC-1"), 3}, {QStringLiteral("PC-2"), 4}}));
 }
 
 // A server that refuses to show a job that has left its queue, but lists its finished jobs.

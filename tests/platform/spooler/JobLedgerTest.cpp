@@ -106,4 +106,64 @@ TEST(JobLedgerTest, AJobPrintedAgainIsBilledOnlyWhatItPrintsFromThenOn)
     EXPECT_EQ(ledger.latest(5), nullptr);
 }
 
+CupsPageRecord namedRecord(std::int64_t writtenAt, std::int64_t offset, const char* client, const char* name)
+{
+    CupsPageRecord r = record(5, writtenAt, offset);
+    r.billingToSides = QByteArray("- ") + client + ' ' + name + " - -";
+    return r;
+}
+
+// Job 5 "a.ps" of PC-1 began at 100 and was lost with a crash; the restarted server handed id 5 to
+// "b.ps" of PC-2 at 200. A record at offset 30, of neither as far as they tell, was billed alone.
+TEST(JobLedgerTest, ARecordOfAnIdHandedOutAgainIsTheJobsThatItNamesAndWasWrittenInItsTime)
+{
+    JobLedger ledger;
+    CupsJob lostJob = job(5, 100);
+    lostJob.name = QStringLiteral("a.ps");
+    lostJob.host = QStringLiteral("PC-1");
+    JobLedger::Entry& lost = ledger.open(lostJob, 100, 0);
+    JobLedger::lose(lost, 200);
+    CupsJob nextJob = job(5, 200);
+    nextJob.name = QStringLiteral("b.ps");
+    nextJob.host = QStringLiteral("PC-2");
+    JobLedger::Entry& next = ledger.open(nextJob, 200, 0);
+    JobLedger::Entry& alone = ledger.open(job(5), 150, 30);
+    JobLedger::takeRecord(alone, namedRecord(150, 30, "PC-3", "c.ps"), 150);
+    JobLedger::finish(alone);
+    JobLedger::bill(alone, 1000);
+
+    const struct {
+        const char* name;
+        CupsPageRecord record;
+        const JobLedger::Entry* owner;
+    } cases[] = {
+        {"the record billed alone, read again", namedRecord(150, 30, "PC-3", "c.ps"), &alone},
+        {"the lost job's, written before the id's next job began", namedRecord(160, 40, "PC-1", "a.ps"), &lost},
+        {"its name, another client", namedRecord(160, 40, "PC-9", "a.ps"), nullptr},
+        {"another name, before the next job began", namedRecord(160, 40, "PC-2", "b.ps"), nullptr},
+        {"its name, written once the id named another job", namedRecord(210, 50, "PC-1", "a.ps"), nullptr},
+        {"the next job's", namedRecord(210, 50, "PC-2", "b.ps"), &next},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ledger.ownerOf(c.record), c.owner);
+    }
+    // The one followed now is the job still waiting, and the latest is the one that began last.
+    EXPECT_EQ(ledger.live(5), &next);
+    EXPECT_EQ(ledger.latest(5), &next);
+}
+
+TEST(JobLedgerTest, ARecordTakenIsThatJobsAloneThoughAJobMetLaterBeganAsLate)
+{
+    JobLedger ledger;
+    JobLedger::Entry& taker = ledger.open(job(6), 299, 0);
+    const CupsPageRecord r = record(6, 300, 70);
+    JobLedger::takeRecord(taker, r, 300);
+    JobLedger::finish(taker);
+    JobLedger::bill(taker, 1000);
+    // Its end, told once more by a late event, taken for another job of that id.
+    ledger.open(job(6), 299, 0);
+    EXPECT_EQ(ledger.ownerOf(r), &taker);
+}
+
 }  // namespace
