@@ -885,6 +885,20 @@ QByteArray pageRecordAt(int id, int pages, const char* host, std::int64_t at)
 
 constexpr std::int64_t kAt = 1797631816;  // 18 Dec 2026, by the server's clock
 
+// A server that says it keeps no history, met by a spooler that has polled it once.
+struct WithoutHistory {
+    WithoutHistory()
+    {
+        server.configuration = QByteArray("PreserveJobHistory No\n");
+        spooler.printerNames();
+        bills.over(1, 10);
+    }
+    FakeServer server;
+    testsupport::FakeClock clock;
+    CupsSpooler spooler{std::make_unique<FakeRequests>(server), clock};
+    Bills bills{spooler, clock};
+};
+
 // A server without history crashes and hands out job ids 1 and 2 again, its subscriptions kept
 // (the events tell of the new jobs) or lost with the crash (their page records do); a third job is
 // held and cancelled unprinted on each side of the crash.
@@ -892,13 +906,8 @@ TEST(CupsSpoolerCrashTest, AfterACrashOfAServerWithoutHistoryEveryJobOfAReusedId
 {
     for (const bool subscriptionLost : {false, true}) {
         SCOPED_TRACE(subscriptionLost ? "subscription lost" : "subscription kept");
-        FakeServer server;
-        testsupport::FakeClock clock;
-        CupsSpooler spooler(std::make_unique<FakeRequests>(server), clock);
-        server.configuration = QByteArray("PreserveJobHistory No\n");
-        spooler.printerNames();
-        Bills bills(spooler, clock);
-        bills.over(1, 10);
+        WithoutHistory rig;
+        auto& [server, clock, spooler, bills] = rig;
         ASSERT_TRUE(spooler.forgetsFinishedJobs());
         for (const std::int64_t run : {std::int64_t{0}, std::int64_t{100}}) {
             if (run > 0 && subscriptionLost)
@@ -930,13 +939,8 @@ TEST(CupsSpoolerCrashTest, AfterACrashOfAServerWithoutHistoryEveryJobOfAReusedId
 // id to another client's job, which a listing shows. The first is billed from the record it left.
 TEST(CupsSpoolerCrashTest, AJobThatEndedJustBeforeACrashIsBilledFromItsRecordThoughItsIdNamesAnotherJob)
 {
-    FakeServer server;
-    testsupport::FakeClock clock;
-    CupsSpooler spooler(std::make_unique<FakeRequests>(server), clock);
-    server.configuration = QByteArray("PreserveJobHistory No\n");
-    spooler.printerNames();
-    Bills bills(spooler, clock);
-    bills.over(1, 10);
+    WithoutHistory rig;
+    auto& [server, clock, spooler, bills] = rig;
     CupsJob first = job(1, "A", IppJobState::Processing);
     first.host = QStringLiteral("PC-1");
     first.createdAt = kAt;
