@@ -127,13 +127,14 @@ void TForm1::lastPolls()
     const std::int64_t deadline = clock.monotonicMs() + layout::LastPollsMs;
     m_spooler->askNow();
     // A job shown finished is counted by the poll after; one still awaited keeps the polls going.
-    // However slow the machine, the polls go on until the spooler has answered: the time is only
-    // a bound for what it still awaits after that.
-    for (;;) {
+    // However slow the machine, the polls go on until the spooler has answered (a few polls past
+    // the time at most): the time is only a bound for what it still awaits after that.
+    for (int pastTheTime = 0;;) {
         handled([this] { Timer1Timer(); });
         if (!m_spooler->settling() && !m_finishedRowsWait)
             break;
-        if (clock.monotonicMs() >= deadline && (!m_spooler->askPending() || FPrinters.isEmpty()))
+        if (clock.monotonicMs() >= deadline &&
+            (!m_spooler->askPending() || FPrinters.isEmpty() || ++pastTheTime > layout::LastPollsPastTheTime))
             break;
         m_services.sleep(layout::PollIntervalMs);
     }

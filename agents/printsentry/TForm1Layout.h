@@ -11,6 +11,9 @@ inline constexpr int EndCheckIntervalMs = 1000;
 inline constexpr std::int64_t PrinterRetryMs = 5000;
 // At the end, the jobs the server has finished by then are polled for this long at most.
 inline constexpr int LastPollsMs = 1000;
+// Past that time, polls still go on while the spooler's answer is coming, this many at most: a
+// server that never gives the whole answer (one that refuses part of it) does not keep the end off.
+inline constexpr int LastPollsPastTheTime = 20;
 
 // Reverse name lookups: an answer not there after LookupTimeoutMs counts as no name; answers,
 // found or not, are kept for LookupKeepMs.

@@ -331,6 +331,22 @@ TEST_F(TForm1EndTest, AFolderNamedAsTheEndSignalDoesNotEndItAndIsRecordedOnce)
         << logged[0].errDescription.toStdString();
 }
 
+// A server that lists its queues but never gives the rest of the answer (it refuses the finished
+// jobs to this user, say): the end still comes, a bounded number of polls past the time.
+TEST_F(TForm1EndTest, ASpoolerWhoseAnswerNeverComesStillLetsTheProgramEnd)
+{
+    spooler.putJob(PDF, job(4, QStringLiteral("PC-07"), S::Printing, 3));
+    poll();
+    spooler.answerSlowly(1'000'000, 0);
+    const int pollsBefore = spooler.polls();
+    QFile end(appFolder + QStringLiteral("SentryEnd.dll"));
+    ASSERT_TRUE(end.open(QIODevice::WriteOnly));
+    end.close();
+    form->tmrCheckForEndTimer();
+    EXPECT_TRUE(form->endRequested());
+    EXPECT_LT(spooler.polls() - pollsBefore, 1000);
+}
+
 TEST_F(TForm1EndTest, OnALoadedMachineTheLastPollsGoOnUntilTheSpoolerHasAnsweredHoweverLongItTakes)
 {
     spooler.putJob(PDF, job(4, QStringLiteral("PC-07"), S::Printing, 3));
