@@ -9,16 +9,8 @@ namespace {
 // (one of an id a restarted server handed out again).
 bool recordFits(const CupsPageRecord& record, const CupsJob& job)
 {
-    if (!job.name.isEmpty()) {
-        QList<QByteArray> fields = record.billingToSides.split(' ');
-        const QByteArray name = job.name.toUtf8();
-        const qsizetype words = name.count(' ') + 1;
-        if (fields.size() < words + 2)
-            return false;
-        fields.resize(fields.size() - 2);  // media and sides
-        if (fields.mid(fields.size() - words).join(' ') != name)
-            return false;
-    }
+    if (!job.name.isEmpty() && !pageRecordEndsWithName(record, job.name))
+        return false;
     if (job.host.isEmpty())
         return true;
     const std::optional<QString> host = pageRecordHost(record, job.name);

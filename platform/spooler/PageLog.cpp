@@ -82,27 +82,51 @@ std::vector<CupsPageRecord> pageRecordsOf(const QByteArray& log, std::int64_t of
     return records;
 }
 
+namespace {
+
+// The fields of a record's free text: billing, host and job name, media and sides left off.
+QList<QByteArray> freeFieldsOf(const CupsPageRecord& record)
+{
+    QList<QByteArray> fields = record.billingToSides.split(' ');
+    fields.resize(std::max<qsizetype>(0, fields.size() - 2));
+    return fields;
+}
+
+// The fields before the job's name, matched from the end; nullopt where they do not end with it.
+std::optional<QList<QByteArray>> fieldsBeforeName(const QList<QByteArray>& fields, const QString& jobName)
+{
+    const QByteArray name = jobName.toUtf8();
+    const qsizetype words = name.count(' ') + 1;
+    if (fields.size() < words || fields.mid(fields.size() - words).join(' ') != name)
+        return std::nullopt;
+    return fields.first(fields.size() - words);
+}
+
+}  // namespace
+
 std::optional<QString> pageRecordHost(const CupsPageRecord& record, const QString& jobName)
 {
     // billing host name media sides: media and sides are keywords, the billing text and the name free.
-    QList<QByteArray> fields = record.billingToSides.split(' ');
-    if (fields.size() < 5)
+    const QList<QByteArray> fields = freeFieldsOf(record);
+    if (fields.size() < 3)
         return std::nullopt;
-    fields.resize(fields.size() - 2);
     const auto hostOf = [](const QByteArray& host) { return host == "-" ? QString() : QString::fromUtf8(host); };
     if (!jobName.isEmpty()) {
-        const QByteArray name = jobName.toUtf8();
-        const qsizetype words = name.count(' ') + 1;
-        if (fields.size() >= words + 2 && fields.mid(fields.size() - words).join(' ') == name) {
-            fields.resize(fields.size() - words);
-            if (fields.size() == 2)
-                return hostOf(fields[1]);
+        const auto before = fieldsBeforeName(fields, jobName);
+        if (before && before->size() >= 2) {
+            if (before->size() == 2)
+                return hostOf((*before)[1]);
             return std::nullopt;  // blanks in the billing text or in the host: either could hold them
         }
     }
     if (fields.size() == 3)
         return hostOf(fields[1]);
     return std::nullopt;
+}
+
+bool pageRecordEndsWithName(const CupsPageRecord& record, const QString& jobName)
+{
+    return fieldsBeforeName(freeFieldsOf(record), jobName).has_value();
 }
 
 PageLogTaker::PageLogTaker(PageLogMark mark, std::int64_t start) : m_mark(std::move(mark)), m_start(start), m_pos(start)

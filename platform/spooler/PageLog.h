@@ -34,6 +34,8 @@ std::vector<CupsPageRecord> pageRecordsOf(const QByteArray& log, std::int64_t of
 // The client host a record names: empty when it names none ("-"), nullopt when free text around
 // it leaves more than one reading. The job's name, where known, is matched from the end.
 std::optional<QString> pageRecordHost(const CupsPageRecord& record, const QString& jobName = QString());
+// Whether the record's free text, before media and sides, ends with the job's name.
+bool pageRecordEndsWithName(const CupsPageRecord& record, const QString& jobName);
 
 // How far a reading of the page log has come: what follows `offset` is new. The end of the last
 // line read is kept to tell a log begun anew (rotated, truncated) from the same log grown.
