@@ -21,7 +21,7 @@ namespace {
 QString g_toolLabel;
 QString g_logFolder;
 
-const QString kMarker = QStringLiteral("##VTXNewLine##");
+const QString kMarker = QString::fromLatin1(kLogLineMarker);
 const QString kLogFileName = QStringLiteral("ErrLog.vtxlog");
 
 // The last reason said on the standard error: a log that keeps failing alike is said once.
@@ -102,13 +102,13 @@ bool appendErrorLog(const ErrorLogEntry& entry)
 {
     const QLocale c = QLocale::c();
     const QString lines[] = {
-        QStringLiteral("Project Name = ") + g_toolLabel,
-        QStringLiteral("Class = ") + entry.className,
-        QStringLiteral("Sub-Func = ") + entry.subFunc,
-        QStringLiteral("ErrNum = ") + QString::number(entry.errNum),
-        QStringLiteral("ErrSource = ") + entry.errSource,
-        QStringLiteral("ErrDescription = ") + entry.errDescription,
-        QStringLiteral("Date & time = ") + c.toString(entry.at.date(), QLatin1String(kLogDateFormat)) +
+        QLatin1String(kLogLabels[0]) + g_toolLabel,
+        QLatin1String(kLogLabels[1]) + entry.className,
+        QLatin1String(kLogLabels[2]) + entry.subFunc,
+        QLatin1String(kLogLabels[3]) + QString::number(entry.errNum),
+        QLatin1String(kLogLabels[4]) + entry.errSource,
+        QLatin1String(kLogLabels[5]) + entry.errDescription,
+        QLatin1String(kLogLabels[6]) + c.toString(entry.at.date(), QLatin1String(kLogDateFormat)) +
             QStringLiteral(" - ") + c.toString(entry.at.time(), QLatin1String(kLogTimeFormat)),
         QString(53, u'-') + kMarker,
     };

@@ -18,6 +18,11 @@ QString logFilePath();
 // The build's six-letter key, the same in every tool and in whatever reads the logs.
 QString logKey();
 
+// The labels that begin lines 1 to 7 of a record, in order, and the marker that ends every line.
+inline constexpr const char* kLogLabels[] = {"Project Name = ", "Class = ",          "Sub-Func = ",   "ErrNum = ",
+                                             "ErrSource = ",    "ErrDescription = ", "Date & time = "};
+inline constexpr const char* kLogLineMarker = "##VTXNewLine##";
+
 // Line 7's date and time forms.
 inline constexpr const char* kLogDateFormat = "M/d/yyyy";
 inline constexpr const char* kLogTimeFormat = "h:mm:ss AP";

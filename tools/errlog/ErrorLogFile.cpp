@@ -8,7 +8,7 @@ namespace errlog {
 
 namespace {
 
-const QString kMarker = QStringLiteral("##VTXNewLine##");
+const QString kMarker = QString::fromLatin1(common::kLogLineMarker);
 
 }  // namespace
 
@@ -40,17 +40,15 @@ DecodedLog decodeLog(const QByteArray& bytes)
 QList<LogRecord> recordsOf(const QStringList& lines)
 {
     QList<LogRecord> records;
-    auto after = [](const QString& line, const char* label) { return line.mid(qsizetype(qstrlen(label))); };
     for (qsizetype i = 0; i + 7 < lines.size(); i += 8) {
-        LogRecord r;
-        r.project = after(lines[i], "Project Name = ");
-        r.className = after(lines[i + 1], "Class = ");
-        r.subFunc = after(lines[i + 2], "Sub-Func = ");
-        r.errNum = after(lines[i + 3], "ErrNum = ");
-        r.errSource = after(lines[i + 4], "ErrSource = ");
-        r.errDescription = after(lines[i + 5], "ErrDescription = ");
-        r.dateTime = after(lines[i + 6], "Date & time = ");
-        records.append(r);
+        const auto after = [&](int line) { return lines[i + line].mid(qsizetype(qstrlen(common::kLogLabels[line]))); };
+        records.append({.project = after(0),
+                        .className = after(1),
+                        .subFunc = after(2),
+                        .errNum = after(3),
+                        .errSource = after(4),
+                        .errDescription = after(5),
+                        .dateTime = after(6)});
     }
     return records;
 }
